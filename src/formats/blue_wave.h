@@ -1,0 +1,78 @@
+// The inbound Blue Wave records as the program reads them: the INF header and area records,
+// the MIX index, the FTI message headers, and the packet slot of a packet file name.
+// Text fields are kept as their raw bytes (the whole field); FieldText() gives the text.
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vm {
+
+inline constexpr std::size_t kInfHeaderSize = 1230;
+inline constexpr std::size_t kInfAreaRecordSize = 80;
+inline constexpr std::size_t kMixRecordSize = 14;
+inline constexpr std::size_t kFtiRecordSize = 186;
+
+struct InfHeader {
+    std::string loginName;  // 43 bytes, whole field
+    std::string aliasName;  // 43
+    unsigned zone = 0, net = 0, node = 0, point = 0;
+    std::string sysopName;  // 41
+    std::string bbsName;    // 65
+    unsigned userFlags = 0;
+};
+
+struct InfAreaRecord {
+    std::string areaNumber;  // 6 bytes, whole field
+    std::string echoTag;     // 21
+    std::string title;       // 50
+    unsigned flags = 0;
+    unsigned networkType = 0;
+};
+
+struct MixRecord {
+    std::string areaNumber;  // 6
+    unsigned total = 0;
+    unsigned personal = 0;  // as stored; readers clamp to total where the rule says so
+    std::int32_t ftiOffset = 0;
+};
+
+struct FtiRecord {
+    std::string from;     // 36
+    std::string to;       // 36
+    std::string subject;  // 72
+    std::string date;     // 20
+    unsigned number = 0;
+    unsigned replyTo = 0;
+    unsigned nextReply = 0;
+    std::int32_t textOffset = 0;
+    std::int32_t textLength = 0;
+    unsigned flags = 0;
+    unsigned zone = 0, net = 0, node = 0;
+};
+
+// Parsers of exactly one record's bytes; a shorter input is treated as zero-filled.
+InfHeader ParseInfHeader(std::string_view bytes);
+InfAreaRecord ParseInfAreaRecord(std::string_view bytes);
+MixRecord ParseMixRecord(std::string_view bytes);
+FtiRecord ParseFtiRecord(std::string_view bytes);
+
+// Record readers at the stream's position; nothing when fewer bytes than a record remain
+// (the end of the file for every scan).
+std::optional<InfHeader> ReadInfHeader(std::istream& in);
+std::optional<InfAreaRecord> ReadInfAreaRecord(std::istream& in);
+std::optional<MixRecord> ReadMixRecord(std::istream& in);
+std::optional<FtiRecord> ReadFtiRecord(std::istream& in);
+
+// The record number under which a packet's counts are kept in the history file:
+// MO..SU give 0..69 by weekday and digit, any other extension 70 + its leading number.
+int PacketSlot(std::string_view packetFileName);
+
+// The BBS name as listings show it: the 65-byte field up to its first run of three blanks,
+// otherwise up to its first NUL.
+std::string BbsDisplayName(std::string_view bbsNameField);
+
+}  // namespace vm

@@ -1,0 +1,60 @@
+#include "formats/codecs.h"
+
+namespace vm {
+
+unsigned ReadWord(std::string_view bytes) {
+    auto b = [&](std::size_t i) -> unsigned {
+        return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0u;
+    };
+    return b(0) + 256u * b(1);
+}
+
+std::string WriteWord(unsigned value) {
+    value &= 0xFFFFu;
+    return std::string{static_cast<char>(value % 256), static_cast<char>(value / 256)};
+}
+
+std::int32_t ReadLong(std::string_view bytes) {
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        std::uint32_t b = i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0u;
+        v |= b << (8 * i);
+    }
+    if (v & 0x80000000u) return 0;
+    return static_cast<std::int32_t>(v);
+}
+
+std::string WriteLong(std::int64_t value) {
+    auto v = static_cast<std::uint32_t>(value);
+    std::string out(4, '\0');
+    for (std::size_t i = 0; i < 4; ++i) out[i] = static_cast<char>((v >> (8 * i)) & 0xFFu);
+    return out;
+}
+
+std::string FieldText(std::string_view field) {
+    auto nul = field.find('\0');
+    return std::string(nul == std::string_view::npos ? field : field.substr(0, nul));
+}
+
+std::string PadField(std::string_view text, std::size_t width, char fill) {
+    std::string out(text.substr(0, width));
+    out.resize(width, fill);
+    return out;
+}
+
+long LeadingNumber(std::string_view text) {
+    long v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') break;
+        if (v < 100000000000L) v = v * 10 + (c - '0');
+    }
+    return v;
+}
+
+long AreaNumberValue(std::string_view field) {
+    std::size_t i = 0;
+    while (i < field.size() && field[i] == ' ') ++i;
+    return LeadingNumber(field.substr(i));
+}
+
+}  // namespace vm

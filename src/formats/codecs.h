@@ -1,0 +1,30 @@
+// Number codecs and text-field helpers shared by every binary record of the program:
+// little-endian words and longs, NUL-ended text fields, area-number values.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vm {
+
+// Two bytes to 0..65535: first byte + 256 * second byte.
+unsigned ReadWord(std::string_view bytes);
+// 0..65535 to two bytes, low byte first. Values outside the range are taken modulo 65536.
+std::string WriteWord(unsigned value);
+// Four bytes to a long; a value with the top bit set reads as 0.
+std::int32_t ReadLong(std::string_view bytes);
+// 0..2^31-1 to four bytes, low byte first.
+std::string WriteLong(std::int64_t value);
+
+// The text of a field: its bytes before the first NUL (the whole field when it has none).
+std::string FieldText(std::string_view field);
+// A field of exactly `width` bytes: the text cut to the width, NUL-filled.
+std::string PadField(std::string_view text, std::size_t width, char fill = '\0');
+
+// The leading run of decimal digits after skipping blanks; no digits gives 0.
+long AreaNumberValue(std::string_view field);
+// The leading run of decimal digits of a text (no blank skipping); empty gives 0.
+long LeadingNumber(std::string_view text);
+
+}  // namespace vm

@@ -1,0 +1,138 @@
+// The browser window's state, kept in plain objects: the navigation tree, the contents list,
+// the status panel fields, the hidden labels and flags, and the state of every command.
+// The Qt widgets mirror this model; every operation of the program works on it.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "model/kinds.h"
+
+namespace vm {
+
+struct TreeNode {
+    std::string key;
+    std::string text;  // bytes in the packet's code page
+    NodeKind kind = NodeKind::Computer;
+    std::string parentKey;  // empty for the root
+    bool expanded = false;
+};
+
+// Nodes in the order they were added; keys are unique.
+class Tree {
+public:
+    void Clear();
+    // Adds a node under `parentKey` ("" for the root); a key already present adds nothing.
+    bool Add(const std::string& parentKey, const std::string& key, const std::string& text,
+             NodeKind kind);
+    // Removes every descendant of the node.
+    void RemoveChildren(const std::string& key);
+    const TreeNode* Find(const std::string& key) const;
+    TreeNode* Find(const std::string& key);
+    const TreeNode* Parent(const TreeNode& node) const;
+    std::vector<const TreeNode*> Children(const std::string& key) const;
+    const std::vector<TreeNode>& Nodes() const { return nodes_; }
+    void Expand(const std::string& key);
+
+    // The selected node's key ("" when none).
+    std::string selectedKey;
+    const TreeNode* Selected() const { return Find(selectedKey); }
+    // Bumped by every structural change, so views know when to rebuild.
+    std::uint64_t revision = 0;
+
+private:
+    std::vector<TreeNode> nodes_;
+};
+
+struct Column {
+    std::string title;
+    double fraction = 0;  // of the list's width when the listing is built
+};
+
+struct Row {
+    std::string key;
+    std::string text;
+    std::vector<std::string> sub;  // sub-items 1..n
+    RowKind kind = RowKind::None;  // the small icon
+    int largeIcon = 0;
+    const std::string& Cell(std::size_t column) const;  // 0 = text
+};
+
+// The contents list `Lista`: columns, rows with unique keys, selection and sorting.
+class ContentsList {
+public:
+    void Clear();  // rows only
+    void SetColumns(std::vector<Column> columns);
+    const std::vector<Column>& Columns() const { return columns_; }
+    // Adds a row; a row whose key is already in the list is not added.
+    bool AddRow(Row row);
+    const std::vector<Row>& Rows() const { return rows_; }
+    std::vector<Row>& MutableRows() { return rows_; }
+    std::size_t Size() const { return rows_.size(); }
+    bool Empty() const { return rows_.empty(); }
+    void Reserve(std::size_t n);
+
+    int selected = -1;  // index into Rows(), -1 none
+    const Row* Selected() const;
+    Row* Selected();
+
+    // Sorting: rows ordered once by the text of the column; later rows are not kept in order.
+    int sortColumn = 0;
+    bool sortAscending = true;
+    void SortOnce();
+
+    std::uint64_t revision = 0;  // bumped by every change of columns, rows or order
+
+private:
+    std::vector<Column> columns_;
+    std::vector<Row> rows_;
+    std::unordered_set<std::string> keys_;
+};
+
+struct CommandState {
+    bool enabled = true;
+    bool checked = false;
+    bool visible = true;
+};
+
+// The whole model of the browser window.
+struct Browser {
+    Tree tree;
+    ContentsList list;
+
+    std::string contentsCaption = "Contents";  // Label1(1)
+    std::string primo;
+    std::string secondo;
+    int progress = 0;       // 0..10
+    int progressTenth = 0;  // last whole tenth shown
+
+    std::string openPacketMarker = "CurPacket";  // CurPacket
+    std::string curMsg;                          // CurMsg
+    std::vector<std::string> storia;             // Storia
+    int storiaPosition = -1;
+    bool historyStep = false;
+    bool replyModified = false;
+    bool itemShown = false;
+    bool areaConfigChanged = false;
+    std::string senderAddress;
+
+    // Commands by item name (`MSG1`, `BBS4`, ...); toolbar buttons without a menu item use
+    // "TB<n>" (Back is "TB2", Forward "TB3").
+    std::map<std::string, CommandState> commands;
+    CommandState& Command(const std::string& name) { return commands[name]; }
+    bool Enabled(const std::string& name) const;
+
+    // The current BBS id: the marker before its first ".".
+    std::string CurrentBbsId() const;
+    // True when `Work` holds an unpacked packet (the marker is a packet file name).
+    bool PacketOpen() const;
+
+    // Sets the progress bar to a whole tenth when it differs from the last one shown.
+    // Returns true when it changed (callers then let events run).
+    bool SetProgressTenth(int tenth);
+};
+
+}  // namespace vm

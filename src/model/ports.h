@@ -1,0 +1,95 @@
+// What the core needs of the outside world. The shell implements these with Qt; tests use
+// scripted fakes. The core never opens a window itself.
+#pragma once
+
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vm {
+
+enum class Answer { Yes, No, Cancel };
+enum class Icon { None, Information, Question, Exclamation, Critical };
+
+// Modal questions and messages. Texts are UTF-8 program texts.
+class Prompts {
+public:
+    virtual ~Prompts() = default;
+    virtual Answer AskYesNo(const std::string& text, const std::string& title, Icon icon,
+                            bool defaultNo) = 0;
+    virtual Answer AskYesNoCancel(const std::string& text, const std::string& title,
+                                  Icon icon) = 0;
+    virtual void Message(const std::string& text, const std::string& title, Icon icon) = 0;
+    // A file to open; nothing when the user cancels. `filter` is "Description|pattern|...".
+    virtual std::optional<std::string> OpenFile(const std::string& title,
+                                                const std::string& filter) = 0;
+    virtual std::optional<std::string> SaveFile(const std::string& title,
+                                                const std::string& filter,
+                                                const std::string& defaultExtension) = 0;
+};
+
+// The event loop as the core sees it during long work.
+class Events {
+public:
+    virtual ~Events() = default;
+    // Lets pending window events run (repaints of the status panel included).
+    virtual void ProcessPending() = 0;
+    virtual void SetBusy(bool busy) = 0;
+    virtual void EnableBrowser(bool enabled) = 0;
+};
+
+// A rich-text pane (`messaggio`, `Info`).
+class TextPane {
+public:
+    virtual ~TextPane() = default;
+    virtual void SetRtf(const std::string& rtf) = 0;
+    virtual void SetPlainText(const std::string& text) = 0;
+    virtual std::string PlainText() const = 0;
+    virtual std::string Rtf() const = 0;
+    virtual void SetReadOnly(bool readOnly) = 0;
+    virtual bool ReadOnly() const = 0;
+    virtual bool HasSelection() const = 0;
+    virtual void Undo() = 0;
+    virtual void Cut() = 0;
+    virtual void Copy() = 0;
+    virtual void CopyAll() = 0;
+    virtual void Paste() = 0;
+    virtual void ClearSelection() = 0;
+    virtual void SelectAll() = 0;
+    virtual void Clear() = 0;
+};
+
+// A printer of plain text lines with automatic page breaks.
+class LinePrinter {
+public:
+    virtual ~LinePrinter() = default;
+    // Asks the user (print dialog); false when cancelled.
+    virtual bool Begin() = 0;
+    virtual void PrintLine(const std::string& line) = 0;
+    virtual void End() = 0;
+};
+
+// The local clock and the system's date forms, so tests can fix the time.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // Seconds from 1970-01-01 00:00:00 to the present local date and time (no zone conversion).
+    virtual long long NowLocalSeconds() const = 0;
+    // Local broken-down time of a file or moment given as local seconds since 1970.
+    virtual std::string ShortDateTime(long long localSeconds) const = 0;
+    virtual std::string GeneralDateTime(long long localSeconds) const = 0;
+};
+
+// A clock reading the machine's time, with fixed numeric date forms.
+class SystemClock : public Clock {
+public:
+    long long NowLocalSeconds() const override;
+    std::string ShortDateTime(long long localSeconds) const override;
+    std::string GeneralDateTime(long long localSeconds) const override;
+};
+
+// Local seconds since 1970 (the wall-clock reading treated as if it were UTC) of a time_t.
+long long ToLocalSeconds(std::time_t t);
+
+}  // namespace vm

@@ -1,0 +1,71 @@
+// The settings file `Velmorinth.ini`, section [Velmorinth]: the in-memory `Settings` record and
+// the window state that is read at start and written at exit.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "settings/ini_file.h"
+
+namespace vm {
+
+// The other Parts consult this record.
+struct Settings {
+    std::string DefDest = "All                 ";  // always 20 characters
+    int SortingColumn = 0;
+    std::string ReplyString = "At {D/T} {From} wrote to {To}:";
+    std::string DefaultSignature = "<none>";
+    int SaveSettings = 1;
+    int WinX = 0, WinY = 0, WinWidth = 0, WinHeight = 0;  // twips, normal-state geometry
+};
+
+// Toolbar groups in the order of their settings keys.
+enum class ToolbarGroup { Navigation, File, Messages, Edit, UserBook, Bbs, View };
+inline constexpr std::size_t kToolbarGroupCount = 7;
+
+struct PaneFont {
+    std::string name;
+    double size = 8;
+};
+
+// The state that lives in the windows: what LoadSettings applies and WriteSettings reads back.
+struct WindowState {
+    double winX = 0, winY = 0, winWidth = 0, winHeight = 0;  // as read, fractions allowed
+    int winState = 0;                                        // 0 normal, 1 minimised, 2 maximised
+    double horRazio = 0;                                     // left of SpartiOR, twips
+    double verRazio = 0;                                     // top of SpartiVER, twips
+    bool viewExtended = true;                                // button 24 pressed
+    std::array<bool, kToolbarGroupCount> toolbarGroups{true, true, true, true, true, true, true};
+    PaneFont fontNav{"MS Sans Serif", 8};
+    PaneFont fontCon{"MS Sans Serif", 8};
+    PaneFont fontInf{"MS Sans Serif", 8};
+    PaneFont fontMsg{"Courier New", 9};
+};
+
+// What the platform knows at load time: the screen size in twips, and the main window's size
+// after the state was applied (a maximised window gives its maximised size), for the splitter
+// defaults. When `windowSizeAfterState` is not given, the geometry read is used.
+struct ScreenFacts {
+    double screenWidth = 0, screenHeight = 0;
+};
+
+struct LoadedSettings {
+    Settings settings;
+    WindowState window;
+    bool horRazioGiven = false;  // the splitter keys were present in the file
+    bool verRazioGiven = false;
+};
+
+// Reads every key with its default and length limit. The splitter defaults (width / 4 and
+// height / 2.5) are computed from the window size read; a shell that maximises the window
+// recomputes them with SplitterDefaults when the keys were missing.
+LoadedSettings LoadSettings(const std::filesystem::path& iniFile, const ScreenFacts& screen);
+void SplitterDefaults(double windowWidth, double windowHeight, double& horRazio,
+                      double& verRazio);
+
+// Writes the file: with SaveSettings 0 only that key, otherwise every key in order.
+// Errors are ignored; returns false when a write failed.
+bool WriteSettings(const std::filesystem::path& iniFile, const Settings& settings,
+                   const WindowState& window);
+
+}  // namespace vm

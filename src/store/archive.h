@@ -1,0 +1,48 @@
+// The archive component: ZIP archives on libzip. Extraction writes only plain names inside
+// the target folder; additions write the archive under a temporary name and rename it.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vm {
+
+struct ArchiveLimits {
+    // Largest single entry and largest total that extraction will write.
+    std::uint64_t maxEntrySize = 512ull << 20;
+    std::uint64_t maxTotalSize = 2ull << 30;
+    std::uint64_t maxEntries = 100000;
+};
+
+struct ArchiveResult {
+    bool ok = false;
+    std::string error;                   // why it failed, for a message to the user
+    std::vector<std::string> written;    // plain names written (extraction) or stored (add)
+    std::vector<std::string> skipped;    // entries refused (unsafe names, links, too large)
+};
+
+// Percent done (0..100) and the current entry's plain name.
+using ArchiveProgress = std::function<void(int percent, const std::string& name)>;
+
+// Extracts every entry into `folder` under its plain name, replacing files of that name.
+// Entries with a folder part or "..", absolute names, links and entries beyond the limits
+// are skipped. An unreadable archive writes nothing and returns ok = false.
+ArchiveResult ExtractAll(const std::filesystem::path& archive, const std::filesystem::path& folder,
+                         const ArchiveProgress& progress = {}, const ArchiveLimits& limits = {});
+
+// Stores each file under its plain name, replacing an entry of that name and creating the
+// archive when missing. With `keepDate` the archive keeps its previous modification time.
+// The new archive is written under a temporary name and renamed over the old one, so a
+// failure leaves the old archive whole.
+ArchiveResult AddFiles(const std::filesystem::path& archive,
+                       const std::vector<std::filesystem::path>& files, bool keepDate);
+
+// Writes a new archive holding exactly `files` (used for the reply packet), through a
+// temporary name and a rename.
+ArchiveResult WriteArchive(const std::filesystem::path& archive,
+                           const std::vector<std::filesystem::path>& files);
+
+}  // namespace vm

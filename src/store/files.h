@@ -1,0 +1,54 @@
+// File helpers of the store: case-insensitive lookup and pattern listing, emptying folders,
+// whole-file reads, and writes that go through a temporary file renamed into place.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vm {
+
+namespace fs = std::filesystem;
+
+// The existing entry of `folder` whose name equals `name` without regard to case; the exact
+// spelling wins when several match. Nothing when there is none.
+std::optional<fs::path> FindNoCase(const fs::path& folder, std::string_view name);
+// `folder/name` spelled as it exists on disk, or as given when it does not exist.
+fs::path ResolveNoCase(const fs::path& folder, std::string_view name);
+bool ExistsNoCase(const fs::path& folder, std::string_view name);
+
+// Case-insensitive match of a file name against a pattern of "*" and "?" (the DOS sense:
+// "*.*" matches every name, "*.inf" any name ending in .inf).
+bool MatchesPattern(std::string_view name, std::string_view pattern);
+// Plain file names in `folder` matching `pattern`, sorted case-insensitively.
+std::vector<std::string> ListFiles(const fs::path& folder, std::string_view pattern = "*");
+
+// Case-insensitive "less" on names, the order of every listing by name.
+bool LessNoCase(std::string_view a, std::string_view b);
+bool EqualsNoCase(std::string_view a, std::string_view b);
+
+// Creates the folder (and parents); errors ignored. Returns whether it exists afterwards.
+bool CreateFolder(const fs::path& folder);
+// Deletes every file in the folder (not sub-folders); a missing folder is not an error.
+void EmptyFolder(const fs::path& folder);
+// Empties and removes the folder; errors ignored.
+void RemoveFolder(const fs::path& folder);
+// Deletes files matching a pattern; errors ignored.
+void DeleteMatching(const fs::path& folder, std::string_view pattern);
+
+std::optional<std::string> ReadWholeFile(const fs::path& file);
+// Reads at most `count` bytes from `offset`; fewer at the end of the file.
+std::optional<std::string> ReadFileRange(const fs::path& file, std::uint64_t offset,
+                                         std::size_t count);
+// Writes `bytes` to `<file>.<random>.tmp` beside it, flushes, and renames it over `file`.
+// On failure the old file stays whole and false is returned.
+bool WriteFileAtomically(const fs::path& file, std::string_view bytes);
+// Copies a file over another through a temporary beside the target.
+bool CopyFileAtomically(const fs::path& from, const fs::path& to);
+
+// The file's modification time as local seconds since 1970 (wall clock); nothing if missing.
+std::optional<long long> ModificationLocalSeconds(const fs::path& file);
+
+}  // namespace vm

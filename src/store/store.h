@@ -1,0 +1,62 @@
+// The program folder and the small per-BBS files of navigation: the BBS descriptor
+// `Data/<id>.dir`, the INF copy `Data/<id>.inf` and the history file `Data/<id>.Log`.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "store/files.h"
+
+namespace vm {
+
+// The folders under the program folder. Every name is resolved without regard to case.
+class ProgramFolder {
+public:
+    explicit ProgramFolder(fs::path root);
+    const fs::path& Root() const { return root_; }
+    fs::path Data() const;
+    fs::path Work() const;
+    fs::path Out() const;
+    fs::path TmpWork() const;
+    fs::path SettingsFile() const;  // Velmorinth.ini
+
+    // `Data/<id>.dir`, `Data/<id>.inf`, `Data/<id>.Log`, `Data/<id>.abk` as they exist on disk.
+    fs::path DataFile(const std::string& name) const;
+    fs::path WorkFile(const std::string& name) const;
+    fs::path OutFile(const std::string& name) const;
+
+private:
+    fs::path root_;
+};
+
+// Picks the program folder: the executable's folder when it holds a `Velmorinth.ini`
+// (portable use), otherwise `fallback` (the user's data folder).
+fs::path ChooseProgramFolder(const fs::path& executableFolder, const fs::path& fallback);
+
+// The BBS's download folder: the first line of its descriptor (ending in "/"); "" if missing.
+std::string ReadBbsFolder(const ProgramFolder& pf, const std::string& bbsId);
+bool WriteBbsDescriptor(const ProgramFolder& pf, const std::string& bbsId,
+                        const std::string& folder);
+
+// Copies `Work/<id>.inf` over `Data/<id>.inf` when the copy is missing or older.
+// Returns true when it copied.
+bool RefreshInfCopy(const ProgramFolder& pf, const std::string& bbsId);
+
+struct HistoryCounts {
+    long total = 0;
+    long personal = 0;
+};
+
+// The stamp of a packet file: 1970 minus its modification time, in seconds (negative).
+std::optional<std::int32_t> HistoryStamp(const fs::path& packetFile);
+// The history record position of a packet: PacketSlot, with slot 0 (MO0) kept in a record of
+// its own past every other slot.
+int HistoryRecordNumber(const std::string& packetFileName);
+void WriteHistory(const ProgramFolder& pf, const std::string& bbsId, const fs::path& packetFile,
+                  long total, long personal);
+// The counts only while the record's stamp matches the packet file's present time.
+std::optional<HistoryCounts> ReadHistory(const ProgramFolder& pf, const std::string& bbsId,
+                                         const fs::path& packetFile);
+
+}  // namespace vm
