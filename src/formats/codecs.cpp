@@ -52,9 +52,11 @@ long LeadingNumber(std::string_view text) {
 }
 
 long AreaNumberValue(std::string_view field) {
-    std::size_t i = 0;
-    while (i < field.size() && field[i] == ' ') ++i;
-    return LeadingNumber(field.substr(i));
+    std::string digits;
+    for (char c : field) {
+        if (c != ' ') digits += c;
+    }
+    return LeadingNumber(digits);
 }
 
 }  // namespace vm

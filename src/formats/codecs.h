@@ -22,7 +22,8 @@ std::string FieldText(std::string_view field);
 // A field of exactly `width` bytes: the text cut to the width, NUL-filled.
 std::string PadField(std::string_view text, std::size_t width, char fill = '\0');
 
-// The leading run of decimal digits after skipping blanks; no digits gives 0.
+// The value of an area number field: blanks anywhere are skipped, then the leading run of
+// decimal digits is taken; no digits gives 0 (" 1 2" is 12).
 long AreaNumberValue(std::string_view field);
 // The leading run of decimal digits of a text (no blank skipping); empty gives 0.
 long LeadingNumber(std::string_view text);

@@ -70,8 +70,8 @@ void WriteUplRecord(std::ostream& out, const UplRecord& record);
 // Every record of a `<id>.upl` image, in file order: (size - 256) / 320 of them.
 std::vector<UplRecord> ReadUplRecords(std::string_view fileBytes);
 
-// The name for a new message file given the names now in `Out` (any files; only `*.msg`
-// count): "00001.msg" for none, else the last in case-insensitive order plus one.
+// The name for a new message file given the names now in `Out` (any files; only message file
+// names NNNNN.msg count): "00001.msg" for none, else the highest number plus one.
 // Nothing when the next number would exceed 99999.
 std::optional<std::string> NextMessageFileName(const std::vector<std::string>& namesInOut);
 

@@ -4,23 +4,43 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vm {
 
+// Holds the file's lines as they were when it was opened; changes stay in memory until Save,
+// so that many keys are written in one replacement of the file. Only the first MiB of a file
+// is read: a settings file is a few hundred bytes, and a larger one is not ours.
 class IniFile {
 public:
     explicit IniFile(std::filesystem::path file);
-    // The value (blanks around it removed), cut to `maxLength` characters, or `def`.
+    // The value (blanks around it removed), cut to `maxLength` characters; nothing when the
+    // file, the section or the key is missing.
+    std::optional<std::string> Find(std::string_view section, std::string_view key,
+                                    std::size_t maxLength) const;
+    // As Find, with `def` for a missing key.
     std::string Read(std::string_view section, std::string_view key, std::string_view def,
                      std::size_t maxLength) const;
-    // Replaces the key's value in place, or adds it at the end of the section (creating the
-    // file and the section when missing). Written through a temporary file; false on failure.
+    // Replaces the key's value in place, or adds `key=value` at the end of the section
+    // (adding the section when missing). In memory only. A line break inside the value is
+    // written as a blank: the format has no way to hold one, and a raw break would turn the
+    // rest of the value into a line of its own, possibly another key.
+    void Set(std::string_view section, std::string_view key, std::string_view value);
+    // Writes the lines through a temporary file renamed over the old one; false on failure,
+    // which leaves the old file as it was.
+    bool Save() const;
+    // Set and Save.
     bool Write(std::string_view section, std::string_view key, std::string_view value);
 
 private:
+    std::optional<std::size_t> findSection(std::string_view section) const;
+    std::size_t sectionEnd(std::size_t header) const;
+
     std::filesystem::path file_;
+    std::vector<std::string> lines_;  // without their line ends
 };
 
 // Lenient number reading: blanks, an optional sign, digits and one decimal point; stops at

@@ -42,9 +42,7 @@ struct WindowState {
     PaneFont fontMsg{"Courier New", 9};
 };
 
-// What the platform knows at load time: the screen size in twips, and the main window's size
-// after the state was applied (a maximised window gives its maximised size), for the splitter
-// defaults. When `windowSizeAfterState` is not given, the geometry read is used.
+// What the platform knows at load time: the screen size in twips, the default window size.
 struct ScreenFacts {
     double screenWidth = 0, screenHeight = 0;
 };
@@ -52,19 +50,20 @@ struct ScreenFacts {
 struct LoadedSettings {
     Settings settings;
     WindowState window;
-    bool horRazioGiven = false;  // the splitter keys were present in the file
+    bool horRazioGiven = false;  // the splitter keys were in the file
     bool verRazioGiven = false;
 };
 
-// Reads every key with its default and length limit. The splitter defaults (width / 4 and
-// height / 2.5) are computed from the window size read; a shell that maximises the window
-// recomputes them with SplitterDefaults when the keys were missing.
+// Reads every key with its default and length limit; a missing file reads as all defaults.
+// The splitter defaults come from the window size read; a shell that then maximises the
+// window recomputes them with SplitterDefaults when horRazioGiven / verRazioGiven are false.
 LoadedSettings LoadSettings(const std::filesystem::path& iniFile, const ScreenFacts& screen);
+// HorRazio = width / 4, VerRazio = height / 2.5.
 void SplitterDefaults(double windowWidth, double windowHeight, double& horRazio,
                       double& verRazio);
 
-// Writes the file: with SaveSettings 0 only that key, otherwise every key in order.
-// Errors are ignored; returns false when a write failed.
+// Writes the file in one replacement: with SaveSettings 0 only that key, otherwise every key
+// in order. Returns false when the write failed; the caller goes on closing regardless.
 bool WriteSettings(const std::filesystem::path& iniFile, const Settings& settings,
                    const WindowState& window);
 

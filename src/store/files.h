@@ -2,10 +2,12 @@
 // whole-file reads, and writes that go through a temporary file renamed into place.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vm {
@@ -45,8 +47,38 @@ std::optional<std::string> ReadFileRange(const fs::path& file, std::uint64_t off
 // Writes `bytes` to `<file>.<random>.tmp` beside it, flushes, and renames it over `file`.
 // On failure the old file stays whole and false is returned.
 bool WriteFileAtomically(const fs::path& file, std::string_view bytes);
-// Copies a file over another through a temporary beside the target.
+// Copies a file over another through a temporary beside the target. The copy keeps the
+// source's modification time, as a file copy does, so "newer than the copy" stays meaningful.
 bool CopyFileAtomically(const fs::path& from, const fs::path& to);
+
+// A new file `<name>.<random>.tmp` in a folder, removed again unless committed: the one way
+// every rewrite of the program reaches the disk.
+class TempFile {
+public:
+    // Never opens an existing file. Nothing when the folder refuses the file; `error` says why.
+    static std::optional<TempFile> Create(const fs::path& folder, std::string_view name,
+                                          std::string* error = nullptr);
+    TempFile(TempFile&& other) noexcept;
+    TempFile& operator=(TempFile&&) = delete;
+    TempFile(const TempFile&) = delete;
+    ~TempFile();
+
+    const fs::path& Path() const { return path_; }
+    int Descriptor() const { return fd_; }
+    bool Write(std::string_view bytes);
+    // Appends the whole content of `from`; false on a read or write error.
+    bool CopyFrom(const fs::path& from);
+    // Flushes to the disk (when `sync`) and closes; false when the data may not be whole.
+    bool Close(bool sync = true);
+    // Renames the closed file over `target`; afterwards the destructor leaves it alone.
+    bool Commit(const fs::path& target);
+
+private:
+    TempFile(fs::path path, int fd) : path_(std::move(path)), fd_(fd) {}
+    fs::path path_;
+    int fd_ = -1;
+    bool committed_ = false;
+};
 
 // The file's modification time as local seconds since 1970 (wall clock); nothing if missing.
 std::optional<long long> ModificationLocalSeconds(const fs::path& file);

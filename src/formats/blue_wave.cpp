@@ -1,0 +1,136 @@
+#include "formats/blue_wave.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "formats/codecs.h"
+
+namespace vm {
+
+namespace {
+
+// The field at [offset, offset + width) of a record image; bytes past the image's end are NUL,
+// so a caller can hand over a short read without bounds checks at every field.
+std::string Field(std::string_view bytes, std::size_t offset, std::size_t width) {
+    std::string_view part =
+        offset < bytes.size() ? bytes.substr(offset, width) : std::string_view{};
+    return PadField(part, width);
+}
+
+unsigned Word(std::string_view bytes, std::size_t offset) {
+    return ReadWord(Field(bytes, offset, 2));
+}
+
+std::int32_t Long(std::string_view bytes, std::size_t offset) {
+    return ReadLong(Field(bytes, offset, 4));
+}
+
+// A whole record at the stream's position, or nothing when the stream holds fewer bytes.
+std::optional<std::string> ReadRecordBytes(std::istream& in, std::size_t size) {
+    std::string bytes(size, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(size));
+    if (static_cast<std::size_t>(in.gcount()) != size) return std::nullopt;
+    return bytes;
+}
+
+template <typename Record, Record (*parse)(std::string_view)>
+std::optional<Record> ReadRecord(std::istream& in, std::size_t size) {
+    auto bytes = ReadRecordBytes(in, size);
+    if (!bytes) return std::nullopt;
+    return parse(*bytes);
+}
+
+}  // namespace
+
+InfHeader ParseInfHeader(std::string_view bytes) {
+    InfHeader h;
+    h.loginName = Field(bytes, 76, 43);
+    h.aliasName = Field(bytes, 119, 43);
+    h.zone = Word(bytes, 184);
+    h.net = Word(bytes, 186);
+    h.node = Word(bytes, 188);
+    h.point = Word(bytes, 190);
+    h.sysopName = Field(bytes, 192, 41);
+    h.bbsName = Field(bytes, 235, 65);
+    h.userFlags = Word(bytes, 307);
+    return h;
+}
+
+InfAreaRecord ParseInfAreaRecord(std::string_view bytes) {
+    InfAreaRecord r;
+    r.areaNumber = Field(bytes, 0, 6);
+    r.echoTag = Field(bytes, 6, 21);
+    r.title = Field(bytes, 27, 50);
+    r.flags = Word(bytes, 77);
+    r.networkType = static_cast<unsigned char>(Field(bytes, 79, 1)[0]);
+    return r;
+}
+
+MixRecord ParseMixRecord(std::string_view bytes) {
+    MixRecord r;
+    r.areaNumber = Field(bytes, 0, 6);
+    r.total = Word(bytes, 6);
+    r.personal = Word(bytes, 8);
+    r.ftiOffset = Long(bytes, 10);
+    return r;
+}
+
+FtiRecord ParseFtiRecord(std::string_view bytes) {
+    FtiRecord r;
+    r.from = Field(bytes, 0, 36);
+    r.to = Field(bytes, 36, 36);
+    r.subject = Field(bytes, 72, 72);
+    r.date = Field(bytes, 144, 20);
+    r.number = Word(bytes, 164);
+    r.replyTo = Word(bytes, 166);
+    r.nextReply = Word(bytes, 168);
+    r.textOffset = Long(bytes, 170);
+    r.textLength = Long(bytes, 174);
+    r.flags = Word(bytes, 178);
+    r.zone = Word(bytes, 180);
+    r.net = Word(bytes, 182);
+    r.node = Word(bytes, 184);
+    return r;
+}
+
+std::optional<InfHeader> ReadInfHeader(std::istream& in) {
+    return ReadRecord<InfHeader, ParseInfHeader>(in, kInfHeaderSize);
+}
+
+std::optional<InfAreaRecord> ReadInfAreaRecord(std::istream& in) {
+    return ReadRecord<InfAreaRecord, ParseInfAreaRecord>(in, kInfAreaRecordSize);
+}
+
+std::optional<MixRecord> ReadMixRecord(std::istream& in) {
+    return ReadRecord<MixRecord, ParseMixRecord>(in, kMixRecordSize);
+}
+
+std::optional<FtiRecord> ReadFtiRecord(std::istream& in) {
+    return ReadRecord<FtiRecord, ParseFtiRecord>(in, kFtiRecordSize);
+}
+
+int PacketSlot(std::string_view packetFileName) {
+    std::string_view ext = packetFileName.size() > 3
+                               ? packetFileName.substr(packetFileName.size() - 3)
+                               : packetFileName;
+    std::string day(ext.substr(0, 2));
+    std::transform(day.begin(), day.end(), day.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    static constexpr std::string_view kDays[] = {"MO", "TU", "WE", "TH", "FR", "SA", "SU"};
+    for (int i = 0; i < 7; ++i) {
+        if (day == kDays[i]) {
+            char digit = ext.size() > 2 ? ext[2] : '\0';
+            return 10 * i + (digit >= '0' && digit <= '9' ? digit - '0' : 0);
+        }
+    }
+    return 70 + static_cast<int>(LeadingNumber(ext));
+}
+
+std::string BbsDisplayName(std::string_view bbsNameField) {
+    // The earlier of the two ends wins: a run of blanks after the NUL lies in the field's
+    // unused space, which is no part of the name.
+    std::size_t end = std::min(bbsNameField.find("   "), bbsNameField.find('\0'));
+    return std::string(bbsNameField.substr(0, end));
+}
+
+}  // namespace vm

@@ -1,0 +1,182 @@
+#include "formats/reply_records.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+#include "formats/codecs.h"
+
+namespace vm {
+
+namespace {
+
+std::string Byte(unsigned value) {
+    return std::string(1, static_cast<char>(value & 0xFFu));
+}
+
+// Reads consecutive fields of a record image from its start; bytes past the image's end read as
+// NUL, so a short image parses as if zero-filled.
+class FieldReader {
+public:
+    explicit FieldReader(std::string_view bytes) : bytes_(bytes) {}
+
+    std::string Text(std::size_t width) {
+        std::string_view part =
+            pos_ < bytes_.size() ? bytes_.substr(pos_, width) : std::string_view{};
+        pos_ += width;
+        return PadField(part, width);
+    }
+    unsigned Byte() { return static_cast<unsigned char>(Text(1)[0]); }
+    unsigned Word() { return ReadWord(Text(2)); }
+    std::int32_t Long() { return ReadLong(Text(4)); }
+
+private:
+    std::string_view bytes_;
+    std::size_t pos_ = 0;
+};
+
+}  // namespace
+
+UplHeader MakeUplHeader(std::string_view infLoginField, std::string_view infAliasField) {
+    UplHeader h;
+    h.loginName = PadField(PadField(infLoginField, 43), 44);
+    h.aliasName = PadField(PadField(infAliasField, 43), 44);
+    return h;
+}
+
+std::string SerializeUplHeader(const UplHeader& h) {
+    std::string out;
+    out.reserve(kUplHeaderSize);
+    out += PadField(h.readerNumber, 10);
+    out += PadField(h.readerVersion, 20);
+    out += Byte(h.versionByte1);
+    out += Byte(h.versionByte2);
+    out += PadField(h.readerName, 80);
+    out += WriteWord(h.headerLength);
+    out += WriteWord(h.recordLength);
+    out += PadField(h.loginName, 44);
+    out += PadField(h.aliasName, 44);
+    out += PadField(h.shortReaderName, 16);
+    out += Byte(h.compressionType);
+    out += Byte(h.flags);
+    out += Byte(h.filler);
+    out += PadField(h.reserved, 33);
+    return out;
+}
+
+std::string SerializeUplRecord(const UplRecord& r) {
+    std::string out;
+    out.reserve(kUplRecordSize);
+    out += PadField(r.from, 36);
+    out += PadField(r.to, 36);
+    out += PadField(r.subject, 72);
+    out += WriteWord(r.destZone);
+    out += WriteWord(r.destNet);
+    out += WriteWord(r.destNode);
+    out += WriteWord(r.destPoint);
+    out += WriteWord(r.messageAttributes);
+    out += WriteWord(r.netmailAttributes);
+    out += WriteLong(r.date);
+    out += WriteLong(r.replyTo);
+    out += PadField(r.fileName, 13);
+    out += PadField(r.echoTag, 21);
+    out += WriteWord(r.areaFlags);
+    out += PadField(r.attachedFileName, 13);
+    out += PadField(r.userArea, 6);
+    out += Byte(r.networkType);
+    out += PadField(r.netmailDestination, 100);
+    return out;
+}
+
+UplHeader ParseUplHeader(std::string_view bytes) {
+    FieldReader f(bytes);
+    UplHeader h;
+    h.readerNumber = f.Text(10);
+    h.readerVersion = f.Text(20);
+    h.versionByte1 = f.Byte();
+    h.versionByte2 = f.Byte();
+    h.readerName = f.Text(80);
+    h.headerLength = f.Word();
+    h.recordLength = f.Word();
+    h.loginName = f.Text(44);
+    h.aliasName = f.Text(44);
+    h.shortReaderName = f.Text(16);
+    h.compressionType = f.Byte();
+    h.flags = f.Byte();
+    h.filler = f.Byte();
+    h.reserved = f.Text(33);
+    return h;
+}
+
+UplRecord ParseUplRecord(std::string_view bytes) {
+    FieldReader f(bytes);
+    UplRecord r;
+    r.from = f.Text(36);
+    r.to = f.Text(36);
+    r.subject = f.Text(72);
+    r.destZone = f.Word();
+    r.destNet = f.Word();
+    r.destNode = f.Word();
+    r.destPoint = f.Word();
+    r.messageAttributes = f.Word();
+    r.netmailAttributes = f.Word();
+    r.date = f.Long();
+    r.replyTo = f.Long();
+    r.fileName = f.Text(13);
+    r.echoTag = f.Text(21);
+    r.areaFlags = f.Word();
+    r.attachedFileName = f.Text(13);
+    r.userArea = f.Text(6);
+    r.networkType = f.Byte();
+    r.netmailDestination = f.Text(100);
+    return r;
+}
+
+void WriteUplHeader(std::ostream& out, const UplHeader& header) {
+    std::string bytes = SerializeUplHeader(header);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void WriteUplRecord(std::ostream& out, const UplRecord& record) {
+    std::string bytes = SerializeUplRecord(record);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<UplRecord> ReadUplRecords(std::string_view fileBytes) {
+    std::vector<UplRecord> records;
+    if (fileBytes.size() < kUplHeaderSize) return records;
+    std::string_view body = fileBytes.substr(kUplHeaderSize);
+    records.reserve(body.size() / kUplRecordSize);
+    for (std::size_t at = 0; at + kUplRecordSize <= body.size(); at += kUplRecordSize) {
+        records.push_back(ParseUplRecord(body.substr(at, kUplRecordSize)));
+    }
+    return records;
+}
+
+bool IsMessageFileName(std::string_view name) {
+    if (name.size() != 9 || name[5] != '.') return false;
+    for (std::size_t i = 0; i < 5; ++i) {
+        if (name[i] < '0' || name[i] > '9') return false;
+    }
+    std::string ext(name.substr(6));
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext == "msg";
+}
+
+std::optional<std::string> NextMessageFileName(const std::vector<std::string>& namesInOut) {
+    // Only names this program gives count: a foreign "notes.msg" or a stray "T00003.msg" would
+    // sort last and restart the numbering at 00001.msg, over a message that already exists.
+    // Among five-digit names the last in name order is the highest number.
+    long highest = 0;
+    for (const std::string& name : namesInOut) {
+        if (IsMessageFileName(name)) highest = std::max(highest, LeadingNumber(name));
+    }
+    long next = highest + 1;
+    if (next > 99999) return std::nullopt;
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%05ld.msg", next);
+    return std::string(buffer);
+}
+
+}  // namespace vm

@@ -1,0 +1,228 @@
+#include "settings/ini_file.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <system_error>
+
+namespace vm {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kMaxFileBytes = std::size_t{1} << 20;
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trim(std::string_view text) {
+    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equalNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
+}
+
+// The name inside "[name]", or nothing when the line is not a section line.
+std::optional<std::string_view> sectionName(std::string_view line) {
+    line = trim(line);
+    if (line.empty() || line.front() != '[') return std::nullopt;
+    const auto close = line.find(']');
+    if (close == std::string_view::npos) return std::nullopt;
+    return trim(line.substr(1, close - 1));
+}
+
+// Where the key's "=" is, when the line holds `key`.
+std::optional<std::size_t> keyEquals(std::string_view line, std::string_view key) {
+    const auto equals = line.find('=');
+    if (equals == std::string_view::npos) return std::nullopt;
+    if (!equalNoCase(trim(line.substr(0, equals)), key)) return std::nullopt;
+    return equals;
+}
+
+std::vector<std::string> readLines(const fs::path& file) {
+    std::vector<std::string> lines;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return lines;
+    std::string text(kMaxFileBytes, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+
+    std::size_t start = 0;
+    while (start < text.size()) {
+        auto end = text.find('\n', start);
+        const bool last = end == std::string::npos;
+        if (last) end = text.size();
+        std::size_t contentEnd = end;
+        if (!last && contentEnd > start && text[contentEnd - 1] == '\r') --contentEnd;
+        lines.emplace_back(text, start, contentEnd - start);
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::string withoutLineBreaks(std::string_view value) {
+    std::string result(value);
+    std::replace_if(result.begin(), result.end(), [](char c) { return c == '\r' || c == '\n'; },
+                    ' ');
+    return result;
+}
+
+}  // namespace
+
+IniFile::IniFile(fs::path file) : file_(std::move(file)), lines_(readLines(file_)) {}
+
+std::optional<std::size_t> IniFile::findSection(std::string_view section) const {
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const auto name = sectionName(lines_[i]);
+        if (name && equalNoCase(*name, section)) return i;
+    }
+    return std::nullopt;
+}
+
+std::size_t IniFile::sectionEnd(std::size_t header) const {
+    std::size_t i = header + 1;
+    while (i < lines_.size() && !sectionName(lines_[i])) ++i;
+    return i;
+}
+
+std::optional<std::string> IniFile::Find(std::string_view section, std::string_view key,
+                                         std::size_t maxLength) const {
+    const auto header = findSection(section);
+    if (!header) return std::nullopt;
+    const auto end = sectionEnd(*header);
+    for (std::size_t i = *header + 1; i < end; ++i) {
+        const std::string_view line = lines_[i];
+        if (const auto equals = keyEquals(line, key)) {
+            return std::string(trim(line.substr(*equals + 1)).substr(0, maxLength));
+        }
+    }
+    return std::nullopt;
+}
+
+std::string IniFile::Read(std::string_view section, std::string_view key, std::string_view def,
+                          std::size_t maxLength) const {
+    auto value = Find(section, key, maxLength);
+    return value ? std::move(*value) : std::string(def);
+}
+
+void IniFile::Set(std::string_view section, std::string_view key, std::string_view value) {
+    const std::string text = withoutLineBreaks(value);
+    const auto header = findSection(section);
+    if (!header) {
+        lines_.push_back("[" + std::string(section) + "]");
+        lines_.push_back(std::string(key) + "=" + text);
+        return;
+    }
+    const auto end = sectionEnd(*header);
+    // A new key goes after the section's last non-blank line, so that the blank line that
+    // parts it from the next section stays where it is.
+    std::size_t insertAt = *header + 1;
+    for (std::size_t i = *header + 1; i < end; ++i) {
+        std::string& line = lines_[i];
+        if (const auto equals = keyEquals(line, key)) {
+            line.replace(*equals + 1, std::string::npos, text);
+            return;
+        }
+        if (!trim(line).empty()) insertAt = i + 1;
+    }
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt),
+                  std::string(key) + "=" + text);
+}
+
+bool IniFile::Save() const {
+    fs::path temporary = file_;
+    temporary += ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        for (const auto& line : lines_) {
+            out << line << "\r\n";
+        }
+        out.close();
+        if (!out) {
+            std::error_code ignored;
+            fs::remove(temporary, ignored);
+            return false;
+        }
+    }
+    std::error_code error;
+    fs::rename(temporary, file_, error);
+    if (error) {
+        fs::remove(temporary, error);
+        return false;
+    }
+    return true;
+}
+
+bool IniFile::Write(std::string_view section, std::string_view key, std::string_view value) {
+    Set(section, key, value);
+    return Save();
+}
+
+double ReadNumber(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && isBlank(text[i])) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    std::string number;
+    bool digits = false;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            digits = true;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+        number += c;
+    }
+    if (!digits) return 0;
+    // "0" in front of a bare point keeps the text in a form from_chars takes in every case.
+    number.insert(0, "0");
+    double value = 0;
+    const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (result.ec == std::errc::result_out_of_range) {
+        value = std::numeric_limits<double>::infinity();
+    }
+    return negative ? -value : value;
+}
+
+int RoundToInt16(double value, int fallback) {
+    if (!std::isfinite(value)) return fallback;
+    const double below = std::floor(value);
+    const double fraction = value - below;
+    double rounded = below;
+    if (fraction > 0.5 || (fraction == 0.5 && std::fmod(below, 2.0) != 0)) rounded = below + 1;
+    if (rounded < -32768 || rounded > 32767) return fallback;
+    return static_cast<int>(rounded);
+}
+
+std::string FormatNumber(double value) {
+    // to_chars, unlike printf, ignores the locale: the file always has "." as decimal point.
+    std::array<char, 400> buffer{};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                      std::chars_format::fixed, 4);
+    std::string text(buffer.data(), result.ptr);
+    if (text.find('.') != std::string::npos) {
+        while (text.back() == '0') text.pop_back();
+        if (text.back() == '.') text.pop_back();
+    }
+    if (text == "-0") text = "0";
+    return text.front() == '-' ? text : " " + text;
+}
+
+}  // namespace vm

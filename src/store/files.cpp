@@ -1,0 +1,286 @@
+#include "store/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <random>
+
+namespace vm {
+
+namespace {
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// "*" and "?" against a name, both compared without regard to case.
+bool globMatch(std::string_view name, std::string_view pattern) {
+    std::size_t n = 0, p = 0;
+    std::size_t starP = std::string_view::npos, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            starP = p++;
+            starN = n;
+        } else if (p < pattern.size() && (pattern[p] == '?' || lower(pattern[p]) == lower(name[n]))) {
+            ++n;
+            ++p;
+        } else if (starP != std::string_view::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+template <typename Keep>
+std::vector<std::string> listNames(const fs::path& folder, std::string_view pattern, Keep keep) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (keep(*it) && MatchesPattern(name, pattern)) names.push_back(std::move(name));
+    }
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        if (LessNoCase(a, b)) return true;
+        if (LessNoCase(b, a)) return false;
+        return a < b;  // names differing only in case still list in a fixed order
+    });
+    return names;
+}
+
+bool isNotFolder(const fs::directory_entry& entry) {
+    std::error_code ec;
+    return !entry.is_directory(ec) || entry.is_symlink(ec);
+}
+
+std::string randomHex() {
+    thread_local std::mt19937_64 engine{std::random_device{}()};
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::uint64_t v = engine();
+    std::string out(16, '0');
+    for (auto& c : out) {
+        c = kDigits[v & 0xF];
+        v >>= 4;
+    }
+    return out;
+}
+
+fs::path folderOf(const fs::path& file) {
+    return file.has_parent_path() ? file.parent_path() : fs::path(".");
+}
+
+void syncFolder(const fs::path& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);  // the rename is already done; a folder that cannot sync loses nothing more
+    ::close(fd);
+}
+
+}  // namespace
+
+bool LessNoCase(std::string_view a, std::string_view b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [](char x, char y) {
+                                            return static_cast<unsigned char>(lower(x)) <
+                                                   static_cast<unsigned char>(lower(y));
+                                        });
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+}
+
+std::optional<fs::path> FindNoCase(const fs::path& folder, std::string_view name) {
+    if (name.empty()) return std::nullopt;
+    std::error_code ec;
+    fs::path exact = folder / std::string(name);
+    if (fs::exists(fs::symlink_status(exact, ec))) return exact;
+    std::optional<std::string> found;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string entry = it->path().filename().string();
+        if (EqualsNoCase(entry, name) && (!found || entry < *found)) found = std::move(entry);
+    }
+    if (!found) return std::nullopt;
+    return folder / *found;
+}
+
+fs::path ResolveNoCase(const fs::path& folder, std::string_view name) {
+    return FindNoCase(folder, name).value_or(folder / std::string(name));
+}
+
+bool ExistsNoCase(const fs::path& folder, std::string_view name) {
+    return FindNoCase(folder, name).has_value();
+}
+
+bool MatchesPattern(std::string_view name, std::string_view pattern) {
+    if (globMatch(name, pattern)) return true;
+    // DOS lets "*.*" (and "X.*") match names that have no extension at all.
+    if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
+        name.find('.') == std::string_view::npos) {
+        return globMatch(name, pattern.substr(0, pattern.size() - 2));
+    }
+    return false;
+}
+
+std::vector<std::string> ListFiles(const fs::path& folder, std::string_view pattern) {
+    return listNames(folder, pattern, [](const fs::directory_entry& entry) {
+        std::error_code ec;
+        return entry.is_regular_file(ec);
+    });
+}
+
+bool CreateFolder(const fs::path& folder) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    return fs::is_directory(folder, ec);
+}
+
+void EmptyFolder(const fs::path& folder) { DeleteMatching(folder, "*"); }
+
+void RemoveFolder(const fs::path& folder) {
+    EmptyFolder(folder);
+    std::error_code ec;
+    fs::remove(folder, ec);
+}
+
+void DeleteMatching(const fs::path& folder, std::string_view pattern) {
+    for (const auto& name : listNames(folder, pattern, isNotFolder)) {
+        std::error_code ec;
+        fs::remove(folder / name, ec);
+    }
+}
+
+std::optional<std::string> ReadWholeFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string bytes;
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) bytes.append(buffer, in.gcount());
+    if (in.bad()) return std::nullopt;
+    return bytes;
+}
+
+std::optional<std::string> ReadFileRange(const fs::path& file, std::uint64_t offset,
+                                         std::size_t count) {
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    if (!in) return std::nullopt;
+    auto size = static_cast<std::uint64_t>(in.tellg());
+    if (offset >= size) return std::string();
+    // The caller's count is only an upper bound; never allocate past the end of the file.
+    std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(count, size - offset));
+    std::string bytes(wanted, '\0');
+    in.seekg(static_cast<std::streamoff>(offset));
+    in.read(bytes.data(), static_cast<std::streamsize>(wanted));
+    if (in.bad()) return std::nullopt;
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
+}
+
+std::optional<TempFile> TempFile::Create(const fs::path& folder, std::string_view name,
+                                         std::string* error) {
+    // Leave room for the suffix within the usual 255-byte name limit.
+    std::string stem(name.substr(0, 200));
+    int lastErrno = 0;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        fs::path path = folder / (stem + "." + randomHex() + ".tmp");
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) return TempFile(std::move(path), fd);
+        lastErrno = errno;
+        if (lastErrno != EEXIST) break;
+    }
+    if (error) {
+        *error = "Cannot create a temporary file in " + folder.string() + ": " +
+                 std::strerror(lastErrno);
+    }
+    return std::nullopt;
+}
+
+TempFile::TempFile(TempFile&& other) noexcept
+    : path_(std::move(other.path_)), fd_(other.fd_), committed_(other.committed_) {
+    other.fd_ = -1;
+    other.committed_ = true;
+}
+
+TempFile::~TempFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!committed_) ::unlink(path_.c_str());
+}
+
+bool TempFile::Write(std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+bool TempFile::CopyFrom(const fs::path& from) {
+    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    static constexpr std::size_t kChunk = 1 << 20;
+    std::string buffer(kChunk, '\0');
+    bool ok = true;
+    for (;;) {
+        ssize_t n = ::read(in, buffer.data(), kChunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        if (!Write(std::string_view(buffer.data(), static_cast<std::size_t>(n)))) {
+            ok = false;
+            break;
+        }
+    }
+    ::close(in);
+    return ok;
+}
+
+bool TempFile::Close(bool sync) {
+    if (fd_ < 0) return true;
+    bool ok = !sync || ::fsync(fd_) == 0;
+    ok = ::close(fd_) == 0 && ok;
+    fd_ = -1;
+    return ok;
+}
+
+bool TempFile::Commit(const fs::path& target) {
+    if (!Close()) return false;
+    if (::rename(path_.c_str(), target.c_str()) != 0) return false;
+    committed_ = true;
+    syncFolder(folderOf(target));
+    return true;
+}
+
+bool WriteFileAtomically(const fs::path& file, std::string_view bytes) {
+    auto temp = TempFile::Create(folderOf(file), file.filename().string());
+    return temp && temp->Write(bytes) && temp->Commit(file);
+}
+
+bool CopyFileAtomically(const fs::path& from, const fs::path& to) {
+    struct stat st {};
+    if (::stat(from.c_str(), &st) != 0) return false;
+    auto temp = TempFile::Create(folderOf(to), to.filename().string());
+    if (!temp || !temp->CopyFrom(from)) return false;
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    if (::futimens(temp->Descriptor(), times) != 0) return false;
+    return temp->Commit(to);
+}
+
+std::optional<long long> ModificationLocalSeconds(const fs::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return std::nullopt;
+    struct tm local {};
+    if (!::localtime_r(&st.st_mtime, &local)) return std::nullopt;
+    return static_cast<long long>(::timegm(&local));
+}
+
+}  // namespace vm

@@ -1,0 +1,248 @@
+// Writing packets: the inbound Blue Wave records (which the program only reads, so they are
+// written here and nowhere else), the ZIP archives, and the outbox files of a reply packet.
+#include "support/packet_builder.h"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+
+#include "formats/blue_wave.h"
+#include "formats/codecs.h"
+#include "formats/pdq.h"
+#include "formats/reply_records.h"
+
+namespace vm::testing {
+
+namespace {
+
+// The INF header's record-size words sit where Blue Wave doors put them, in the tail the
+// program does not read: header length, then the area, index and message header sizes.
+constexpr std::size_t kInfHeaderLengthOffset = 976;
+constexpr std::size_t kInfAreaLengthOffset = 978;
+constexpr std::size_t kMixLengthOffset = 980;
+constexpr std::size_t kFtiLengthOffset = 982;
+
+constexpr unsigned kMaxAreaMessages = 65535;  // the index counts them in a word
+
+void put(std::string& record, std::size_t offset, const std::string& bytes) {
+    record.replace(offset, bytes.size(), bytes);
+}
+
+std::string infHeader(const PacketSpec& spec) {
+    std::string h(kInfHeaderSize, '\0');
+    put(h, 76, PadField(spec.login, 43));
+    put(h, 119, PadField(spec.alias, 43));
+    put(h, 184, WriteWord(spec.zone));
+    put(h, 186, WriteWord(spec.net));
+    put(h, 188, WriteWord(spec.node));
+    put(h, 190, WriteWord(spec.point));
+    put(h, 192, PadField(spec.sysop, 41));
+    put(h, 235, PadField(spec.bbsName, 65));
+    put(h, 307, WriteWord(spec.userFlags));
+    put(h, kInfHeaderLengthOffset, WriteWord(kInfHeaderSize));
+    put(h, kInfAreaLengthOffset, WriteWord(kInfAreaRecordSize));
+    put(h, kMixLengthOffset, WriteWord(kMixRecordSize));
+    put(h, kFtiLengthOffset, WriteWord(kFtiRecordSize));
+    return h;
+}
+
+std::string infAreaRecord(const BuilderArea& area) {
+    // The network type byte stays 0: FidoNet.
+    return PadField(area.number, 6) + PadField(area.echoTag, 21) + PadField(area.title, 50) +
+           WriteWord(area.flags) + std::string(1, '\0');
+}
+
+std::string lowerCut(std::string_view s, std::size_t width) {
+    std::string out(s.substr(0, width));
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+unsigned personalCount(const PacketSpec& spec, const BuilderArea& area) {
+    if (area.personalOverride) return *area.personalOverride;
+    // The program compares the 36-byte "to" field; a door counts nothing for an empty name.
+    const std::string login = lowerCut(spec.login, 36);
+    const std::string alias = lowerCut(spec.alias, 36);
+    return static_cast<unsigned>(
+        std::count_if(area.messages.begin(), area.messages.end(), [&](const BuilderMessage& m) {
+            const std::string to = lowerCut(m.to, 36);
+            return !to.empty() && (to == login || to == alias);
+        }));
+}
+
+std::string ftiRecord(const BuilderMessage& m, unsigned number, std::size_t textOffset,
+                      std::size_t textLength) {
+    std::string r;
+    r.reserve(kFtiRecordSize);
+    r += PadField(m.from, 36);
+    r += PadField(m.to, 36);
+    r += PadField(m.subject, 72);
+    r += PadField(m.date, 20);
+    r += WriteWord(number);
+    r += WriteWord(m.replyTo);
+    r += WriteWord(0);  // next reply: doors leave it to the reader's threading
+    r += WriteLong(static_cast<std::int64_t>(textOffset));
+    r += WriteLong(static_cast<std::int64_t>(textLength));
+    r += WriteWord(m.flags);
+    r += WriteWord(m.zone);
+    r += WriteWord(m.net);
+    r += WriteWord(m.node);
+    return r;
+}
+
+std::string upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The id and file names become paths when written into a folder.
+void requirePlainName(const std::string& name) {
+    if (name.empty() || name == "." || name == ".." ||
+        name.find_first_of(std::string("/\\\0", 3)) != std::string::npos)
+        throw std::runtime_error("not a plain file name: '" + name + "'");
+}
+
+void writeFile(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+Entries packetEntries(const PacketSpec& spec, bool withExtras) {
+    PacketFiles files = BuildPacketFiles(spec);
+    const std::string base = upper(spec.id);
+    Entries entries{{base + ".INF", std::move(files.inf)},
+                    {base + ".MIX", std::move(files.mix)},
+                    {base + ".FTI", std::move(files.fti)},
+                    {base + ".DAT", std::move(files.dat)}};
+    if (files.newFiles) entries.emplace_back("NEWFILES.BW", std::move(*files.newFiles));
+    if (withExtras) entries.insert(entries.end(), spec.extraMembers.begin(), spec.extraMembers.end());
+    return entries;
+}
+
+Entries replyEntries(const ReplySpec& spec) {
+    std::string upl = SerializeUplHeader(MakeUplHeader(PadField(spec.login, 43), PadField(spec.alias, 43)));
+    Entries messages;
+    unsigned next = 1;
+    for (const BuilderReply& reply : spec.replies) {
+        UplRecord record;
+        record.from = reply.from;
+        record.to = reply.to;
+        record.subject = reply.subject;
+        record.destZone = reply.zone;
+        record.destNet = reply.net;
+        record.destNode = reply.node;
+        record.destPoint = reply.point;
+        record.messageAttributes = reply.attributes;
+        record.date = reply.date;
+        record.echoTag = reply.echoTag;
+        record.areaFlags = reply.areaFlags;
+        if (reply.fileName.empty()) {
+            char name[16];
+            std::snprintf(name, sizeof name, "%05u.msg", next++);
+            record.fileName = name;
+        } else {
+            record.fileName = reply.fileName;
+        }
+        upl += SerializeUplRecord(record);
+        messages.emplace_back(record.fileName, reply.text);
+    }
+    Entries entries{{spec.id + ".upl", std::move(upl)}};
+    entries.insert(entries.end(), messages.begin(), messages.end());
+    if (!spec.pdqEchoTags.empty())
+        entries.emplace_back(spec.id + ".pdq", SerializePdqFile(spec.pdqFlags, spec.pdqEchoTags));
+    return entries;
+}
+
+}  // namespace
+
+PacketFiles BuildPacketFiles(const PacketSpec& spec) {
+    PacketFiles files;
+    files.inf = infHeader(spec);
+    std::size_t messageCount = 0, textBytes = 0;
+    for (const BuilderArea& area : spec.areas) {
+        files.inf += infAreaRecord(area);
+        if (area.messages.size() > kMaxAreaMessages)
+            throw std::runtime_error("area " + area.echoTag + " holds more than 65535 messages");
+        if (!area.inIndex && !area.messages.empty())
+            throw std::runtime_error("area " + area.echoTag + " has messages but no index entry");
+        messageCount += area.messages.size();
+        for (const BuilderMessage& m : area.messages) textBytes += m.text.size() + 1;
+    }
+    files.fti.reserve(messageCount * kFtiRecordSize);
+    files.dat.reserve(textBytes);
+
+    for (const BuilderArea& area : spec.areas) {
+        if (area.messages.empty()) continue;
+        files.mix += PadField(area.number, 6);
+        files.mix += WriteWord(static_cast<unsigned>(area.messages.size()));
+        files.mix += WriteWord(personalCount(spec, area));
+        files.mix += WriteLong(static_cast<std::int64_t>(files.fti.size()));
+        unsigned position = 0;
+        for (const BuilderMessage& m : area.messages) {
+            ++position;
+            // Doors lead every text with a blank; the offset and length include it.
+            const std::size_t offset = files.dat.size();
+            files.dat += ' ';
+            files.dat += m.text;
+            files.fti += ftiRecord(m, m.number ? m.number : position, offset, m.text.size() + 1);
+        }
+    }
+    files.newFiles = spec.newFiles;
+    return files;
+}
+
+void WriteZip(const std::filesystem::path& zipPath, const Entries& entries) {
+    int error = 0;
+    zip_t* za = zip_open(zipPath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!za) throw std::runtime_error("cannot create " + zipPath.string());
+    auto fail = [&](const std::string& what) {
+        const std::string reason = zip_strerror(za);
+        zip_discard(za);
+        throw std::runtime_error(what + ": " + reason);
+    };
+    for (const auto& [name, bytes] : entries) {
+        // The buffers stay alive in `entries` until zip_close has written them.
+        zip_source_t* source = zip_source_buffer(za, bytes.data(), bytes.size(), 0);
+        if (!source) fail("cannot add " + name);
+        const zip_int64_t index = zip_file_add(za, name.c_str(), source, 0);
+        if (index < 0) {
+            zip_source_free(source);
+            fail("cannot add " + name);
+        }
+        if (zip_set_file_compression(za, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0) < 0)
+            fail("cannot compress " + name);
+    }
+    if (zip_close(za) < 0) fail("cannot write " + zipPath.string());
+}
+
+void WritePacket(const PacketSpec& spec, const std::filesystem::path& zipPath) {
+    WriteZip(zipPath, packetEntries(spec, true));
+}
+
+void WritePacketFiles(const PacketSpec& spec, const std::filesystem::path& folder) {
+    requirePlainName(spec.id);
+    std::filesystem::create_directories(folder);
+    for (const auto& [name, bytes] : packetEntries(spec, false)) writeFile(folder / name, bytes);
+}
+
+void WriteReplyFiles(const ReplySpec& spec, const std::filesystem::path& folder) {
+    requirePlainName(spec.id);
+    const Entries entries = replyEntries(spec);
+    for (const auto& entry : entries) requirePlainName(entry.first);
+    std::filesystem::create_directories(folder);
+    for (const auto& [name, bytes] : entries) writeFile(folder / name, bytes);
+}
+
+void WriteReplyPacket(const ReplySpec& spec, const std::filesystem::path& zipPath) {
+    WriteZip(zipPath, replyEntries(spec));
+}
+
+}  // namespace vm::testing
