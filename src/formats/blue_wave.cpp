@@ -93,6 +93,26 @@ FtiRecord ParseFtiRecord(std::string_view bytes) {
     return r;
 }
 
+unsigned ClampedPersonal(const MixRecord& record) {
+    return std::min(record.personal, record.total);
+}
+
+std::size_t InfAreaRecordCount(std::uint64_t infFileLength) {
+    if (infFileLength < kInfHeaderSize) return 0;
+    return static_cast<std::size_t>((infFileLength - kInfHeaderSize) / kInfAreaRecordSize);
+}
+
+std::vector<InfAreaRecord> ReadInfAreaRecords(std::string_view infFileBytes) {
+    std::vector<InfAreaRecord> records;
+    std::size_t count = InfAreaRecordCount(infFileBytes.size());
+    records.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        records.push_back(ParseInfAreaRecord(
+            infFileBytes.substr(kInfHeaderSize + i * kInfAreaRecordSize, kInfAreaRecordSize)));
+    }
+    return records;
+}
+
 std::optional<InfHeader> ReadInfHeader(std::istream& in) {
     return ReadRecord<InfHeader, ParseInfHeader>(in, kInfHeaderSize);
 }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vm {
 
@@ -40,6 +41,9 @@ struct MixRecord {
     std::int32_t ftiOffset = 0;
 };
 
+// The personal count as the listings take it: a stored count above the total is the total.
+unsigned ClampedPersonal(const MixRecord& record);
+
 struct FtiRecord {
     std::string from;     // 36
     std::string to;       // 36
@@ -66,6 +70,12 @@ std::optional<InfHeader> ReadInfHeader(std::istream& in);
 std::optional<InfAreaRecord> ReadInfAreaRecord(std::istream& in);
 std::optional<MixRecord> ReadMixRecord(std::istream& in);
 std::optional<FtiRecord> ReadFtiRecord(std::istream& in);
+
+// The number of whole area records in an INF file of this length; a trailing partial record
+// does not count.
+std::size_t InfAreaRecordCount(std::uint64_t infFileLength);
+// Every whole area record of an INF file image, in file order.
+std::vector<InfAreaRecord> ReadInfAreaRecords(std::string_view infFileBytes);
 
 // The record number under which a packet's counts are kept in the history file:
 // MO..SU give 0..69 by weekday and digit, any other extension 70 + its leading number.

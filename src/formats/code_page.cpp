@@ -33,7 +33,9 @@ iconv_t Descriptor(const char* to, const char* from) {
     return cd;
 }
 
-bool IsContinuation(unsigned char c) { return (c & 0xC0u) == 0x80u; }
+bool IsContinuation(unsigned char c) {
+    return (c & 0xC0u) == 0x80u;
+}
 
 // The bytes to drop at an unconvertible point of UTF-8 input: a whole character when it is well
 // formed, otherwise its lead byte and the continuation bytes that follow it.

@@ -14,7 +14,11 @@ unsigned ReadWord(std::string_view bytes);
 std::string WriteWord(unsigned value);
 // Four bytes to a long; a value with the top bit set reads as 0.
 std::int32_t ReadLong(std::string_view bytes);
-// 0..2^31-1 to four bytes, low byte first.
+// Four bytes to a signed long (two's complement), for the few fields that hold negative values,
+// such as the stamps of the history file.
+std::int32_t ReadSignedLong(std::string_view bytes);
+// 0..2^31-1 to four bytes, low byte first. Other values keep their low 32 bits, so a negative
+// value is written in two's complement (what ReadSignedLong reads back).
 std::string WriteLong(std::int64_t value);
 
 // The text of a field: its bytes before the first NUL (the whole field when it has none).

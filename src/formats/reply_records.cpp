@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
+#include <fstream>
+#include <system_error>
 
+#include "formats/blue_wave.h"
 #include "formats/codecs.h"
 
 namespace vm {
@@ -17,7 +19,7 @@ std::string Byte(unsigned value) {
 // Reads consecutive fields of a record image from its start; bytes past the image's end read as
 // NUL, so a short image parses as if zero-filled.
 class FieldReader {
-public:
+  public:
     explicit FieldReader(std::string_view bytes) : bytes_(bytes) {}
 
     std::string Text(std::size_t width) {
@@ -30,7 +32,7 @@ public:
     unsigned Word() { return ReadWord(Text(2)); }
     std::int32_t Long() { return ReadLong(Text(4)); }
 
-private:
+  private:
     std::string_view bytes_;
     std::size_t pos_ = 0;
 };
@@ -42,6 +44,14 @@ UplHeader MakeUplHeader(std::string_view infLoginField, std::string_view infAlia
     h.loginName = PadField(PadField(infLoginField, 43), 44);
     h.aliasName = PadField(PadField(infAliasField, 43), 44);
     return h;
+}
+
+UplHeader MakeUplHeaderFromInf(const std::filesystem::path& infFile) {
+    std::ifstream in(infFile, std::ios::binary);
+    std::optional<InfHeader> inf;
+    if (in) inf = ReadInfHeader(in);
+    if (!inf) return MakeUplHeader({}, {});
+    return MakeUplHeader(inf->loginName, inf->aliasName);
 }
 
 std::string SerializeUplHeader(const UplHeader& h) {
@@ -142,41 +152,93 @@ void WriteUplRecord(std::ostream& out, const UplRecord& record) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+namespace {
+
+// A whole structure at the stream's position, or nothing when the stream holds fewer bytes.
+std::optional<std::string> ReadExactly(std::istream& in, std::size_t size) {
+    std::string bytes(size, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(size));
+    if (static_cast<std::size_t>(in.gcount()) != size) return std::nullopt;
+    return bytes;
+}
+
+}  // namespace
+
+std::optional<UplHeader> ReadUplHeader(std::istream& in) {
+    auto bytes = ReadExactly(in, kUplHeaderSize);
+    if (!bytes) return std::nullopt;
+    return ParseUplHeader(*bytes);
+}
+
+std::optional<UplRecord> ReadUplRecord(std::istream& in) {
+    auto bytes = ReadExactly(in, kUplRecordSize);
+    if (!bytes) return std::nullopt;
+    return ParseUplRecord(*bytes);
+}
+
+std::size_t UplRecordCount(std::uint64_t fileLength) {
+    if (fileLength < kUplHeaderSize) return 0;
+    return static_cast<std::size_t>((fileLength - kUplHeaderSize) / kUplRecordSize);
+}
+
 std::vector<UplRecord> ReadUplRecords(std::string_view fileBytes) {
     std::vector<UplRecord> records;
-    if (fileBytes.size() < kUplHeaderSize) return records;
-    std::string_view body = fileBytes.substr(kUplHeaderSize);
-    records.reserve(body.size() / kUplRecordSize);
-    for (std::size_t at = 0; at + kUplRecordSize <= body.size(); at += kUplRecordSize) {
-        records.push_back(ParseUplRecord(body.substr(at, kUplRecordSize)));
+    std::size_t count = UplRecordCount(fileBytes.size());
+    records.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        records.push_back(
+            ParseUplRecord(fileBytes.substr(kUplHeaderSize + i * kUplRecordSize, kUplRecordSize)));
     }
     return records;
 }
 
+namespace {
+
+constexpr std::size_t kMinDigits = 5;
+constexpr std::size_t kMaxDigits = 8;
+
+}  // namespace
+
 bool IsMessageFileName(std::string_view name) {
-    if (name.size() != 9 || name[5] != '.') return false;
-    for (std::size_t i = 0; i < 5; ++i) {
+    constexpr std::string_view kExtension = ".msg";
+    if (name.size() < kMinDigits + kExtension.size() ||
+        name.size() > kMaxDigits + kExtension.size()) {
+        return false;
+    }
+    std::size_t digits = name.size() - kExtension.size();
+    for (std::size_t i = 0; i < digits; ++i) {
         if (name[i] < '0' || name[i] > '9') return false;
     }
-    std::string ext(name.substr(6));
+    std::string ext(name.substr(digits));
     std::transform(ext.begin(), ext.end(), ext.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ext == "msg";
+    return ext == kExtension;
 }
 
 std::optional<std::string> NextMessageFileName(const std::vector<std::string>& namesInOut) {
-    // Only names this program gives count: a foreign "notes.msg" or a stray "T00003.msg" would
-    // sort last and restart the numbering at 00001.msg, over a message that already exists.
-    // Among five-digit names the last in name order is the highest number.
+    // Only names this program gives count, and the highest number rules rather than the last
+    // name in name order: a foreign "notes.msg" or a stray "T00003.msg" would sort last and
+    // restart the numbering at 00001.msg, and after 99999.msg the name 100000.msg sorts first;
+    // either way the next message would overwrite one that is still waiting.
     long highest = 0;
     for (const std::string& name : namesInOut) {
         if (IsMessageFileName(name)) highest = std::max(highest, LeadingNumber(name));
     }
     long next = highest + 1;
-    if (next > 99999) return std::nullopt;
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%05ld.msg", next);
-    return std::string(buffer);
+    if (next > 99999999L) return std::nullopt;
+    std::string digits = std::to_string(next);
+    if (digits.size() < kMinDigits) digits.insert(0, kMinDigits - digits.size(), '0');
+    return digits + ".msg";
+}
+
+std::optional<std::string> NextMessageFileNameIn(const std::filesystem::path& outFolder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(outFolder, error), end; !error && it != end;
+         it.increment(error)) {
+        if (it->is_regular_file(error)) names.push_back(it->path().filename().string());
+    }
+    return NextMessageFileName(names);
 }
 
 }  // namespace vm

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <istream>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -19,6 +21,15 @@ inline constexpr unsigned kNetmailFlag = 16;
 // Seconds added to the local time when a reply's date is stored; readers subtract them.
 inline constexpr std::int64_t kUplDateBias = 18000;
 
+// The date field of a reply written at this local moment (seconds since 1970, no zone).
+inline std::int64_t UplDateFromLocalSeconds(long long localSeconds) {
+    return localSeconds + kUplDateBias;
+}
+// The local moment (seconds since 1970) a date field stands for.
+inline long long LocalSecondsFromUplDate(std::int64_t field) {
+    return field - kUplDateBias;
+}
+
 struct UplHeader {
     std::string readerNumber;   // 10
     std::string readerVersion;  // 20
@@ -27,8 +38,8 @@ struct UplHeader {
     std::string readerName = "Velmorinth for Windows95 0.9 BETA";  // 80
     unsigned headerLength = 256;
     unsigned recordLength = 320;
-    std::string loginName;  // 44 (43 bytes of the INF field, then NUL)
-    std::string aliasName;  // 44
+    std::string loginName;                       // 44 (43 bytes of the INF field, then NUL)
+    std::string aliasName;                       // 44
     std::string shortReaderName = "Velmorinth";  // 16
     unsigned compressionType = 0;
     unsigned flags = 0;
@@ -57,6 +68,9 @@ struct UplRecord {
 // The header for a new `<id>.upl`: login and alias from the INF header fields (43 bytes each,
 // the 44th byte NUL); pass empty strings when no packet of the BBS is unpacked.
 UplHeader MakeUplHeader(std::string_view infLoginField, std::string_view infAliasField);
+// The same from the INF file of the unpacked packet (`Work/<id>.inf`): zero login and alias
+// when it cannot be opened or holds no whole header.
+UplHeader MakeUplHeaderFromInf(const std::filesystem::path& infFile);
 
 std::string SerializeUplHeader(const UplHeader& header);  // exactly 256 bytes
 std::string SerializeUplRecord(const UplRecord& record);  // exactly 320 bytes
@@ -67,15 +81,23 @@ UplRecord ParseUplRecord(std::string_view bytes);
 void WriteUplHeader(std::ostream& out, const UplHeader& header);
 void WriteUplRecord(std::ostream& out, const UplRecord& record);
 
-// Every record of a `<id>.upl` image, in file order: (size - 256) / 320 of them.
+// Readers at the stream's position; nothing when fewer bytes than the structure remain.
+std::optional<UplHeader> ReadUplHeader(std::istream& in);
+std::optional<UplRecord> ReadUplRecord(std::istream& in);
+
+// The number of whole records in a `<id>.upl` of this length: (length - 256) / 320.
+std::size_t UplRecordCount(std::uint64_t fileLength);
+// Every record of a `<id>.upl` image, in file order.
 std::vector<UplRecord> ReadUplRecords(std::string_view fileBytes);
 
 // The name for a new message file given the names now in `Out` (any files; only message file
-// names NNNNN.msg count): "00001.msg" for none, else the highest number plus one.
-// Nothing when the next number would exceed 99999.
+// names count): "00001.msg" for none, else the highest number plus one, written with at least
+// five digits. Nothing past 99999999.msg, the longest name a DOS door takes.
 std::optional<std::string> NextMessageFileName(const std::vector<std::string>& namesInOut);
+// The same over the files now in the folder `Out`.
+std::optional<std::string> NextMessageFileNameIn(const std::filesystem::path& outFolder);
 
-// True for a plain message file name of the form NNNNN.msg (five digits, any case of "msg").
+// True for a message file name the program gives: five to eight digits and ".msg" (any case).
 bool IsMessageFileName(std::string_view name);
 
 }  // namespace vm

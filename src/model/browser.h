@@ -118,6 +118,9 @@ struct Browser {
     bool itemShown = false;
     bool areaConfigChanged = false;
     std::string senderAddress;
+    // The BBS whose waiting messages `Out` holds; empty when `Out` holds no outbox (nothing
+    // loaded yet, or packed and cleared). Packing writes only into this BBS's reply packet.
+    std::string outboxOwner;
 
     // Commands by item name (`MSG1`, `BBS4`, ...); toolbar buttons without a menu item use
     // "TB<n>" (Back is "TB2", Forward "TB3").

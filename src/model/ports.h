@@ -39,7 +39,9 @@ public:
     virtual void EnableBrowser(bool enabled) = 0;
 };
 
-// A rich-text pane (`messaggio`, `Info`).
+// A rich-text pane (`messaggio`, `Info`). RTF documents and plain text are bytes in the
+// packet's code page (RTF escapes what is not ASCII); plain text lines end in "\n" here and
+// the shell converts to and from Unicode with the code page of the context.
 class TextPane {
 public:
     virtual ~TextPane() = default;

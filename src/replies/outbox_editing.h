@@ -15,8 +15,15 @@ bool ConfirmSaveModifiedReply(AppContext& ctx);
 // Enters or leaves the edit mode of `messaggio` (the tick of `MSG9`) and switches the commands
 // that belong to it.
 void ToggleBodyEditing(AppContext& ctx);
+void EnterEditMode(AppContext& ctx);
+void LeaveEditMode(AppContext& ctx);
+bool EditMode(const AppContext& ctx);
 
-// Saves the plain text of `messaggio` into Out/<CurMsg> with CR LF line ends.
+// "&Save Changes": the plain text of `messaggio` into the message file of the selected
+// outbox row, lines ended by CR LF. Edit mode stays on.
 bool SaveEditedReply(AppContext& ctx);
+
+// The pane's plain text as a message file: every line ended by CR LF.
+std::string MessageFileText(const std::string& plainText);
 
 }  // namespace vm

@@ -1,5 +1,7 @@
-// The reply packet `<download folder><id>.new`: packing the outbox, and moving the outbox from
-// one BBS to another.
+// The reply packet `<download folder><id>.new`: packing the outbox, bringing a BBS's waiting
+// messages back into `Out`, moving the outbox from one BBS to another, and the closing
+// sequence. Waiting messages are never lost: `Out` is emptied only after its content is safely
+// in its own BBS's reply packet.
 #pragma once
 
 #include <string>
@@ -8,11 +10,33 @@
 
 namespace vm {
 
-// Packs `Out` into the current BBS's reply packet (after saving the area configuration).
-void BuildReplyPacket(AppContext& ctx);
+// The BBS whose outbox `Out` holds. A non-empty `Out` that no operation has claimed yet (left
+// by a crash or a failed exit) belongs to the BBS named by its `<id>.upl` or `<id>.pdq`.
+std::string OutboxOwner(AppContext& ctx);
 
-// Before a node of another BBS is listed: packs the outbox of the BBS it belongs to and makes
-// `Out` the outbox of the BBS of the node being opened.
+// Packs `Out` into its BBS's reply packet (after saving the area configuration): written under
+// a temporary name and renamed over `<id>.new`. An outbox whose last message the user deleted
+// removes the reply packet. A failure leaves the old reply packet and `Out` as they were and
+// tells the user. Returns false on failure.
+bool BuildReplyPacket(AppContext& ctx);
+
+// Packs the outbox and, when that succeeded, empties `Out`: it then holds no outbox. Returns
+// false (and keeps `Out`) when the outbox could not be packed.
+bool PackAndClearOutbox(AppContext& ctx);
+
+// Before a node is listed (`OpenNode`): the node being opened is the selected tree node; for a
+// node of another BBS the outbox being left is packed and `Out` refilled from `newBbsId`'s reply
+// packet; for the root or a BBS node a non-empty outbox is packed and cleared.
 void SwitchOutboxToBbs(AppContext& ctx, const std::string& newBbsId);
+
+// Opening a BBS node: `Out` becomes that BBS's outbox. An earlier reply packet is offered:
+// "Reply Packet found. Do you want delete it and create a new one?" Yes deletes it, No brings
+// its messages back into `Out`. An outbox still holding this BBS's messages is kept as it is.
+void OfferReplyPacket(AppContext& ctx, const std::string& bbsId);
+
+// The browser closes: the guard, the message status, the reply packet, the status file into
+// the open packet, then `Out` (only when packed) and `Work` are emptied. The caller writes the
+// settings afterwards.
+void CloseBrowser(AppContext& ctx);
 
 }  // namespace vm

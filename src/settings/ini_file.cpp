@@ -1,11 +1,16 @@
 #include "settings/ini_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <random>
 #include <system_error>
 
 namespace vm {
@@ -14,9 +19,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t kMaxFileBytes = std::size_t{1} << 20;
+constexpr std::size_t kMaxFileBytes = std::size_t{16} << 20;
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 std::string_view trim(std::string_view text) {
     while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
@@ -24,12 +31,14 @@ std::string_view trim(std::string_view text) {
     return text;
 }
 
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char lowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool equalNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return lowerAscii(x) == lowerAscii(y);
+           });
 }
 
 // The name inside "[name]", or nothing when the line is not a section line.
@@ -49,13 +58,19 @@ std::optional<std::size_t> keyEquals(std::string_view line, std::string_view key
     return equals;
 }
 
-std::vector<std::string> readLines(const fs::path& file) {
+// The file's lines; `whole` is cleared when the file is larger than we read.
+std::vector<std::string> readLines(const fs::path& file, bool& whole) {
     std::vector<std::string> lines;
+    whole = true;
     std::ifstream in(file, std::ios::binary);
     if (!in) return lines;
-    std::string text(kMaxFileBytes, '\0');
+    std::string text(kMaxFileBytes + 1, '\0');
     in.read(text.data(), static_cast<std::streamsize>(text.size()));
     text.resize(static_cast<std::size_t>(in.gcount()));
+    if (text.size() > kMaxFileBytes) {
+        whole = false;
+        text.resize(kMaxFileBytes);
+    }
 
     std::size_t start = 0;
     while (start < text.size()) {
@@ -72,14 +87,42 @@ std::vector<std::string> readLines(const fs::path& file) {
 
 std::string withoutLineBreaks(std::string_view value) {
     std::string result(value);
-    std::replace_if(result.begin(), result.end(), [](char c) { return c == '\r' || c == '\n'; },
-                    ' ');
+    std::replace_if(
+        result.begin(), result.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
     return result;
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+// A new file beside `file` that no one else holds: never an existing file (a link planted
+// under a fixed temporary name would otherwise be written through).
+int createTemporary(const fs::path& file, fs::path& temporary) {
+    std::random_device seed;
+    std::mt19937 random(seed());
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        temporary = file;
+        temporary += "." + std::to_string(random() % 1000000) + ".tmp";
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
 }
 
 }  // namespace
 
-IniFile::IniFile(fs::path file) : file_(std::move(file)), lines_(readLines(file_)) {}
+IniFile::IniFile(fs::path file) : file_(std::move(file)) {
+    lines_ = readLines(file_, whole_);
+}
 
 std::optional<std::size_t> IniFile::findSection(std::string_view section) const {
     for (std::size_t i = 0; i < lines_.size(); ++i) {
@@ -140,23 +183,29 @@ void IniFile::Set(std::string_view section, std::string_view key, std::string_vi
 }
 
 bool IniFile::Save() const {
-    fs::path temporary = file_;
-    temporary += ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        for (const auto& line : lines_) {
-            out << line << "\r\n";
-        }
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
-            return false;
-        }
+    // Writing back only the part we read would cut off the rest of the file.
+    if (!whole_) return false;
+    std::string text;
+    for (const auto& line : lines_) {
+        text += line;
+        text += "\r\n";
     }
+    // A settings file kept elsewhere through a link stays there: the new file replaces the
+    // link's target, and the link is left as it is.
     std::error_code error;
-    fs::rename(temporary, file_, error);
-    if (error) {
+    fs::path target = file_;
+    if (fs::is_symlink(file_, error)) {
+        target = fs::weakly_canonical(file_, error);
+        if (error) return false;
+    }
+    fs::path temporary;
+    const int fd = createTemporary(target, temporary);
+    if (fd < 0) return false;
+    bool ok = writeAll(fd, text);
+    ok = ::fsync(fd) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    if (ok) fs::rename(temporary, target, error);
+    if (!ok || error) {
         fs::remove(temporary, error);
         return false;
     }
@@ -201,17 +250,22 @@ double ReadNumber(std::string_view text) {
     return negative ? -value : value;
 }
 
-int RoundToInt16(double value, int fallback) {
+int RoundToInt(double value, int lowest, int highest, int fallback) {
     if (!std::isfinite(value)) return fallback;
     const double below = std::floor(value);
     const double fraction = value - below;
     double rounded = below;
     if (fraction > 0.5 || (fraction == 0.5 && std::fmod(below, 2.0) != 0)) rounded = below + 1;
-    if (rounded < -32768 || rounded > 32767) return fallback;
+    if (rounded < lowest || rounded > highest) return fallback;
     return static_cast<int>(rounded);
 }
 
+int RoundToInt16(double value, int fallback) {
+    return RoundToInt(value, -32768, 32767, fallback);
+}
+
 std::string FormatNumber(double value) {
+    if (!std::isfinite(value)) value = 0;
     // to_chars, unlike printf, ignores the locale: the file always has "." as decimal point.
     std::array<char, 400> buffer{};
     const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,

@@ -3,16 +3,20 @@
 #pragma once
 
 #include <array>
+#include <filesystem>
 #include <string>
 
 #include "settings/ini_file.h"
 
 namespace vm {
 
+inline constexpr const char* kSettingsSection = "Velmorinth";
+inline constexpr std::size_t kDefDestWidth = 20;
+
 // The other Parts consult this record.
 struct Settings {
     std::string DefDest = "All                 ";  // always 20 characters
-    int SortingColumn = 0;
+    int SortingColumn = 0;                         // 0 unsorted, 1 From, 2 Subject, 3 To
     std::string ReplyString = "At {D/T} {From} wrote to {To}:";
     std::string DefaultSignature = "<none>";
     int SaveSettings = 1;
@@ -42,9 +46,11 @@ struct WindowState {
     PaneFont fontMsg{"Courier New", 9};
 };
 
-// What the platform knows at load time: the screen size in twips, the default window size.
+// What the platform knows at load time, in twips: the screen (the default window size) and
+// the size a maximised main window gets (0: the screen's size).
 struct ScreenFacts {
     double screenWidth = 0, screenHeight = 0;
+    double maximisedWidth = 0, maximisedHeight = 0;
 };
 
 struct LoadedSettings {
@@ -55,15 +61,15 @@ struct LoadedSettings {
 };
 
 // Reads every key with its default and length limit; a missing file reads as all defaults.
-// The splitter defaults come from the window size read; a shell that then maximises the
-// window recomputes them with SplitterDefaults when horRazioGiven / verRazioGiven are false.
+// The splitter defaults come from the window's size once its state is applied: the maximised
+// size of `screen` for a maximised window, the size read otherwise.
 LoadedSettings LoadSettings(const std::filesystem::path& iniFile, const ScreenFacts& screen);
 // HorRazio = width / 4, VerRazio = height / 2.5.
-void SplitterDefaults(double windowWidth, double windowHeight, double& horRazio,
-                      double& verRazio);
+void SplitterDefaults(double windowWidth, double windowHeight, double& horRazio, double& verRazio);
 
 // Writes the file in one replacement: with SaveSettings 0 only that key, otherwise every key
-// in order. Returns false when the write failed; the caller goes on closing regardless.
+// in order; lines of other keys stay as they are. Returns false when the write failed; the
+// caller goes on closing regardless.
 bool WriteSettings(const std::filesystem::path& iniFile, const Settings& settings,
                    const WindowState& window);
 

@@ -120,6 +120,11 @@ bool ExistsNoCase(const fs::path& folder, std::string_view name) {
     return FindNoCase(folder, name).has_value();
 }
 
+bool IsPlainName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
 bool MatchesPattern(std::string_view name, std::string_view pattern) {
     if (globMatch(name, pattern)) return true;
     // DOS lets "*.*" (and "X.*") match names that have no extension at all.

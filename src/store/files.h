@@ -20,6 +20,9 @@ std::optional<fs::path> FindNoCase(const fs::path& folder, std::string_view name
 // `folder/name` spelled as it exists on disk, or as given when it does not exist.
 fs::path ResolveNoCase(const fs::path& folder, std::string_view name);
 bool ExistsNoCase(const fs::path& folder, std::string_view name);
+// True for a name that stays inside the folder it is joined to: not empty, not "." or "..",
+// and without a "/" or "\\" (a Windows program would take the backslash as a separator).
+bool IsPlainName(std::string_view name);
 
 // Case-insensitive match of a file name against a pattern of "*" and "?" (the DOS sense:
 // "*.*" matches every name, "*.inf" any name ending in .inf).

@@ -2,6 +2,7 @@
 // `Data/<id>.dir`, the INF copy `Data/<id>.inf` and the history file `Data/<id>.Log`.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -12,7 +13,7 @@ namespace vm {
 
 // The folders under the program folder. Every name is resolved without regard to case.
 class ProgramFolder {
-public:
+  public:
     explicit ProgramFolder(fs::path root);
     const fs::path& Root() const { return root_; }
     fs::path Data() const;
@@ -22,11 +23,13 @@ public:
     fs::path SettingsFile() const;  // Velmorinth.ini
 
     // `Data/<id>.dir`, `Data/<id>.inf`, `Data/<id>.Log`, `Data/<id>.abk` as they exist on disk.
+    // Names come from packets and tree keys; one that is not a plain name (IsPlainName) gives
+    // an empty path, which names no file, so outside input never reaches another folder.
     fs::path DataFile(const std::string& name) const;
     fs::path WorkFile(const std::string& name) const;
     fs::path OutFile(const std::string& name) const;
 
-private:
+  private:
     fs::path root_;
 };
 
@@ -49,11 +52,14 @@ struct HistoryCounts {
 };
 
 // The stamp of a packet file: 1970 minus its modification time, in seconds (negative).
+// Past 2038 the value wraps like the 32-bit field it is stored in.
 std::optional<std::int32_t> HistoryStamp(const fs::path& packetFile);
 // The history record position of a packet: PacketSlot, with slot 0 (MO0) kept in a record of
-// its own past every other slot.
+// its own past every other slot (slots end at 70 + 999).
 int HistoryRecordNumber(const std::string& packetFileName);
-void WriteHistory(const ProgramFolder& pf, const std::string& bbsId, const fs::path& packetFile,
+// Writes the packet's record (growing the file with zero records as needed); false when the
+// packet file is missing or the history file cannot be rewritten.
+bool WriteHistory(const ProgramFolder& pf, const std::string& bbsId, const fs::path& packetFile,
                   long total, long personal);
 // The counts only while the record's stamp matches the packet file's present time.
 std::optional<HistoryCounts> ReadHistory(const ProgramFolder& pf, const std::string& bbsId,

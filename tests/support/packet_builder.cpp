@@ -19,14 +19,30 @@ namespace vm::testing {
 
 namespace {
 
-// The INF header's record-size words sit where Blue Wave doors put them, in the tail the
-// program does not read: header length, then the area, index and message header sizes.
+// Fields of the INF header that this program never reads but other readers do, at their
+// places in the Blue Wave INF_HEADER: the packet level, the record-size words (a reader
+// steps through the files by them), the door's support of .UPL replies and its field limits,
+// and the packet id.
+constexpr std::size_t kInfVersionOffset = 0;
+constexpr unsigned kInfPacketLevel = 3;
 constexpr std::size_t kInfHeaderLengthOffset = 976;
 constexpr std::size_t kInfAreaLengthOffset = 978;
 constexpr std::size_t kMixLengthOffset = 980;
 constexpr std::size_t kFtiLengthOffset = 982;
+constexpr std::size_t kUsesUplOffset = 984;
+constexpr std::size_t kFromToLengthOffset = 985;
+constexpr std::size_t kSubjectLengthOffset = 986;
+constexpr std::size_t kPacketIdOffset = 987;
+constexpr std::size_t kPacketIdWidth = 9;
+constexpr unsigned kMaxFromToLength = 35;  // the 36-byte fields keep their NUL
+constexpr unsigned kMaxSubjectLength = 71;
 
 constexpr unsigned kMaxAreaMessages = 65535;  // the index counts them in a word
+
+std::string upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
 
 void put(std::string& record, std::size_t offset, const std::string& bytes) {
     record.replace(offset, bytes.size(), bytes);
@@ -47,6 +63,11 @@ std::string infHeader(const PacketSpec& spec) {
     put(h, kInfAreaLengthOffset, WriteWord(kInfAreaRecordSize));
     put(h, kMixLengthOffset, WriteWord(kMixRecordSize));
     put(h, kFtiLengthOffset, WriteWord(kFtiRecordSize));
+    h[kInfVersionOffset] = static_cast<char>(kInfPacketLevel);
+    h[kUsesUplOffset] = 1;
+    h[kFromToLengthOffset] = static_cast<char>(kMaxFromToLength);
+    h[kSubjectLengthOffset] = static_cast<char>(kMaxSubjectLength);
+    put(h, kPacketIdOffset, PadField(upper(spec.id), kPacketIdWidth - 1) + '\0');
     return h;
 }
 
@@ -92,11 +113,6 @@ std::string ftiRecord(const BuilderMessage& m, unsigned number, std::size_t text
     r += WriteWord(m.net);
     r += WriteWord(m.node);
     return r;
-}
-
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
 }
 
 // The id and file names become paths when written into a folder.

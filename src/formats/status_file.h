@@ -1,0 +1,46 @@
+// The message status file `<base>.Exp` of a packet: one line per area, "<area>=<codes>", one
+// mark code per message of the area in index order. Everything here works on the file's bytes,
+// so the listings that read marks and the writer that rewrites lines share one reading.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vm {
+
+enum class MarkCode : char { Unread = '0', Read = '1', Replied = '2', Forwarded = '3' };
+
+// The marks of an area in a status file's bytes: the text after "=" of the first line whose
+// area number has the numeric value `area`; nullopt when there is none.
+std::optional<std::string> FindAreaMarks(const std::string& statusFileBytes, long area);
+
+// The mark of the message at `position` (from 1) of an area's marks: "1", "2", "3" are Read,
+// Replied, Forwarded; any other character, a position past the end or no line is Unread.
+MarkCode MarkAt(const std::optional<std::string>& marks, long position);
+
+// An area's unread count for the area listing: its total less the codes that are not "0".
+long UnreadCount(const std::optional<std::string>& marks, long total);
+
+// The area number of a status line: the leading number before "=", blanks in front skipped.
+// A line without "=" belongs to no area.
+std::optional<long> StatusLineArea(std::string_view line);
+
+// The lines of a status file; CR LF, a lone CR or a lone LF end a line.
+std::vector<std::string> SplitStatusLines(std::string_view bytes);
+// Lines back to bytes, each ended by CR LF.
+std::string JoinStatusLines(const std::vector<std::string>& lines);
+
+// The area listing's rewrite: every line of `area` becomes "<area>=<codes>"; every other line,
+// empty ones included, stays; without such a line one is added at the end.
+std::string ReplaceAreaMarks(const std::string& statusFileBytes, long area,
+                             const std::string& codes);
+
+// The Personal Messages listing's rewrite of one message: the area's line is extended with "0"
+// up to `position` and its code at `position` (from 1) replaced; empty lines are dropped; an
+// area without a line gets one at the end.
+std::string SetMessageMark(const std::string& statusFileBytes, long area, long position,
+                           MarkCode code);
+
+}  // namespace vm

@@ -1,0 +1,95 @@
+// The command surface as data: every menu of `Main`, the popup menus of `frmMenu` and the
+// buttons of `Toolbar1`, which the shell turns into widgets, plus the rules that switch the
+// commands on and off as the selection moves. Command states live in Browser::commands, keyed
+// by the main menu item name (`MSG1`, `BBS4`, ...) or "TB<n>" for a button of its own.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "model/app_context.h"
+#include "model/kinds.h"
+#include "settings/settings.h"
+
+namespace vm {
+
+struct MenuItem {
+    std::string name;      // objectName of the item
+    std::string caption;   // with its "&"
+    std::string shortcut;  // a real accelerator ("Ctrl+P"); empty when none
+    bool checkable = false;
+    bool separatorBefore = false;
+    std::string separatorName;  // objectName of that separator line
+    // Shown after a Tab in the caption; the key itself acts on the focused text box, so the
+    // shell must not bind it (the Edit menu).
+    std::string hint;
+    bool enabledAtStart = true;
+    bool visible = true;  // `MSG9` is never shown: its tick is the edit mode
+    // Popup items: the main menu item whose command this item runs, or the operation's own
+    // name ("OpenListItem") when no menu item runs it; "" for `NEW1`, whose command depends on
+    // the selected node (NewItemCommand). Empty for main menu items.
+    std::string runsAs;
+    std::vector<MenuItem> submenu;  // non-empty for a submenu (`BBS21`, `BBS7`, `MSG20`, `MSG4`)
+};
+
+struct Menu {
+    std::string name;
+    std::string caption;
+    std::vector<MenuItem> items;
+};
+
+enum class ToolbarKind { Separator, Button, Toggle };
+
+// One entry of `Toolbar1`; separators are entries of their own because the index of every
+// entry is what a click dispatches on.
+struct ToolbarButton {
+    int index;            // 1..33
+    std::string tooltip;  // exactly as shown; "" for a separator
+    std::string runsAs;   // a menu item name, "TB<n>" for a button of its own, "" separator
+    ToolbarGroup group;   // meaningless when alwaysShown
+    std::string icon;     // freedesktop icon theme name; "" for a separator
+    // True on the first button after a separator entry, for builders that skip separators.
+    bool separatorBefore = false;
+    ToolbarKind kind = ToolbarKind::Button;
+    bool alwaysShown = false;  // entries 30-33 belong to no group
+    bool enabledAtStart = true;
+    int widthTwips = 0;  // a separator of a given width (entry 32); 0 the toolkit's default
+};
+
+const std::vector<Menu>& MainMenus();
+const std::vector<Menu>& PopupMenus();  // frmMenu: BBS0, NEW0, MSG0, REP0, ...
+const std::vector<ToolbarButton>& ToolbarButtons();
+
+// Every name whose state lives in Browser::commands: the main menu items that run a command
+// (separators and submenus excluded) and the toolbar buttons of their own ("TB2", ...).
+std::vector<std::string> AllCommandNames();
+
+// Lookups over the catalogue; nullptr when there is no such entry.
+const Menu* FindPopupMenu(const std::string& popupName);
+const MenuItem* FindMenuItem(const std::string& itemName);  // main menus, submenus included
+const ToolbarButton* FindToolbarButton(int index);
+
+// The caption the shell shows: the caption, and for an item with a hint, a Tab and the hint.
+std::string DisplayCaption(const MenuItem& item);
+
+// Whether a toolbar entry is shown under the group settings: a hidden group takes its leading
+// separator with it.
+bool ToolbarEntryVisible(const ToolbarButton& button, const WindowState& window);
+
+// The states the form starts with: every command at its "at start" state, `MSG9` hidden and
+// unticked, the view pair (TB24 / TB25) down as the view mode says.
+void InitialCommandState(AppContext& ctx);
+
+// Buttons 24 and 25: pressing one releases the other; the mode applies to the next row shown.
+void SelectViewMode(AppContext& ctx, bool extended);
+
+// After a tree selection, before the new listing: resets the commands for the node's kind.
+void UpdateCommandState(AppContext& ctx, NodeKind kind);
+// After a row selection: the states that belong to a selected row under the selected tree
+// node's kind.
+void UpdateRowCommandState(AppContext& ctx);
+// Entering or leaving the edit mode of `messaggio`: the save and tagline commands and the
+// edit commands follow it; "&Copy" stays on when it ends.
+void SetEditModeCommandState(AppContext& ctx, bool editing);
+
+}  // namespace vm

@@ -1,0 +1,79 @@
+#include "navigation/add_bbs.h"
+
+#include <string>
+#include <system_error>
+
+#include "navigation/packets.h"
+#include "navigation/tree.h"
+#include "reading/message_status.h"
+#include "replies/outbox_editing.h"
+#include "replies/reply_packet.h"
+#include "store/archive.h"
+#include "store/files.h"
+#include "store/store.h"
+
+namespace vm {
+
+namespace {
+
+// The folder the chosen packet lies in, ending in "/". Taken from the path itself rather than
+// by cutting the length of "<id>.ext" off its end, which names a wrong folder whenever the
+// archive is called otherwise than <id>.<three characters>.
+std::string DownloadFolderOf(const std::string& chosen) {
+    std::error_code ec;
+    fs::path full = fs::absolute(fs::path(chosen), ec);
+    if (ec) full = fs::path(chosen);
+    std::string folder = full.parent_path().string();
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    return folder;
+}
+
+// Registers the BBS of the packet unpacked in TmpWork; false when it is not a Blue Wave packet.
+bool RegisterBbs(AppContext& ctx, const fs::path& tmpWork, const std::string& chosen) {
+    if (!HoldsBlueWavePacket(tmpWork)) return false;
+    const auto dats = ListFiles(tmpWork, "*.dat");
+    const std::string id = dats.front().substr(0, dats.front().find('.'));
+    // A ".dat" with no base name names no BBS.
+    if (!IsPlainName(id)) return false;
+
+    CreateFolder(ctx.folder.Data());
+    if (auto inf = FindNoCase(tmpWork, id + ".inf"))
+        CopyFileAtomically(*inf, ctx.folder.DataFile(id + ".inf"));
+    WriteBbsDescriptor(ctx.folder, id, DownloadFolderOf(chosen));
+    return true;
+}
+
+}  // namespace
+
+void AddBbs(AppContext& ctx) {
+    Browser& b = ctx.browser;
+    auto chosen = ctx.prompts.OpenFile("New BBS - Select a Blue Wave mail packet from the new BBS.",
+                                       "All files (*.*)|*.*");
+    if (!chosen) return;
+
+    ConfirmSaveModifiedReply(ctx);
+    SaveMessageStatus(ctx);
+    // Out is emptied only once its waiting messages are safe in their reply packet.
+    PackAndClearOutbox(ctx);
+    if (b.PacketOpen()) StoreStatusInPacket(ctx);
+
+    EmptyFolder(ctx.folder.Work());
+    // The listing on screen described the packet just removed from Work; left in place, the
+    // next SaveMessageStatus would rewrite the status file from it alone and store that partial
+    // file in the packet, losing the marks of every other area.
+    b.list.Clear();
+
+    if (chosen->empty()) return;
+
+    const fs::path tmpWork = ctx.folder.TmpWork();
+    CreateFolder(tmpWork);
+    EmptyFolder(tmpWork);
+    ExtractShowingProgress(ctx, fs::path(*chosen), tmpWork);
+    b.secondo.clear();
+    if (!RegisterBbs(ctx, tmpWork, *chosen)) ReportInvalidPacket(ctx);
+    RemoveFolder(tmpWork);
+
+    OpenNode(ctx, "MyComputer");
+}
+
+}  // namespace vm

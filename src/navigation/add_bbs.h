@@ -1,0 +1,11 @@
+// Registering a BBS from one of its mail packets: its INF copy and its descriptor in `Data`.
+#pragma once
+
+#include "model/app_context.h"
+
+namespace vm {
+
+// Asks for a packet, checks it in `TmpWork`, registers its BBS and rebuilds the tree.
+void AddBbs(AppContext& ctx);
+
+}  // namespace vm

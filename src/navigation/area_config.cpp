@@ -1,0 +1,187 @@
+#include "navigation/area_config.h"
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "formats/blue_wave.h"
+#include "formats/code_page.h"
+#include "formats/codecs.h"
+#include "formats/pdq.h"
+#include "navigation/tree.h"
+#include "store/files.h"
+
+namespace vm {
+
+namespace {
+
+std::vector<InfAreaRecord> ReadAreaRecords(const fs::path& infFile) {
+    std::vector<InfAreaRecord> records;
+    const auto bytes = ReadWholeFile(infFile).value_or("");
+    for (std::size_t at = kInfHeaderSize; at + kInfAreaRecordSize <= bytes.size();
+         at += kInfAreaRecordSize)
+        records.push_back(ParseInfAreaRecord(std::string_view(bytes).substr(at, kInfAreaRecordSize)));
+    return records;
+}
+
+std::optional<unsigned> ReadUserFlags(const fs::path& infFile) {
+    const auto bytes = ReadFileRange(infFile, 0, kInfHeaderSize);
+    if (!bytes || bytes->size() < kInfHeaderSize) return std::nullopt;
+    return ParseInfHeader(*bytes).userFlags;
+}
+
+std::string Trim(std::string_view text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(' ');
+    return std::string(text.substr(first, last - first + 1));
+}
+
+bool IsAreaConfigRow(const Row& row) {
+    return row.kind == RowKind::SubscribedArea || row.kind == RowKind::UnsubscribedArea;
+}
+
+// The echo tag a subscription row stands for: its key after "area:".
+std::string RowEchoTag(const Row& row) {
+    const auto colon = row.key.find(':');
+    return Trim(colon == std::string::npos ? std::string_view{}
+                                           : std::string_view(row.key).substr(colon + 1));
+}
+
+}  // namespace
+
+void ListAreaConfiguration(AppContext& ctx, const std::string& nodeKey) {
+    Browser& b = ctx.browser;
+    std::string bbsId = nodeKey.substr(0, nodeKey.rfind(':'));
+    if (const TreeNode* node = b.tree.Find(nodeKey))
+        if (const TreeNode* parent = b.tree.Parent(*node)) bbsId = parent->key;
+
+    ctx.events.SetBusy(true);
+    b.contentsCaption = "Areas available for '" + bbsId + "'";
+    b.secondo = "Searching for available areas...";
+    ctx.events.ProcessPending();
+    b.list.SetColumns({{"Num", 1 / 8.0}, {"Name", 1 / 2.0}});
+    b.list.Clear();
+
+    const auto areas = ReadAreaRecords(ctx.folder.DataFile(bbsId + ".inf"));
+    b.list.Reserve(areas.size());
+    // The pending choice is this BBS's own file; a stray configuration file of another name
+    // in Out says nothing about this BBS and must not unsubscribe every area.
+    const fs::path pdqFile = ctx.folder.OutFile(bbsId + ".pdq");
+    const auto pdq = pdqFile.empty() ? std::nullopt : ReadWholeFile(pdqFile);
+    const auto chosen = pdq ? ReadPdqRecords(*pdq) : std::vector<std::string>{};
+    std::size_t next = 0;  // the records follow the order of the area records
+
+    const long last = static_cast<long>(areas.size()) - 1;
+    for (std::size_t i = 0; i < areas.size(); ++i) {
+        const InfAreaRecord& area = areas[i];
+        bool subscribed = false;
+        if (pdq) {
+            // Compared as the save writes them: without blanks around the tag.
+            if (next < chosen.size() &&
+                Trim(FieldText(chosen[next])) == Trim(FieldText(area.echoTag))) {
+                subscribed = true;
+                ++next;
+            }
+        } else {
+            subscribed = (area.flags & 1u) != 0;
+        }
+        b.list.AddRow({"area:" + FieldText(area.echoTag),
+                       FieldText(area.areaNumber),
+                       {FieldText(area.title)},
+                       subscribed ? RowKind::SubscribedArea : RowKind::UnsubscribedArea,
+                       4});
+        if (last > 0 && b.SetProgressTenth(static_cast<int>(10 * static_cast<long>(i) / last)))
+            ctx.events.ProcessPending();
+    }
+    ctx.events.SetBusy(false);
+    b.areaConfigChanged = false;
+}
+
+void ToggleAreaSubscription(AppContext& ctx) {
+    Row* row = ctx.browser.list.Selected();
+    if (!row || !IsAreaConfigRow(*row)) return;
+    row->kind = row->kind == RowKind::SubscribedArea ? RowKind::UnsubscribedArea
+                                                     : RowKind::SubscribedArea;
+    ++ctx.browser.list.revision;
+    ctx.browser.areaConfigChanged = true;
+}
+
+void ResetAreaSubscription(AppContext& ctx) {
+    ctx.browser.areaConfigChanged = false;
+    DeleteMatching(ctx.folder.Out(), "*.pdq");
+    const TreeNode* node = ctx.browser.tree.Selected();
+    if (node && node->kind == NodeKind::AreaConfig) OpenNode(ctx, node->key);
+    ctx.browser.Command("BBS6").enabled = false;
+}
+
+void SaveAreaConfiguration(AppContext& ctx) {
+    Browser& b = ctx.browser;
+    if (!b.areaConfigChanged) return;
+    const auto& rows = b.list.Rows();
+    // Only the area configuration listing can say which areas are wanted; written from any
+    // other list, the file would unsubscribe every area.
+    if (std::none_of(rows.begin(), rows.end(), IsAreaConfigRow)) {
+        b.areaConfigChanged = false;
+        return;
+    }
+    b.secondo = "Saving area configuration...";
+    ctx.events.ProcessPending();
+
+    const std::string id = b.CurrentBbsId();
+    // The packet's header when one is unpacked, else the INF copy of the same BBS: both carry
+    // the user's flags, and losing them would reset the user's options at the BBS.
+    auto flags = ReadUserFlags(ctx.folder.WorkFile(id + ".inf"));
+    if (!flags) flags = ReadUserFlags(ctx.folder.DataFile(id + ".inf"));
+
+    // The records go in the order of the area records whatever order the user sorted the
+    // rows into: the next listing reads them in step with the area records, and a record out
+    // of that order would show its area unsubscribed and be dropped by the save after.
+    std::unordered_map<std::string, int> wanted;
+    std::vector<std::string> rowOrder;
+    for (const Row& row : rows) {
+        if (row.kind != RowKind::SubscribedArea) continue;
+        const std::string tag = RowEchoTag(row);
+        if (wanted[tag]++ == 0) rowOrder.push_back(tag);
+    }
+    std::vector<std::string> tags;
+    for (const InfAreaRecord& area : std::vector<InfAreaRecord>{}) {
+        auto it = wanted.find(Trim(FieldText(area.echoTag)));
+        if (it == wanted.end() || it->second == 0) continue;
+        --it->second;
+        tags.push_back(it->first);
+    }
+    for (const std::string& tag : rowOrder)  // rows the INF copy no longer holds, kept last
+        for (int& left = wanted[tag]; left > 0; --left) tags.push_back(tag);
+
+    const fs::path out = ctx.folder.OutFile(id + ".pdq");
+    if (!out.empty()) {
+        CreateFolder(ctx.folder.Out());
+        WriteFileAtomically(out, SerializePdqFile(PdqFlags(flags), tags));
+    }
+    b.areaConfigChanged = false;
+    b.secondo.clear();
+    ctx.events.ProcessPending();
+}
+
+void RemoveBbs(AppContext& ctx) {
+    const Row* row = ctx.browser.list.Selected();
+    if (!row || row->kind != RowKind::Bbs) return;
+    const std::string question = "Attention: do you really want remove the BBS " +
+                                 DecodeText(row->text, ctx.codePage) + " ?";
+    if (ctx.prompts.AskYesNo(question, "", Icon::None, false) != Answer::Yes) return;
+    const std::string id = row->sub.size() > 1 ? row->sub[1] : std::string();
+    if (!id.empty()) {
+        for (const char* ext : {".dir", ".inf", ".Log", ".abk"}) {
+            const fs::path file = ctx.folder.DataFile(id + ext);
+            std::error_code ignored;
+            if (!file.empty()) fs::remove(file, ignored);
+        }
+    }
+    ResetTree(ctx);
+    OpenNode(ctx, "MyComputer");
+}
+
+}  // namespace vm

@@ -1,0 +1,424 @@
+#include "navigation/listings.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "formats/blue_wave.h"
+#include "formats/code_page.h"
+#include "formats/codecs.h"
+#include "formats/reply_records.h"
+#include "formats/status_file.h"
+#include "model/keys.h"
+#include "navigation/packets.h"
+#include "store/files.h"
+
+namespace vm {
+
+namespace {
+
+// Key prefixes only have to be unique within the list and free of separators; a running
+// number is both.
+std::string NextRowPrefix() {
+    static std::uint64_t counter = 0;
+    return std::to_string(++counter);
+}
+
+// A number through a picture of zeros: at least `digits` digits, zero-filled on the left.
+std::string Picture(long value, std::size_t digits) {
+    std::string text = std::to_string(value);
+    if (text.size() < digits) text.insert(0, digits - text.size(), '0');
+    return text;
+}
+
+// Records of `size` bytes from a file image, starting at `offset`; a trailing partial record
+// is the end of the file.
+template <typename Record, Record (*parse)(std::string_view)>
+std::vector<Record> ParseRecords(std::string_view bytes, std::size_t offset, std::size_t size) {
+    std::vector<Record> records;
+    if (bytes.size() <= offset) return records;
+    bytes.remove_prefix(offset);
+    records.reserve(bytes.size() / size);
+    for (std::size_t at = 0; at + size <= bytes.size(); at += size)
+        records.push_back(parse(bytes.substr(at, size)));
+    return records;
+}
+
+std::vector<InfAreaRecord> ReadAreaRecords(const fs::path& infFile) {
+    const auto bytes = ReadWholeFile(infFile).value_or("");
+    return ParseRecords<InfAreaRecord, ParseInfAreaRecord>(bytes, kInfHeaderSize,
+                                                           kInfAreaRecordSize);
+}
+
+std::vector<MixRecord> ReadIndex(const fs::path& mixFile) {
+    const auto bytes = ReadWholeFile(mixFile).value_or("");
+    return ParseRecords<MixRecord, ParseMixRecord>(bytes, 0, kMixRecordSize);
+}
+
+// The FTI records of one index entry, in one read of its block.
+std::vector<FtiRecord> ReadAreaHeaders(const fs::path& ftiFile, const MixRecord& entry) {
+    if (entry.total == 0 || entry.ftiOffset < 0) return {};
+    const auto block = ReadFileRange(ftiFile, static_cast<std::uint64_t>(entry.ftiOffset),
+                                     std::size_t{entry.total} * kFtiRecordSize);
+    if (!block) return {};
+    return ParseRecords<FtiRecord, ParseFtiRecord>(*block, 0, kFtiRecordSize);
+}
+
+// The status file of the packet in Work, as bytes; empty when there is none.
+std::string ReadStatusFile(AppContext& ctx) {
+    const std::string base = ctx.browser.CurrentBbsId();
+    if (base.empty()) return {};
+    return ReadWholeFile(ctx.folder.WorkFile(base + ".Exp")).value_or("");
+}
+
+RowKind KindOfMark(const std::optional<std::string>& marks, long position) {
+    switch (MarkAt(marks, position)) {
+        case MarkCode::Read: return RowKind::ReadMessage;
+        case MarkCode::Replied: return RowKind::RepliedMessage;
+        case MarkCode::Forwarded: return RowKind::ForwardedMessage;
+        default: return RowKind::UnreadMessage;
+    }
+}
+
+// Case folding of one byte: ASCII letters, and the letters of Windows-1252 when that is the
+// packet code page.
+unsigned char FoldCase(unsigned char c, bool cp1252) {
+    if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 'a' + 'A');
+    if (!cp1252) return c;
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<unsigned char>(c - 0x20);
+    switch (c) {
+        case 0x9A: return 0x8A;  // š
+        case 0x9C: return 0x8C;  // œ
+        case 0x9E: return 0x8E;  // ž
+        case 0xFF: return 0x9F;  // ÿ
+        default: return c;
+    }
+}
+
+bool EqualsFolded(std::string_view a, std::string_view b, bool cp1252) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (FoldCase(static_cast<unsigned char>(a[i]), cp1252) !=
+            FoldCase(static_cast<unsigned char>(b[i]), cp1252))
+            return false;
+    return true;
+}
+
+// The user's names as the 36-byte "to" field holds them. An empty alias is no name at all:
+// it must not make every message with an empty addressee personal.
+std::vector<std::string> PersonalNames(const InfHeader& header) {
+    std::vector<std::string> names;
+    for (const std::string* field : {&header.loginName, &header.aliasName}) {
+        std::string name = FieldText(std::string_view(*field).substr(0, 36));
+        if (!name.empty()) names.push_back(std::move(name));
+    }
+    return names;
+}
+
+// The packet file and BBS id of a node below a packet node ("<pkt>:..."), from the tree and,
+// for a node the tree no longer holds, from the key itself.
+struct PacketOfNode {
+    std::string packetFile;
+    std::string bbsId;
+};
+
+PacketOfNode PacketOf(const AppContext& ctx, const std::string& nodeKey) {
+    PacketOfNode p;
+    const auto colon = nodeKey.rfind(':');
+    p.packetFile = nodeKey.substr(0, colon == std::string::npos ? nodeKey.size() : colon);
+    p.bbsId = p.packetFile.substr(0, p.packetFile.find('.'));
+    if (const TreeNode* node = ctx.browser.tree.Find(nodeKey)) {
+        if (const TreeNode* packet = ctx.browser.tree.Parent(*node)) {
+            p.packetFile = packet->key;
+            if (const TreeNode* bbs = ctx.browser.tree.Parent(*packet)) p.bbsId = bbs->key;
+        }
+    }
+    return p;
+}
+
+Row MessageRow(const std::string& area, long position, const FtiRecord& fti, RowKind kind) {
+    MessageKey key;
+    key.senderNode = fti.node;
+    key.senderNet = fti.net;
+    key.senderZone = fti.zone;
+    key.date = FieldText(fti.date);
+    key.area = area;
+    key.position = position;
+    key.textOffset = fti.textOffset;
+    key.textLength = fti.textLength;
+    Row row;
+    row.key = FormatMessageKey(NextRowPrefix(), key);
+    row.text = Picture(fti.number, 5);
+    row.kind = kind;
+    row.largeIcon = 4;
+    return row;
+}
+
+// The default message order of the settings, given the columns of From, To and Subj.
+void ApplyDefaultSort(AppContext& ctx, int fromColumn, int toColumn, int subjColumn) {
+    int column = 0;
+    switch (ctx.settings.SortingColumn) {
+        case 1: column = fromColumn; break;
+        case 2: column = subjColumn; break;
+        case 3: column = toColumn; break;
+        default: return;
+    }
+    ctx.browser.list.sortColumn = column;
+    ctx.browser.secondo = "Sorting Messages..";
+    ctx.events.ProcessPending();
+    ctx.browser.list.SortOnce();
+}
+
+void ShowProgress(AppContext& ctx, long done, long total) {
+    if (total > 0 && ctx.browser.SetProgressTenth(static_cast<int>(10 * done / total)))
+        ctx.events.ProcessPending();
+}
+
+// RTF text of a line: backslashes and braces would otherwise end or open groups and commands.
+std::string EscapeRtf(std::string_view line) {
+    std::string out;
+    out.reserve(line.size());
+    for (char c : line) {
+        if (c == '\\' || c == '{' || c == '}') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+PacketSums ListPacketAreas(AppContext& ctx, const std::string& packetFile) {
+    Browser& b = ctx.browser;
+    std::string bbsId = packetFile.substr(0, packetFile.find('.'));
+    if (const TreeNode* node = b.tree.Find(packetFile))
+        if (const TreeNode* parent = b.tree.Parent(*node)) bbsId = parent->key;
+
+    b.contentsCaption = "Area listing";
+    b.list.Clear();
+    b.list.SetColumns({{"ID ", 1 / 15.0},
+                       {"Area Name", 1 / 1.8},
+                       {"Total", 1 / 19.0},
+                       {"Pers", 1 / 19.0},
+                       {"Unread", 1 / 19.0}});
+
+    // The fixed rows keep a cell for every column: the packet opening writes the Pers cell.
+    const std::string personalKey = packetFile + ":Personal";
+    b.tree.Add(packetFile, personalKey, "Personal Messages", NodeKind::Personal);
+    b.list.AddRow({personalKey, "", {"Personal Messages", "", "", ""}, RowKind::Personal, 15});
+    const std::string filesKey = packetFile + ":Files";
+    b.tree.Add(packetFile, filesKey, "New Files", NodeKind::NewFiles);
+    b.list.AddRow({filesKey, "", {"New Files", "", "", ""}, RowKind::NewFiles, 16});
+
+    const auto areas = ReadAreaRecords(ctx.folder.WorkFile(bbsId + ".inf"));
+    const auto index = ReadIndex(ctx.folder.WorkFile(bbsId + ".mix"));
+    const std::string status = ReadStatusFile(ctx);
+
+    PacketSums sums;
+    std::size_t cursor = 0;
+    for (const MixRecord& entry : index) {
+        const long value = AreaNumberValue(entry.areaNumber);
+        const auto matches = [&](const InfAreaRecord& r) {
+            return AreaNumberValue(r.areaNumber) == value;
+        };
+        // The index follows the order of the area records, so the search goes on from the last
+        // match; an index out of that order still finds its areas from the start.
+        auto found = std::find_if(areas.begin() + static_cast<std::ptrdiff_t>(cursor),
+                                  areas.end(), matches);
+        if (found == areas.end()) found = std::find_if(areas.begin(), areas.end(), matches);
+        std::string title;
+        if (found != areas.end()) {
+            cursor = static_cast<std::size_t>(found - areas.begin());
+            title = FieldText(found->title);
+        }
+
+        const long total = entry.total;
+        const long personal = std::min<long>(entry.personal, total);
+        if (total <= 0) continue;
+        const std::string number = std::to_string(value);
+        const long unread = UnreadCount(FindAreaMarks(status, value), total);
+        if (!b.list.AddRow({"AREA:" + number,
+                            Picture(value, 3),
+                            {title, std::to_string(total), std::to_string(personal),
+                             std::to_string(unread)},
+                            RowKind::Area,
+                            4}))
+            continue;
+        b.tree.Add(packetFile, packetFile + ":" + number, title, NodeKind::Area);
+        sums.total += total;
+        sums.personal += personal;
+    }
+    return sums;
+}
+
+void ListPersonalMessages(AppContext& ctx, const std::string& nodeKey) {
+    Browser& b = ctx.browser;
+    const PacketOfNode p = PacketOf(ctx, nodeKey);
+    ctx.events.SetBusy(true);
+    UnpackPacket(ctx, p.bbsId, p.packetFile, false);
+    const auto headerBytes = ReadFileRange(ctx.folder.DataFile(p.bbsId + ".inf"), 0,
+                                           kInfHeaderSize);
+    const InfHeader header = ParseInfHeader(headerBytes.value_or(""));
+    const auto names = PersonalNames(header);
+    const bool cp1252 = EqualsNoCase(ctx.codePage, kDefaultCodePage);
+
+    const TreeNode* node = b.tree.Find(nodeKey);
+    b.contentsCaption =
+        "Message listing for '" + (node ? node->text : std::string("Personal Messages")) + "'";
+    b.list.Clear();
+    b.list.SetColumns({{"ID", 1 / 15.0},
+                       {"Area", 1 / 15.0},
+                       {"From", 1 / 5.0},
+                       {"To", 1 / 5.0},
+                       {"Subj", 1 / 5.0}});
+
+    const fs::path fti = ctx.folder.WorkFile(p.bbsId + ".fti");
+    const std::string status = ReadStatusFile(ctx);
+    for (const MixRecord& entry : ReadIndex(ctx.folder.WorkFile(p.bbsId + ".mix"))) {
+        if (entry.personal == 0) continue;
+        b.secondo = "Searching personal messages...";
+        const long value = AreaNumberValue(entry.areaNumber);
+        const std::string area = std::to_string(value);
+        const auto marks = FindAreaMarks(status, value);
+        const auto headers = ReadAreaHeaders(fti, entry);
+        for (std::size_t i = 0; i < headers.size(); ++i) {
+            const FtiRecord& m = headers[i];
+            const std::string to = FieldText(m.to);
+            const bool personal = std::any_of(names.begin(), names.end(), [&](const auto& n) {
+                return EqualsFolded(to, n, cp1252);
+            });
+            if (!personal) continue;
+            const long position = static_cast<long>(i) + 1;
+            Row row = MessageRow(area, position, m, KindOfMark(marks, position));
+            row.sub = {FieldText(entry.areaNumber), FieldText(m.from), to, FieldText(m.subject)};
+            b.list.AddRow(std::move(row));
+        }
+    }
+    ctx.events.SetBusy(false);
+    ApplyDefaultSort(ctx, 2, 3, 4);
+}
+
+int ListAreaMessages(AppContext& ctx, const std::string& nodeKey) {
+    Browser& b = ctx.browser;
+    const PacketOfNode p = PacketOf(ctx, nodeKey);
+    const auto colon = nodeKey.rfind(':');
+    const std::string area = colon == std::string::npos ? "" : nodeKey.substr(colon + 1);
+    const long value = LeadingNumber(area);
+
+    ctx.events.SetBusy(true);
+    b.secondo = "Loading message headers...";
+    ctx.events.ProcessPending();
+    UnpackPacket(ctx, p.bbsId, p.packetFile, false);
+
+    const TreeNode* node = b.tree.Find(nodeKey);
+    b.contentsCaption = "Message listing for '" + (node ? node->text : std::string()) + "'";
+    b.list.Clear();
+    b.list.SetColumns({{"ID ", 1 / 15.0}, {"From", 1 / 4.0}, {"To", 1 / 4.0}, {"Subj", 1 / 4.0}});
+
+    const auto marks = FindAreaMarks(ReadStatusFile(ctx), value);
+    const fs::path fti = ctx.folder.WorkFile(p.bbsId + ".fti");
+    int unread = 0;
+    long position = 0;  // counts on over a second index entry of the same area
+    for (const MixRecord& entry : ReadIndex(ctx.folder.WorkFile(p.bbsId + ".mix"))) {
+        if (AreaNumberValue(entry.areaNumber) != value) continue;
+        const auto headers = ReadAreaHeaders(fti, entry);
+        b.list.Reserve(b.list.Size() + headers.size());
+        const long total = static_cast<long>(headers.size());
+        for (long k = 1; k <= total; ++k) {
+            ShowProgress(ctx, k, total);
+            const FtiRecord& m = headers[static_cast<std::size_t>(k - 1)];
+            ++position;
+            Row row = MessageRow(area, position, m, KindOfMark(marks, position));
+            row.sub = {FieldText(m.from), FieldText(m.to), FieldText(m.subject)};
+            const bool isUnread = row.kind == RowKind::UnreadMessage;
+            if (b.list.AddRow(std::move(row)) && isUnread) ++unread;
+        }
+    }
+    b.secondo.clear();
+    b.progress = 10;
+    b.progressTenth = 10;
+    ctx.events.SetBusy(false);
+    ApplyDefaultSort(ctx, 1, 2, 3);
+    return unread;
+}
+
+void ListOutbox(AppContext& ctx) {
+    Browser& b = ctx.browser;
+    const std::string id = b.CurrentBbsId();
+    b.contentsCaption = "OutBox";
+    b.secondo = "Reading message headers...";
+    b.list.Clear();
+    b.list.SetColumns({{"ID", 1 / 15.0}, {"Area", 1 / 5.0}, {"To", 1 / 5.0}, {"Subj", 1 / 3.0}});
+
+    const fs::path upl = ctx.folder.OutFile(id + ".upl");
+    const auto bytes = upl.empty() ? std::nullopt : ReadWholeFile(upl);
+    if (!bytes) return;
+    // Only whole records are replies: a torn last record would list an empty reply with no
+    // message file.
+    const auto replies = ReadUplRecords(*bytes);
+    const auto areas = ReadAreaRecords(ctx.folder.DataFile(id + ".inf"));
+    b.list.Reserve(replies.size());
+    for (std::size_t i = 0; i < replies.size(); ++i) {
+        const UplRecord& r = replies[i];
+        const std::string tag = FieldText(r.echoTag);
+        const auto area = std::find_if(areas.begin(), areas.end(), [&](const InfAreaRecord& a) {
+            return FieldText(a.echoTag) == tag;
+        });
+        OutboxKey key;
+        key.point = r.destPoint;
+        key.node = r.destNode;
+        key.net = r.destNet;
+        key.zone = r.destZone;
+        key.date = r.date;
+        key.recordNumber = " " + std::to_string(i + 1);
+        key.fileName = FieldText(r.fileName);
+        b.list.AddRow({FormatOutboxKey(NextRowPrefix(), key),
+                       key.recordNumber,
+                       {area == areas.end() ? std::string() : FieldText(area->title),
+                        FieldText(r.to), FieldText(r.subject)},
+                       RowKind::Outbox,
+                       0});
+    }
+}
+
+void ShowNewFiles(AppContext& ctx) {
+    ctx.browser.contentsCaption = "New File List";
+    const auto text = ReadWholeFile(ctx.folder.WorkFile("newfiles.bw"));
+    if (!text) {
+        ctx.prompts.Message("Newfiles file not found!", "Velmorinth", Icon::None);
+        return;
+    }
+    std::string rtf =
+        "{\\rtf1\\ansi\\deff0\\deftab720 {\\fonttbl{\\f0\\fswiss Courier;}} "
+        "{\\colortbl\\red0\\green0\\blue0;} \\deflang1040\\pard\\plain\\f2\\fs19 ";
+    rtf.reserve(rtf.size() + text->size() + text->size() / 8);
+    // Lines end in CR LF, a lone LF or a lone CR, as a text reader takes them; the last line
+    // needs no end.
+    std::string_view rest = *text;
+    while (!rest.empty()) {
+        const auto end = rest.find_first_of("\r\n");
+        rtf += EscapeRtf(rest.substr(0, end));
+        rtf += " \\par ";
+        if (end == std::string_view::npos) break;
+        const std::size_t skip = rest.compare(end, 2, "\r\n") == 0 ? 2 : 1;
+        rest.remove_prefix(end + skip);
+    }
+    ctx.messaggio.SetRtf(rtf);
+}
+
+void SortListByColumn(AppContext& ctx, int column) {
+    ContentsList& list = ctx.browser.list;
+    ctx.events.SetBusy(true);
+    ctx.browser.secondo = "Sorting...";
+    ctx.events.ProcessPending();
+    if (column == list.sortColumn)
+        list.sortAscending = !list.sortAscending;
+    else
+        list.sortColumn = column;
+    list.SortOnce();
+    ctx.browser.secondo.clear();
+    ctx.events.SetBusy(false);
+}
+
+}  // namespace vm

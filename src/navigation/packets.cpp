@@ -1,0 +1,240 @@
+#include "navigation/packets.h"
+
+#include <algorithm>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "formats/blue_wave.h"
+#include "navigation/listings.h"
+#include "navigation/tree.h"
+#include "replies/reply_packet.h"
+#include "store/archive.h"
+#include "store/files.h"
+#include "store/store.h"
+
+namespace vm {
+
+namespace {
+
+const char* const kTitle = "Velmorinth";
+const char* const kRootKey = "MyComputer";
+
+// A packet's file in the download folder named by the descriptor; empty when the descriptor
+// names no folder or the name would leave it.
+fs::path PacketPath(const std::string& folder, const std::string& packetFile) {
+    if (folder.empty() || !IsPlainName(packetFile)) return {};
+    return ResolveNoCase(fs::path(folder), packetFile);
+}
+
+bool EndsWithNoCase(const std::string& name, std::string_view tail) {
+    return name.size() >= tail.size() &&
+           EqualsNoCase(std::string_view(name).substr(name.size() - tail.size()), tail);
+}
+
+// The numeric picture "#'###": an apostrophe before the last three digits, and only there.
+std::string SizePicture(std::uintmax_t bytes) {
+    std::string digits = bytes == 0 ? std::string() : std::to_string(bytes);
+    if (digits.size() <= 3) return "'" + digits;
+    return digits.substr(0, digits.size() - 3) + "'" + digits.substr(digits.size() - 3);
+}
+
+struct PacketEntry {
+    std::string name;
+    fs::path path;
+    long long age = 0;  // whole seconds since its modification
+    long long modified = 0;
+};
+
+// Youngest first, by the exchange sort the listing has always used: entries of the same age
+// keep the order it leaves them in. Quadratic, but it sees only one BBS's packet files.
+void SortByAge(std::vector<PacketEntry>& entries) {
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        for (std::size_t j = i; j < entries.size(); ++j)
+            if (entries[i].age > entries[j].age) std::swap(entries[i], entries[j]);
+}
+
+}  // namespace
+
+bool HoldsBlueWavePacket(const fs::path& folder) {
+    for (const char* pattern : {"*.inf", "*.mix", "*.fti", "*.dat"})
+        if (ListFiles(folder, pattern).empty()) return false;
+    return true;
+}
+
+ArchiveResult ExtractShowingProgress(AppContext& ctx, const fs::path& archive,
+                                     const fs::path& folder) {
+    Browser& b = ctx.browser;
+    ArchiveResult result = ExtractAll(archive, folder, [&](int percent, const std::string& name) {
+        b.secondo = "Decompressing " + name;
+        if (b.SetProgressTenth(percent / 10)) ctx.events.ProcessPending();
+    });
+    ctx.events.ProcessPending();
+    return result;
+}
+
+void ReportInvalidPacket(AppContext& ctx) {
+    ctx.prompts.Message("Invalid Blue Wave mail packet", kTitle, Icon::None);
+}
+
+void ListBbses(AppContext& ctx) {
+    Browser& b = ctx.browser;
+    b.contentsCaption = "Bbs listing";
+    ResetTree(ctx);
+    b.list.Clear();
+    b.list.SetColumns({{"BBS Name", 1.0 / 2}, {"Address", 1.0 / 4}, {"Packet Name", 1.0 / 4}});
+
+    for (const auto& file : ListFiles(ctx.folder.Data(), "*.dir")) {
+        const std::string id = file.substr(0, file.find('.'));
+        auto bytes = ReadFileRange(ctx.folder.DataFile(id + ".inf"), 0, kInfHeaderSize);
+        Row row;
+        row.kind = RowKind::Bbs;
+        row.largeIcon = 2;
+        row.key = id;
+        if (bytes) {
+            const InfHeader h = ParseInfHeader(*bytes);
+            row.text = BbsDisplayName(h.bbsName);
+            row.sub.push_back(std::to_string(h.zone) + ":" + std::to_string(h.net) + "/" +
+                              std::to_string(h.node));
+        } else {
+            row.sub.emplace_back();
+        }
+        // A BBS without a readable name is still shown and can still be opened by its row.
+        if (row.text.empty()) row.text = id;
+        row.sub.push_back(id);
+        b.tree.Add(kRootKey, id, row.text, NodeKind::Bbs);
+        b.list.AddRow(std::move(row));
+    }
+    b.tree.Expand(kRootKey);
+}
+
+void ListPackets(AppContext& ctx, const std::string& bbsId) {
+    Browser& b = ctx.browser;
+    b.contentsCaption = "Packet listing";
+    const std::string folder = ReadBbsFolder(ctx.folder, bbsId);
+    b.openPacketMarker = bbsId + ".mik";
+
+    std::error_code ec;
+    const bool folderFound = !folder.empty() && fs::is_directory(fs::path(folder), ec);
+    std::vector<PacketEntry> entries;
+    if (folderFound) {
+        const long long now = ctx.clock.NowLocalSeconds();
+        for (auto& name : ListFiles(fs::path(folder), bbsId + ".*")) {
+            PacketEntry e;
+            e.path = fs::path(folder) / name;
+            e.modified = ModificationLocalSeconds(e.path).value_or(0);
+            e.age = now - e.modified;
+            e.name = std::move(name);
+            entries.push_back(std::move(e));
+        }
+    }
+    b.list.Clear();
+    b.tree.RemoveChildren(bbsId);
+    b.list.SetColumns({{"Name", 1.0 / 4},
+                       {"Date/Time", 1.0 / 5},
+                       {"Size", 1.0 / 6},
+                       {"Total", 1.0 / 15},
+                       {"Pers", 1.0 / 15},
+                       {"", 0}});
+
+    SortByAge(entries);
+
+    b.secondo = "Scanning download directory...";
+    b.SetProgressTenth(0);
+    ctx.events.ProcessPending();
+    if (!folderFound) {
+        ctx.prompts.Message(folder.empty()
+                                ? "The download folder of the BBS " + bbsId + " is not known."
+                                : "The download folder " + folder +
+                                      " of this BBS cannot be found.",
+                            kTitle, Icon::Exclamation);
+    }
+
+    const std::size_t n = entries.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const PacketEntry& e = entries[i];
+        if (EndsWithNoCase(e.name, "mik") || EndsWithNoCase(e.name, "new")) continue;
+        Row row;
+        row.key = e.name;
+        row.text = e.name;
+        row.kind = RowKind::Packet;
+        row.largeIcon = 3;
+        row.sub.push_back(ctx.clock.ShortDateTime(e.modified));
+        const std::uintmax_t size = fs::file_size(e.path, ec);
+        row.sub.push_back(SizePicture(ec ? 0 : size) + " Bytes");
+        if (auto counts = ReadHistory(ctx.folder, bbsId, e.path)) {
+            row.sub.push_back(std::to_string(counts->total));
+            row.sub.push_back(std::to_string(counts->personal));
+        } else {
+            row.sub.push_back("?");
+            row.sub.push_back("??");
+        }
+        b.list.AddRow(std::move(row));
+        b.tree.Add(bbsId, e.name, e.name, NodeKind::Packet);
+        if (b.SetProgressTenth(static_cast<int>(i * 10 / n))) ctx.events.ProcessPending();
+    }
+
+    b.SetProgressTenth(10);
+    b.tree.Expand(bbsId);
+    b.tree.Add(bbsId, bbsId + ":outbox", "OutBox", NodeKind::Outbox);
+    b.tree.Add(bbsId, bbsId + ":history", "Address Book", NodeKind::AddressBook);
+    b.tree.Add(bbsId, bbsId + ":ini", "Area Configuration", NodeKind::AreaConfig);
+
+    // Emptying Out and the reply-packet question belong to the outbox's owner, which never
+    // drops waiting messages that are not yet safe in a reply packet.
+    OfferReplyPacket(ctx, bbsId);
+
+    b.tree.Expand(b.tree.selectedKey);
+}
+
+bool UnpackPacket(AppContext& ctx, const std::string& bbsId, const std::string& packetFile,
+                  bool validate) {
+    Browser& b = ctx.browser;
+    if (b.openPacketMarker == packetFile) return true;
+
+    const fs::path work = ctx.folder.Work();
+    CreateFolder(work);
+    EmptyFolder(work);
+    const fs::path archive = PacketPath(ReadBbsFolder(ctx.folder, bbsId), packetFile);
+    if (!archive.empty()) {
+        ExtractShowingProgress(ctx, archive, work);
+    }
+    b.SetProgressTenth(10);
+    b.secondo.clear();
+    b.openPacketMarker = packetFile;
+
+    if (validate && !HoldsBlueWavePacket(work)) {
+        ReportInvalidPacket(ctx);
+        RemoveFolder(work);
+        // Work is gone, so the marker must not claim the packet: opening it again unpacks it
+        // again instead of listing an empty folder.
+        b.openPacketMarker = bbsId + ".mik";
+        return false;
+    }
+    return true;
+}
+
+void OpenPacket(AppContext& ctx, const std::string& packetFile) {
+    Browser& b = ctx.browser;
+    const TreeNode* node = b.tree.Find(packetFile);
+    if (!node) return;
+    const std::string bbsId = node->parentKey;
+    const std::string folder = ReadBbsFolder(ctx.folder, bbsId);
+
+    if (!UnpackPacket(ctx, bbsId, packetFile, true)) return;
+    RefreshInfCopy(ctx.folder, bbsId);
+
+    const PacketSums sums = ListPacketAreas(ctx, packetFile);
+
+    const fs::path packet = PacketPath(folder, packetFile);
+    if (!packet.empty()) WriteHistory(ctx.folder, bbsId, packet, sums.total, sums.personal);
+
+    auto& rows = b.list.MutableRows();
+    if (!rows.empty() && rows.front().kind == RowKind::Personal) {
+        if (rows.front().sub.size() < 3) rows.front().sub.resize(3);
+        rows.front().sub[2] = std::to_string(sums.personal);
+        ++b.list.revision;
+    }
+}
+
+}  // namespace vm

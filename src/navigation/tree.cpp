@@ -1,0 +1,193 @@
+#include "navigation/tree.h"
+
+#include <cctype>
+#include <vector>
+
+#include "model/command_surface.h"
+#include "navigation/area_config.h"
+#include "navigation/listings.h"
+#include "navigation/packets.h"
+#include "reading/message_status.h"
+#include "replies/outbox_editing.h"
+#include "replies/reply_packet.h"
+#include "store/files.h"
+
+namespace vm {
+
+namespace {
+
+const char* const kRootKey = "MyComputer";
+const char* const kBackCommand = "TB2";
+const char* const kForwardCommand = "TB3";
+
+// The BBS a node belongs to: the node itself or its nearest BBS ancestor; "" for the root.
+std::string BbsIdOf(const Tree& tree, const TreeNode& node) {
+    for (const TreeNode* n = &node; n; n = tree.Parent(*n))
+        if (n->kind == NodeKind::Bbs) return n->key;
+    return {};
+}
+
+// The leading decimal number of a text, blanks in front skipped; 0 when there is none.
+long LeadingNumber(const std::string& text) {
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    long value = 0;
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > 1000000000L) break;  // no area number comes near; keeps the sum bounded
+    }
+    return value;
+}
+
+void RecordHistory(Browser& b, const std::string& key) {
+    if (b.storiaPosition + 1 < static_cast<int>(b.storia.size()))
+        b.storia.resize(static_cast<std::size_t>(b.storiaPosition + 1));
+    if (b.storia.empty() || b.storia.back() != key) b.storia.push_back(key);
+    b.storiaPosition = static_cast<int>(b.storia.size()) - 1;
+    b.Command(kBackCommand).enabled = b.storia.size() > 1;
+    b.Command(kForwardCommand).enabled = false;
+}
+
+// Opening a node from the contents list: selected, opened, then expanded.
+void OpenFromList(AppContext& ctx, const std::string& key) {
+    if (!ctx.browser.tree.Find(key)) return;
+    ctx.browser.tree.selectedKey = key;
+    OpenNode(ctx, key);
+    ctx.browser.tree.Expand(key);
+}
+
+// The keys of the nodes whose text matches, in the order they were added. Taken before any of
+// them is opened, because opening a node may rebuild the tree.
+template <typename Match>
+std::vector<std::string> KeysWhere(const Tree& tree, Match match) {
+    std::vector<std::string> keys;
+    for (const auto& n : tree.Nodes())
+        if (match(n)) keys.push_back(n.key);
+    return keys;
+}
+
+// Moves through the history by `step` (-1 back, +1 forward) and opens the node found there.
+void StepHistory(AppContext& ctx, int step) {
+    Browser& b = ctx.browser;
+    const int next = b.storiaPosition + step;
+    if (next < 0 || next >= static_cast<int>(b.storia.size())) return;
+    b.storiaPosition = next;
+    const char* const towards = step < 0 ? kBackCommand : kForwardCommand;
+    const char* const away = step < 0 ? kForwardCommand : kBackCommand;
+    const bool atEnd = step < 0 ? next == 0 : next == static_cast<int>(b.storia.size()) - 1;
+    if (atEnd) b.Command(towards).enabled = false;
+
+    const std::string key = b.storia[static_cast<std::size_t>(next)];
+    if (!b.tree.Find(key)) {
+        ctx.prompts.Message("Item not reachable", "", Icon::None);
+        b.Command(towards).enabled = false;
+        return;
+    }
+    b.historyStep = true;
+    OpenNode(ctx, key);
+    b.Command(away).enabled = true;
+    b.historyStep = false;
+}
+
+}  // namespace
+
+void ResetTree(AppContext& ctx) {
+    Tree& tree = ctx.browser.tree;
+    tree.Clear();
+    tree.Add("", kRootKey, "My Computer", NodeKind::Computer);
+    tree.selectedKey = kRootKey;
+}
+
+void OpenNode(AppContext& ctx, const std::string& key) {
+    Browser& b = ctx.browser;
+    const TreeNode* found = b.tree.Find(key);
+    if (!found) return;
+    // Copies: the listings rebuild the tree under our feet.
+    const NodeKind kind = found->kind;
+    const std::string bbsId = BbsIdOf(b.tree, *found);
+
+    if (!b.historyStep) RecordHistory(b, key);
+
+    ctx.events.SetBusy(true);
+    ctx.events.ProcessPending();
+    ctx.events.EnableBrowser(false);
+
+    if (ConfirmSaveModifiedReply(ctx) && (kind == NodeKind::Computer || kind == NodeKind::Bbs))
+        BuildReplyPacket(ctx);
+    if (b.Command("MSG9").checked) ToggleBodyEditing(ctx);
+
+    ctx.info.Clear();
+    ctx.messaggio.Clear();
+    b.tree.selectedKey = key;
+
+    SaveMessageStatus(ctx);
+    SwitchOutboxToBbs(ctx, bbsId);
+    SaveAreaConfiguration(ctx);
+    UpdateCommandState(ctx, kind);
+
+    int unread = -1;
+    switch (kind) {
+        case NodeKind::Computer: ListBbses(ctx); break;
+        case NodeKind::Bbs: ListPackets(ctx, key); break;
+        case NodeKind::Packet: OpenPacket(ctx, key); break;
+        case NodeKind::Area: unread = ListAreaMessages(ctx, key); break;
+        case NodeKind::Personal: ListPersonalMessages(ctx, key); break;
+        case NodeKind::NewFiles: ShowNewFiles(ctx); break;
+        case NodeKind::Outbox: ListOutbox(ctx); break;
+        case NodeKind::AreaConfig: ListAreaConfiguration(ctx, key); break;
+        case NodeKind::AddressBook:
+            b.contentsCaption = "Address Book";
+            b.list.Clear();
+            b.list.SetColumns({});
+            break;
+    }
+
+    ctx.events.EnableBrowser(true);
+    ctx.events.SetBusy(false);
+    b.primo = std::to_string(b.list.Size()) + " object(s)";
+    if (unread >= 0) b.primo += " (" + std::to_string(unread) + " unread)";
+    b.secondo.clear();
+    b.itemShown = false;
+}
+
+void GoBack(AppContext& ctx) { StepHistory(ctx, -1); }
+
+void GoForward(AppContext& ctx) { StepHistory(ctx, +1); }
+
+void OpenListItem(AppContext& ctx) {
+    Browser& b = ctx.browser;
+    if (b.list.Empty()) return;
+    const Row* row = b.list.Selected();
+    if (!row) return;
+    const Row chosen = *row;  // the listing is replaced by what it opens
+
+    switch (chosen.kind) {
+        case RowKind::Bbs:
+            for (const auto& k :
+                 KeysWhere(b.tree, [&](const TreeNode& n) { return n.text == chosen.text; }))
+                OpenFromList(ctx, k);
+            break;
+        case RowKind::Packet:
+            for (const auto& k :
+                 KeysWhere(b.tree, [&](const TreeNode& n) { return n.text == chosen.key; }))
+                OpenFromList(ctx, k);
+            break;
+        case RowKind::Area:
+            // Always the area of the packet in Work, whatever other packets the tree shows.
+            OpenFromList(ctx, b.openPacketMarker + ":" + std::to_string(LeadingNumber(chosen.text)));
+            break;
+        case RowKind::UnsubscribedArea:
+        case RowKind::SubscribedArea: ToggleAreaSubscription(ctx); break;
+        case RowKind::Personal:
+        case RowKind::NewFiles: OpenFromList(ctx, chosen.key); break;
+        default: break;
+    }
+}
+
+void StartBrowser(AppContext& ctx) {
+    ResetTree(ctx);
+    OpenNode(ctx, kRootKey);
+    CreateFolder(ctx.folder.Data());
+}
+
+}  // namespace vm

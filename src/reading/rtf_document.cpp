@@ -1,0 +1,117 @@
+#include "reading/rtf_document.h"
+
+#include <cmath>
+
+namespace vm {
+
+std::string EscapeRtf(std::string_view text) {
+    static const char* const hex = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '\\' || c == '{' || c == '}') {
+            out += '\\';
+            out += ch;
+        } else if (c >= 0x80) {
+            out += "\\'";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+int HalfPoints(double points) {
+    // The small allowance keeps sizes such as 9.75 from landing just under their half point.
+    return static_cast<int>(std::floor(points * 2 + 1e-9));
+}
+
+std::string BbsInfoDocument(const std::string& fontName, int halfPoints, std::string_view sysop,
+                            std::string_view login, std::string_view alias) {
+    const std::string body = "{\\b Sysop:  } \\par " + EscapeRtf(sysop) + " \\par" +
+                             "{\\b Your Name:} " + EscapeRtf(login) + " \\par " +
+                             "{\\b Your Alias:} " + EscapeRtf(alias);
+    return "{\\rtf1\\ansi\\deff0\\deftab720{\\fonttbl{\\f6\\fswiss " + fontName +
+           " ;} }{\\colortbl\\red0\\green0\\blue0;}\\deflang1040\\pard\\plain0\\fs0" +
+           std::to_string(halfPoints) + body + " }";
+}
+
+std::string MsgidHeaderBlock(std::string_view address) {
+    return "{\\b From:} \\par " + EscapeRtf(address) + " \\par  \\par ";
+}
+
+static bool QuoteWithin(std::string_view line, std::size_t width) {
+    return line.substr(0, width).find('>') != std::string_view::npos;
+}
+
+static bool IsTagline(std::string_view line) { return line.substr(0, 3) == "..."; }
+
+// Lines are broken before escaping so that a break never splits an escape in two.
+void AppendMessageLine(std::string& body, std::string_view line) {
+    if (QuoteWithin(line, 10)) {
+        body += " {\\i " + EscapeRtf(line) + " } \\par ";
+    } else if (IsTagline(line)) {
+        body += " {\\b " + EscapeRtf(line) + " } \\par ";
+    } else {
+        while (line.size() > 80) {
+            body += EscapeRtf(line.substr(0, 80)) + " \\par ";
+            line.remove_prefix(80);
+        }
+        body += EscapeRtf(line) + " \\par ";
+    }
+}
+
+void AppendReplyLine(std::string& body, std::string_view line) {
+    if (QuoteWithin(line, 6)) {
+        while (line.size() > 80) {
+            body += "\\ {\\i " + EscapeRtf(line.substr(0, 80)) + "} \\par ";
+            line.remove_prefix(80);
+        }
+        body += "\\ {\\i " + EscapeRtf(line) + "} \\par ";
+    } else if (IsTagline(line)) {
+        body += "\\ {\\b " + EscapeRtf(line) + "} \\par ";
+    } else {
+        body += EscapeRtf(line) + "\\par ";
+    }
+}
+
+std::string MessageDocument(const std::string& fontName, int halfPoints, const std::string& body) {
+    return "{\\rtf1\\ansi\\deff0\\deftab720 {\\fonttbl{\\f6\\ " + fontName +
+           " ;}} {\\colortbl\\red0\\green0\\blue0;} \\deflang1040\\pard\\plain\\fs" +
+           std::to_string(halfPoints) + " " + body + "}";
+}
+
+std::string ReplyDocument(const std::string& fontName, int halfPoints, const std::string& body) {
+    return "{\\rtf1\\ansi\\deff0\\deftab720 {\\fonttbl{\\f6\\ " + fontName +
+           " ;}}{\\colortbl\\red0\\green0\\blue0;}\\deflang1040\\pard\\plain\\fs" +
+           std::to_string(halfPoints) + " " + body + "}";
+}
+
+static std::string InfoDocument(const std::string& fontName, int halfPoints,
+                                const std::string& body) {
+    return "{\\rtf1\\ansi\\deff0\\deftab720{\\fonttbl{\\f6\\fswiss " + fontName +
+           " ;} } {\\colortbl\\red0\\green0\\blue0;} \\deflang1040\\pard\\plain\\fs0" +
+           std::to_string(halfPoints) + " " + body + " }";
+}
+
+std::string MessageInfoDocument(const std::string& fontName, int halfPoints,
+                                const std::string& headerBlock, std::string_view date,
+                                std::string_view areaTitle) {
+    const std::string body = headerBlock + " {\\f0\\b  Date/Time:} \\par " + EscapeRtf(date) +
+                             " \\par  \\par  {\\f0\\b  Area:} \\par " + EscapeRtf(areaTitle);
+    return InfoDocument(fontName, halfPoints, body);
+}
+
+std::string ReplyInfoDocument(const std::string& fontName, int halfPoints,
+                              std::string_view address, std::string_view date,
+                              std::string_view areaName) {
+    const std::string body = "{\\b Dest. Addr.:} \\par " + EscapeRtf(address) +
+                             " \\par  \\par \\ {\\b  Date/Time:} \\par " + EscapeRtf(date) +
+                             " \\par  \\par \\ {\\b  Area:} \\par " + EscapeRtf(areaName);
+    return InfoDocument(fontName, halfPoints, body);
+}
+
+}  // namespace vm

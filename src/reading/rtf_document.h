@@ -1,0 +1,49 @@
+// The rich-text documents of the message pane `messaggio` and the information pane `Info`,
+// built to the byte, so that every pane of the program shows the same formatting.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vm {
+
+// Packet text made safe for a document: "\", "{" and "}" get a backslash in front, bytes from
+// 0x80 up become \'hh, so a name or line shows as written and cannot open or close a group.
+std::string EscapeRtf(std::string_view text);
+
+// A font size in points as twice the points with the fraction dropped (9.75 gives 19).
+int HalfPoints(double points);
+
+// `Info` for a BBS row. Names are raw field texts; they are escaped here.
+std::string BbsInfoDocument(const std::string& fontName, int halfPoints, std::string_view sysop,
+                            std::string_view login, std::string_view alias);
+
+// The sender block that a MSGID line puts in front of the message facts; `address` is the
+// 13 characters after the line's first ":".
+std::string MsgidHeaderBlock(std::string_view address);
+
+// Body lines of a message in the extended view (raw line in, escaped lines appended).
+// Quotes are lines with ">" in their first 10 characters, taglines begin with "...", any
+// other line is broken every 80 characters.
+void AppendMessageLine(std::string& body, std::string_view line);
+// The same for a waiting reply: quotes have ">" in their first 6 characters and are broken at
+// 80, plain lines are never broken.
+void AppendReplyLine(std::string& body, std::string_view line);
+
+// `messaggio` for a message and for a reply, around the appended body lines.
+std::string MessageDocument(const std::string& fontName, int halfPoints, const std::string& body);
+std::string ReplyDocument(const std::string& fontName, int halfPoints, const std::string& body);
+
+// `Info` for a message: the header block (already built, may be empty), the date text and the
+// area title (raw; escaped here).
+std::string MessageInfoDocument(const std::string& fontName, int halfPoints,
+                                const std::string& headerBlock, std::string_view date,
+                                std::string_view areaTitle);
+
+// `Info` for a reply: the destination address (empty when the net is 0), the date as shown
+// and the area name (raw; escaped here).
+std::string ReplyInfoDocument(const std::string& fontName, int halfPoints,
+                              std::string_view address, std::string_view date,
+                              std::string_view areaName);
+
+}  // namespace vm

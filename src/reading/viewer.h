@@ -1,0 +1,13 @@
+// The message viewer: showing the selected row of the contents list in the panes `messaggio`
+// and `Info` (a message of the open packet, a waiting reply, a BBS, an address-book entry).
+#pragma once
+
+#include "model/app_context.h"
+
+namespace vm {
+
+// A row of Lista was selected: runs the unsaved-reply guard, sets the commands of a selected
+// row, shows the row, turns an Unread message Read, and records the sender's address.
+void ShowListItem(AppContext& ctx);
+
+}  // namespace vm

@@ -1,0 +1,101 @@
+#include "replies/outbox_editing.h"
+
+#include "model/command_surface.h"
+#include "formats/reply_records.h"
+#include "model/keys.h"
+#include "store/files.h"
+
+namespace vm {
+
+namespace {
+
+const char* const kTitle = "Velmorinth";
+
+bool SaveInto(AppContext& ctx, const std::string& fileName) {
+    if (fileName.empty() || !IsMessageFileName(fileName)) return false;
+    bool ok = WriteFileAtomically(ResolveNoCase(ctx.folder.Out(), fileName),
+                                  MessageFileText(ctx.messaggio.PlainText()));
+    if (!ok)
+        ctx.prompts.Message("The message " + fileName + " cannot be saved in the outbox.", kTitle,
+                            Icon::Exclamation);
+    return ok;
+}
+
+}  // namespace
+
+std::string MessageFileText(const std::string& plainText) {
+    std::string out;
+    out.reserve(plainText.size() + plainText.size() / 40 + 2);
+    for (std::size_t i = 0; i < plainText.size(); ++i) {
+        char c = plainText[i];
+        if (c == '\r') {
+            if (i + 1 < plainText.size() && plainText[i + 1] == '\n') ++i;
+            out += "\r\n";
+        } else if (c == '\n') {
+            out += "\r\n";
+        } else {
+            out += c;
+        }
+    }
+    if (!out.empty() && (out.size() < 2 || out.compare(out.size() - 2, 2, "\r\n") != 0))
+        out += "\r\n";
+    return out;
+}
+
+bool EditMode(const AppContext& ctx) {
+    auto it = ctx.browser.commands.find("MSG9");
+    return it != ctx.browser.commands.end() && it->second.checked;
+}
+
+void EnterEditMode(AppContext& ctx) {
+    ctx.browser.Command("MSG9").checked = true;
+    ctx.messaggio.SetReadOnly(false);
+    SetEditModeCommandState(ctx, true);
+    ctx.browser.replyModified = false;
+}
+
+void LeaveEditMode(AppContext& ctx) {
+    ctx.browser.Command("MSG9").checked = false;
+    ctx.messaggio.SetReadOnly(true);
+    SetEditModeCommandState(ctx, false);
+}
+
+void ToggleBodyEditing(AppContext& ctx) {
+    const Row* row = ctx.browser.list.Selected();
+    if (!row || row->kind != RowKind::Outbox) {
+        // Nothing chosen to edit: a mode still on is left, so the pane is never writable
+        // without a waiting message behind it.
+        if (EditMode(ctx)) LeaveEditMode(ctx);
+        return;
+    }
+    if (EditMode(ctx))
+        LeaveEditMode(ctx);
+    else
+        EnterEditMode(ctx);
+}
+
+bool ConfirmSaveModifiedReply(AppContext& ctx) {
+    bool yes = false;
+    if (ctx.browser.replyModified && EditMode(ctx)) {
+        Answer a = ctx.prompts.AskYesNo("Reply modified. Do you want save it?", kTitle,
+                                        Icon::Question, false);
+        if (a == Answer::Yes) {
+            SaveInto(ctx, ctx.browser.curMsg);
+            yes = true;
+        }
+    }
+    ctx.browser.replyModified = false;
+    return yes;
+}
+
+bool SaveEditedReply(AppContext& ctx) {
+    const Row* row = ctx.browser.list.Selected();
+    if (!row || row->kind != RowKind::Outbox) return false;
+    auto key = ParseOutboxKey(row->key);
+    if (!key) return false;
+    if (!SaveInto(ctx, key->fileName)) return false;
+    ctx.browser.replyModified = false;
+    return true;
+}
+
+}  // namespace vm

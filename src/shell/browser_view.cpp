@@ -1,0 +1,157 @@
+#include "shell/browser_view.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTreeView>
+#include <cmath>
+
+#include "shell/rich_text_pane.h"
+
+namespace vm::shell {
+
+namespace {
+
+int ToPx(double twips, double px) { return static_cast<int>(std::lround(twips / px)); }
+
+void Place(QWidget* w, const TwipRect& r, double px) {
+    w->setGeometry(ToPx(r.left, px), ToPx(r.top, px), std::max(0, ToPx(r.width, px)),
+                   std::max(0, ToPx(r.height, px)));
+}
+
+QLabel* Caption(const QString& name, const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setFrameShape(QFrame::Panel);
+    label->setFrameShadow(QFrame::Sunken);
+    return label;
+}
+
+}  // namespace
+
+SplitterBar::SplitterBar(const QString& name, bool vertical, BrowserView* browser)
+    : QFrame(browser), vertical_(vertical), browser_(browser) {
+    setObjectName(name);
+    setFrameShape(QFrame::Panel);
+    setFrameShadow(QFrame::Raised);
+    setCursor(vertical ? Qt::SplitHCursor : Qt::SplitVCursor);
+}
+
+void SplitterBar::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QFrame::mousePressEvent(event);
+    dragging_ = true;
+    raise();
+}
+
+void SplitterBar::mouseMoveEvent(QMouseEvent* event) {
+    if (!dragging_) return QFrame::mouseMoveEvent(event);
+    browser_->DragSplitter(vertical_, mapTo(browser_, event->position().toPoint()));
+}
+
+void SplitterBar::mouseReleaseEvent(QMouseEvent* event) {
+    if (!dragging_ || event->button() != Qt::LeftButton) return QFrame::mouseReleaseEvent(event);
+    dragging_ = false;
+    browser_->DropSplitter(vertical_, mapTo(browser_, event->position().toPoint()));
+}
+
+BrowserView::BrowserView(const char* codePage, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("Browser"));
+    labels_[0] = Caption(QStringLiteral("Label1_0"), QStringLiteral("All Folders"), this);
+    labels_[1] = Caption(QStringLiteral("Label1_1"), QStringLiteral("Contents"), this);
+    labels_[2] = Caption(QStringLiteral("Label1_2"), QStringLiteral("Extra Information"), this);
+    labels_[3] = Caption(QStringLiteral("Label1_3"), QStringLiteral("Message Text"), this);
+
+    packets_ = new QTreeView(this);
+    packets_->setObjectName(QStringLiteral("Packets"));
+    packets_->setHeaderHidden(true);
+    packets_->setSelectionMode(QAbstractItemView::SingleSelection);
+    packets_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+
+    lista_ = new QTreeView(this);
+    lista_->setObjectName(QStringLiteral("Lista"));
+    lista_->setRootIsDecorated(false);
+    lista_->setItemsExpandable(false);
+    lista_->setUniformRowHeights(true);
+    lista_->setAllColumnsShowFocus(true);
+    lista_->setSelectionMode(QAbstractItemView::SingleSelection);
+    lista_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lista_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lista_->setSortingEnabled(false);  // the core sorts, once per header click
+    lista_->header()->setSectionsClickable(true);
+    lista_->header()->setSortIndicatorShown(false);
+    lista_->header()->setStretchLastSection(false);
+    lista_->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    info_ = new RichTextPane(QStringLiteral("Info"), codePage, this);
+    messaggio_ = new RichTextPane(QStringLiteral("messaggio"), codePage, this);
+    messaggio_->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    spartiOr_ = new SplitterBar(QStringLiteral("SpartiOR"), true, this);
+    spartiVer_ = new SplitterBar(QStringLiteral("SpartiVER"), false, this);
+    Apply();
+}
+
+double BrowserView::Px() const { return TwipsPerPixel(this); }
+
+void BrowserView::SetSplitters(double horRazio, double verRazio) {
+    geometry_.spartiOr.left = horRazio;
+    geometry_.spartiVer.top = verRazio;
+    Relayout();
+}
+
+void BrowserView::Relayout() {
+    const double px = Px();
+    LayoutBrowser(geometry_, width() * px, height() * px, px);
+    Apply();
+}
+
+void BrowserView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    Relayout();
+}
+
+DragTarget BrowserView::TargetAt(QPoint p) const {
+    if (packets_->geometry().contains(p)) return DragTarget::Packets;
+    if (lista_->geometry().contains(p)) return DragTarget::Lista;
+    if (info_->geometry().contains(p)) return DragTarget::Info;
+    if (messaggio_->geometry().contains(p)) return DragTarget::Messaggio;
+    for (QLabel* l : labels_)
+        if (l->geometry().contains(p)) return DragTarget::Caption;
+    return DragTarget::Background;
+}
+
+void BrowserView::DragSplitter(bool vertical, QPoint p) {
+    const double px = Px();
+    if (vertical)
+        DragVerticalSplitter(geometry_, p.x() * px, TargetAt(p), px);
+    else
+        DragHorizontalSplitter(geometry_, p.y() * px, TargetAt(p));
+    Apply();
+}
+
+void BrowserView::DropSplitter(bool vertical, QPoint p) {
+    if (!vertical) return;
+    const DragTarget target = TargetAt(p);
+    if (target != DragTarget::Packets && target != DragTarget::Lista) return;
+    geometry_.spartiOr.left = p.x() * Px();
+    geometry_.spartiOr.top = 0;
+    Relayout();
+}
+
+void BrowserView::Apply() {
+    const double px = Px();
+    const BrowserGeometry& g = geometry_;
+    const TwipRect* captions[4] = {&g.label0, &g.label1, &g.label2, &g.label3};
+    for (int i = 0; i < 4; ++i) Place(labels_[i], *captions[i], px);
+    Place(packets_, g.packets, px);
+    Place(lista_, g.lista, px);
+    Place(info_, g.info, px);
+    Place(messaggio_, g.messaggio, px);
+    Place(spartiOr_, g.spartiOr, px);
+    Place(spartiVer_, g.spartiVer, px);
+    info_->SetWrapWidth(ToPx(g.infoWrap, px));
+    messaggio_->SetWrapWidth(ToPx(g.messaggioWrap, px));
+    emit laidOut();
+}
+
+}  // namespace vm::shell

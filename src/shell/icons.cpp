@@ -1,0 +1,57 @@
+#include "shell/icons.h"
+
+#include <QFile>
+#include <map>
+
+namespace vm::shell {
+
+QIcon ThemeIcon(const std::string& name) {
+    static std::map<std::string, QIcon> cache;
+    if (auto it = cache.find(name); it != cache.end()) return it->second;
+    const QString qname = QString::fromStdString(name);
+    QIcon icon;
+    if (QIcon::hasThemeIcon(qname)) icon = QIcon::fromTheme(qname);
+    if (icon.isNull()) {
+        const QString bundled = QStringLiteral(":/icons/%1.png").arg(qname);
+        icon = QIcon(QFile::exists(bundled) ? bundled : QStringLiteral(":/icons/generic.png"));
+    }
+    cache.emplace(name, icon);
+    return icon;
+}
+
+QIcon NodeIcon(vm::NodeKind kind) {
+    switch (kind) {
+        case vm::NodeKind::Computer: return ThemeIcon("computer");
+        case vm::NodeKind::Bbs: return ThemeIcon("network-server");
+        case vm::NodeKind::Packet: return ThemeIcon("package-x-generic");
+        case vm::NodeKind::Outbox: return ThemeIcon("mail-outbox");
+        case vm::NodeKind::AddressBook: return ThemeIcon("x-office-address-book");
+        case vm::NodeKind::Area: return ThemeIcon("folder");
+        case vm::NodeKind::AreaConfig: return ThemeIcon("preferences-system");
+        case vm::NodeKind::Personal: return ThemeIcon("user-info");
+        case vm::NodeKind::NewFiles: return ThemeIcon("folder-download");
+    }
+    return ThemeIcon("generic");
+}
+
+QIcon RowIcon(vm::RowKind kind) {
+    switch (kind) {
+        case vm::RowKind::None: return {};
+        case vm::RowKind::Bbs: return NodeIcon(vm::NodeKind::Bbs);
+        case vm::RowKind::Packet: return NodeIcon(vm::NodeKind::Packet);
+        case vm::RowKind::Outbox: return ThemeIcon("mail-message-new");
+        case vm::RowKind::Area: return NodeIcon(vm::NodeKind::Area);
+        case vm::RowKind::UnreadMessage: return ThemeIcon("mail-unread");
+        case vm::RowKind::ReadMessage: return ThemeIcon("mail-read");
+        case vm::RowKind::RepliedMessage: return ThemeIcon("mail-replied");
+        case vm::RowKind::ForwardedMessage: return ThemeIcon("mail-forward");
+        case vm::RowKind::Personal: return NodeIcon(vm::NodeKind::Personal);
+        case vm::RowKind::NewFiles: return NodeIcon(vm::NodeKind::NewFiles);
+        case vm::RowKind::AddressBook: return ThemeIcon("contact-new");
+        case vm::RowKind::UnsubscribedArea: return ThemeIcon("list-remove");
+        case vm::RowKind::SubscribedArea: return ThemeIcon("list-add");
+    }
+    return {};
+}
+
+}  // namespace vm::shell

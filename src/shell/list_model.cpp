@@ -1,0 +1,53 @@
+#include "shell/list_model.h"
+
+#include "formats/code_page.h"
+#include "shell/icons.h"
+
+namespace vm::shell {
+
+ListModel::ListModel(vm::ContentsList& list, const char* codePage, QObject* parent)
+    : QAbstractTableModel(parent), list_(list), codePage_(codePage) {}
+
+bool ListModel::Sync() {
+    if (list_.revision == revision_) {
+        if (rows_ > 0) emit dataChanged(index(0, 0), index(rows_ - 1, columns_ - 1));
+        return false;
+    }
+    beginResetModel();
+    revision_ = list_.revision;
+    rows_ = static_cast<int>(list_.Size());
+    columns_ = std::max<int>(1, static_cast<int>(list_.Columns().size()));
+    endResetModel();
+    return true;
+}
+
+int ListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
+
+int ListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : columns_;
+}
+
+QVariant ListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rows_) return {};
+    const auto& rows = list_.Rows();
+    if (static_cast<std::size_t>(index.row()) >= rows.size()) return {};
+    const vm::Row& row = rows[index.row()];
+    switch (role) {
+        case Qt::DisplayRole:
+            return QString::fromStdString(
+                vm::DecodeText(row.Cell(static_cast<std::size_t>(index.column())), codePage_));
+        case Qt::DecorationRole:
+            return index.column() == 0 ? RowIcon(row.kind) : QVariant();
+        default:
+            return {};
+    }
+}
+
+QVariant ListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    const auto& columns = list_.Columns();
+    if (section < 0 || static_cast<std::size_t>(section) >= columns.size()) return {};
+    return QString::fromStdString(vm::DecodeText(columns[section].title, codePage_));
+}
+
+}  // namespace vm::shell

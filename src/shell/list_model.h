@@ -1,0 +1,35 @@
+// The item model of the contents list `Lista` over the core's rows. Rows are read in place and
+// decoded only when the view asks for them, so a listing of 50,000 messages costs nothing
+// until it is scrolled.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <cstdint>
+
+#include "model/browser.h"
+
+namespace vm::shell {
+
+class ListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    ListModel(vm::ContentsList& list, const char* codePage, QObject* parent = nullptr);
+
+    // Resets the model when the core's list changed since the last sync (true then); otherwise
+    // repaints the rows, whose kinds and cells may change in place.
+    bool Sync();
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    vm::ContentsList& list_;
+    const char* codePage_;
+    std::uint64_t revision_ = ~std::uint64_t{0};
+    int rows_ = 0;
+    int columns_ = 1;
+};
+
+}  // namespace vm::shell

@@ -1,0 +1,109 @@
+// The main window `Main`: the frame of the program. It owns the browser model and the ports,
+// holds the browser window, the menus, the toolbar and the status panel, runs every command
+// through one guarded entry, and mirrors the model into the widgets after each of them.
+#pragma once
+
+#include <QMainWindow>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/app_context.h"
+#include "shell/menus.h"
+
+class QMenu;
+class QPrinter;
+
+namespace vm::shell {
+
+class BrowserView;
+class KeyStateWatcher;
+class ListModel;
+class QtEvents;
+class QtPrompts;
+class StatusPanel;
+class Toolbar;
+class TreeModel;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // `prompts` replaces the message boxes (tests script the answers); nullptr uses Qt's.
+    explicit MainWindow(const std::filesystem::path& programFolder,
+                        vm::Prompts* prompts = nullptr, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Loads the settings, applies them to the windows and opens the root of the tree.
+    void Start();
+    // Shows the window in the state the settings file gave (normal, minimised, maximised).
+    void ShowAsSaved();
+
+    vm::AppContext& Context() { return *ctx_; }
+    BrowserView* Browser() const { return browserView_; }
+    // Runs the command of a menu item, toolbar button ("TB<n>") or operation name.
+    void RunCommand(const std::string& name);
+    // Brings every widget up to the model.
+    void SyncViews();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BindCommands();
+    void WireViews();
+    void ApplyLoadedSettings();
+    void CollectWindowState();
+    void RememberNormalGeometry();
+    // One command at a time: a command that arrives while another runs (from a menu during
+    // a long operation's event processing) is dropped.
+    void Run(const std::function<void()>& op);
+    void Queue(std::function<void()> op);
+    void RunPopupItem(QAction* item);
+    void SyncTree();
+    void SyncList();
+    void SyncCommands();
+    void ShowListaPopup(const QPoint& pos);
+    void ShowMessaggioPopup(const QPoint& pos);
+    void ShowHelp();
+    void ShowAbout();
+    void ShowPrintSetup();
+
+    vm::Browser browser_;
+    vm::ProgramFolder folder_;
+    vm::Settings settings_;
+    vm::WindowState window_;
+    vm::SystemClock clock_;
+    std::unique_ptr<QtPrompts> ownPrompts_;
+    vm::Prompts* prompts_;
+    std::unique_ptr<QtEvents> events_;
+    std::unique_ptr<vm::AppContext> ctx_;
+
+    BrowserView* browserView_ = nullptr;
+    StatusPanel* status_ = nullptr;
+    Toolbar* toolbar_ = nullptr;
+    TreeModel* treeModel_ = nullptr;
+    ListModel* listModel_ = nullptr;
+    KeyStateWatcher* keys_ = nullptr;
+    QWidget* frmMenu_ = nullptr;
+    std::unique_ptr<QPrinter> printer_;
+
+    ActionMap actions_;
+    std::map<std::string, QMenu*> popups_;
+    std::map<std::string, std::function<void()>> commands_;
+
+    bool running_ = false;
+    bool closed_ = false;
+    bool syncing_ = false;    // the views are being set from the model: no user events
+    std::string justOpenedKey_;  // the node a click has already opened through its selection
+    int justShownRow_ = -1;     // likewise for the row of Lista
+    std::vector<std::string> lastColumns_;
+    std::string lastCaption_;
+};
+
+}  // namespace vm::shell

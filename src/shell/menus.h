@@ -1,0 +1,30 @@
+// The menu bar of Main and the popup menus of `frmMenu`, built from the core's catalogue. Each
+// QAction is named after its item, so the commands and the tests find it by that name.
+#pragma once
+
+#include <QString>
+#include <map>
+#include <string>
+
+#include "model/popup_rules.h"
+
+class QAction;
+class QMenu;
+class QMenuBar;
+class QWidget;
+
+namespace vm::shell {
+
+using ActionMap = std::map<std::string, QAction*>;
+
+// Fills the menu bar; the actions of the main items land in `actions` by item name.
+void BuildMainMenus(QMenuBar* bar, ActionMap& actions);
+
+// The popup menus as children of `frmMenu`, by popup name. Each item carries the command it
+// runs in the property "runsAs".
+std::map<std::string, QMenu*> BuildPopupMenus(QWidget* frmMenu);
+
+// Prepares a popup as the rules chose (hidden and disabled items, captions, default item).
+void PreparePopup(QMenu* popup, const vm::PopupChoice& choice);
+
+}  // namespace vm::shell

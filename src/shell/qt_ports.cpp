@@ -1,0 +1,127 @@
+#include "shell/qt_ports.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QStringList>
+#include <QWidget>
+
+namespace vm::shell {
+
+namespace {
+
+QString Title(const std::string& title) {
+    return title.empty() ? QStringLiteral("Velmorinth") : QString::fromStdString(title);
+}
+
+QMessageBox::Icon BoxIcon(vm::Icon icon) {
+    switch (icon) {
+        case vm::Icon::None: return QMessageBox::NoIcon;
+        case vm::Icon::Information: return QMessageBox::Information;
+        case vm::Icon::Question: return QMessageBox::Question;
+        case vm::Icon::Exclamation: return QMessageBox::Warning;
+        case vm::Icon::Critical: return QMessageBox::Critical;
+    }
+    return QMessageBox::NoIcon;
+}
+
+std::string LocalPath(const QString& path) {
+    const QByteArray bytes = QFile::encodeName(path);
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+}  // namespace
+
+QString ConvertFileFilter(const std::string& filter) {
+    const QStringList parts = QString::fromStdString(filter).split(QChar('|'));
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(QChar(';'), QChar(' '));
+        out << QStringLiteral("%1 (%2)").arg(parts[i], patterns.simplified());
+    }
+    if (out.isEmpty() && !filter.empty()) out << QString::fromStdString(filter);
+    return out.join(QStringLiteral(";;"));
+}
+
+QtPrompts::QtPrompts(QWidget* parent, std::function<void()> beforeModal)
+    : parent_(parent), beforeModal_(std::move(beforeModal)) {}
+
+vm::Answer QtPrompts::AskYesNo(const std::string& text, const std::string& title, vm::Icon icon,
+                               bool defaultNo) {
+    if (beforeModal_) beforeModal_();
+    QMessageBox box(BoxIcon(icon), Title(title), QString::fromStdString(text),
+                    QMessageBox::Yes | QMessageBox::No, parent_);
+    box.setDefaultButton(defaultNo ? QMessageBox::No : QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes ? vm::Answer::Yes : vm::Answer::No;
+}
+
+vm::Answer QtPrompts::AskYesNoCancel(const std::string& text, const std::string& title,
+                                     vm::Icon icon) {
+    if (beforeModal_) beforeModal_();
+    QMessageBox box(BoxIcon(icon), Title(title), QString::fromStdString(text),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent_);
+    box.setDefaultButton(QMessageBox::Yes);
+    switch (box.exec()) {
+        case QMessageBox::Yes: return vm::Answer::Yes;
+        case QMessageBox::No: return vm::Answer::No;
+        default: return vm::Answer::Cancel;
+    }
+}
+
+void QtPrompts::Message(const std::string& text, const std::string& title, vm::Icon icon) {
+    if (beforeModal_) beforeModal_();
+    QMessageBox box(BoxIcon(icon), Title(title), QString::fromStdString(text), QMessageBox::Ok,
+                    parent_);
+    box.exec();
+}
+
+std::optional<std::string> QtPrompts::OpenFile(const std::string& title,
+                                               const std::string& filter) {
+    if (beforeModal_) beforeModal_();
+    const QString path =
+        QFileDialog::getOpenFileName(parent_, Title(title), {}, ConvertFileFilter(filter));
+    if (path.isEmpty()) return std::nullopt;
+    return LocalPath(path);
+}
+
+std::optional<std::string> QtPrompts::SaveFile(const std::string& title,
+                                               const std::string& filter,
+                                               const std::string& defaultExtension) {
+    if (beforeModal_) beforeModal_();
+    QFileDialog dialog(parent_, Title(title), {}, ConvertFileFilter(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (!defaultExtension.empty()) dialog.setDefaultSuffix(QString::fromStdString(defaultExtension));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return LocalPath(dialog.selectedFiles().front());
+}
+
+QtEvents::QtEvents(QWidget* browser, std::function<void()> sync)
+    : browser_(browser), sync_(std::move(sync)) {}
+
+QtEvents::~QtEvents() {
+    if (busy_) QApplication::restoreOverrideCursor();
+}
+
+void QtEvents::ProcessPending() {
+    if (sync_) sync_();
+    QApplication::processEvents();
+}
+
+void QtEvents::SetBusy(bool busy) {
+    // Balanced, however often the core asks for the same pointer.
+    if (busy == busy_) return;
+    busy_ = busy;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void QtEvents::EnableBrowser(bool enabled) {
+    if (browser_) browser_->setEnabled(enabled);
+}
+
+}  // namespace vm::shell

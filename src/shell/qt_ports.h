@@ -1,0 +1,53 @@
+// The core's ports on Qt: message boxes and file choosers, and the event loop as long
+// operations see it.
+#pragma once
+
+#include <QString>
+#include <functional>
+
+#include "model/ports.h"
+
+class QWidget;
+
+namespace vm::shell {
+
+// "Desc|pattern|Desc|pattern" (patterns separated by ";") as a Qt name filter list.
+QString ConvertFileFilter(const std::string& filter);
+
+class QtPrompts : public vm::Prompts {
+public:
+    // `beforeModal` runs before every box opens, so the windows behind it show the present state.
+    QtPrompts(QWidget* parent, std::function<void()> beforeModal);
+
+    vm::Answer AskYesNo(const std::string& text, const std::string& title, vm::Icon icon,
+                        bool defaultNo) override;
+    vm::Answer AskYesNoCancel(const std::string& text, const std::string& title,
+                              vm::Icon icon) override;
+    void Message(const std::string& text, const std::string& title, vm::Icon icon) override;
+    std::optional<std::string> OpenFile(const std::string& title,
+                                        const std::string& filter) override;
+    std::optional<std::string> SaveFile(const std::string& title, const std::string& filter,
+                                        const std::string& defaultExtension) override;
+
+private:
+    QWidget* parent_;
+    std::function<void()> beforeModal_;
+};
+
+class QtEvents : public vm::Events {
+public:
+    // `sync` brings the views up to the model before pending events (repaints) run.
+    QtEvents(QWidget* browser, std::function<void()> sync);
+    ~QtEvents() override;
+
+    void ProcessPending() override;
+    void SetBusy(bool busy) override;
+    void EnableBrowser(bool enabled) override;
+
+private:
+    QWidget* browser_;
+    std::function<void()> sync_;
+    bool busy_ = false;
+};
+
+}  // namespace vm::shell

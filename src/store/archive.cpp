@@ -1,0 +1,312 @@
+#include "store/archive.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "store/files.h"
+
+namespace vm {
+
+namespace {
+
+struct ZipCloser {
+    void operator()(zip_t* za) const { zip_discard(za); }
+};
+using ZipHandle = std::unique_ptr<zip_t, ZipCloser>;
+
+struct ZipFileCloser {
+    void operator()(zip_file_t* zf) const { zip_fclose(zf); }
+};
+using ZipFileHandle = std::unique_ptr<zip_file_t, ZipFileCloser>;
+
+std::string openError(int code) {
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    std::string text = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    return text;
+}
+
+fs::path folderOf(const fs::path& file) {
+    return file.has_parent_path() ? file.parent_path() : fs::path(".");
+}
+
+ArchiveResult failure(std::string error) {
+    ArchiveResult result;
+    result.error = std::move(error);
+    return result;
+}
+
+// Why an entry may not be written into the target folder; nothing when it may.
+std::optional<std::string> refusal(zip_t* za, zip_uint64_t index, const char* rawName,
+                                   const zip_stat_t& st, std::uint64_t writtenSoFar,
+                                   const ArchiveLimits& limits) {
+    if (!rawName) return "an entry without a name";
+    std::string_view name(rawName);
+    // A folder part, "..", an absolute name or a backslash (a separator to DOS archivers)
+    // could all lead out of the folder; callers only ever look for plain names.
+    if (!IsPlainName(name)) return "a name with a folder part";
+    zip_uint8_t opsys = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(za, index, 0, &opsys, &attributes) == 0) {
+        if (opsys == ZIP_OPSYS_UNIX) {
+            const mode_t type = static_cast<mode_t>(attributes >> 16) & S_IFMT;
+            if (type != 0 && type != S_IFREG) return "not a plain file (a link or a folder)";
+        } else if (attributes & 0x10u) {  // the DOS folder attribute
+            return "a folder";
+        }
+    }
+    if (!(st.valid & ZIP_STAT_SIZE)) return "an entry of unknown size";
+    if (st.size > limits.maxEntrySize) return "larger than the limit for one entry";
+    if (st.size > limits.maxTotalSize - std::min(writtenSoFar, limits.maxTotalSize)) {
+        return "beyond the limit for the whole archive";
+    }
+    return std::nullopt;
+}
+
+enum class EntryOutcome { Written, Refused, WriteFailed };
+
+// Decompresses one entry into a temporary file of the folder and renames it over the file of
+// that name. Never writes more than the entry's header declares, whatever the data holds.
+EntryOutcome extractEntry(zip_t* za, zip_uint64_t index, const std::string& name,
+                          const zip_stat_t& st, const fs::path& folder, std::string* error) {
+    ZipFileHandle entry(zip_fopen_index(za, index, 0));
+    if (!entry) {
+        *error = zip_strerror(za);
+        return EntryOutcome::Refused;
+    }
+    auto temp = TempFile::Create(folder, name, error);
+    if (!temp) return EntryOutcome::WriteFailed;
+    static constexpr std::size_t kChunk = 1 << 16;
+    std::string buffer(kChunk, '\0');
+    std::uint64_t written = 0;
+    for (;;) {
+        zip_int64_t n = zip_fread(entry.get(), buffer.data(), buffer.size());
+        if (n < 0) {
+            *error = zip_file_strerror(entry.get());
+            return EntryOutcome::Refused;
+        }
+        if (n == 0) break;
+        written += static_cast<std::uint64_t>(n);
+        if (written > st.size) {
+            *error = "holds more data than its header declares";
+            return EntryOutcome::Refused;
+        }
+        if (!temp->Write(std::string_view(buffer.data(), static_cast<std::size_t>(n)))) {
+            *error = "Cannot write " + (folder / name).string() + ": " + std::strerror(errno);
+            return EntryOutcome::WriteFailed;
+        }
+    }
+    if (written != st.size) {
+        *error = "holds less data than its header declares";
+        return EntryOutcome::Refused;
+    }
+    // The file keeps the entry's date, as archivers do: "newer than the copy" tests on the
+    // unpacked files (the INF copy) compare the dates the BBS gave them.
+    if (st.valid & ZIP_STAT_MTIME) {
+        const struct timespec times[2] = {{0, UTIME_NOW}, {st.mtime, 0}};
+        ::futimens(temp->Descriptor(), times);
+    }
+    // Work and TmpWork are scratch copies of an archive that stays on disk; they need no sync.
+    if (!temp->Close(false)) {
+        *error = "Cannot write " + (folder / name).string() + ": " + std::strerror(errno);
+        return EntryOutcome::WriteFailed;
+    }
+    // A rename needs no space; it fails for this name alone (a sub-folder of that name).
+    if (!temp->Commit(ResolveNoCase(folder, name))) {
+        *error = "Cannot replace " + (folder / name).string() + ": " + std::strerror(errno);
+        return EntryOutcome::Refused;
+    }
+    return EntryOutcome::Written;
+}
+
+// A ZIP with no entries: libzip removes an archive rather than write one empty.
+constexpr std::string_view kEmptyZip("PK\x05\x06\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 22);
+
+bool syncPath(const fs::path& file) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && ok;
+}
+
+struct Source {
+    fs::path path;
+    std::string name;
+};
+
+// The files to store, each checked readable before the archive is touched, so that a missing
+// file fails the whole operation instead of leaving half an archive.
+std::optional<std::vector<Source>> checkSources(const std::vector<fs::path>& files,
+                                                std::string* error) {
+    std::vector<Source> sources;
+    for (const auto& file : files) {
+        std::string name = file.filename().string();
+        std::error_code ec;
+        if (!IsPlainName(name) || !fs::is_regular_file(file, ec) ||
+            ::access(file.c_str(), R_OK) != 0) {
+            *error = "Cannot read " + file.string();
+            return std::nullopt;
+        }
+        sources.push_back({file, std::move(name)});
+    }
+    return sources;
+}
+
+void deleteEntriesNamed(zip_t* za, const std::string& name) {
+    const zip_int64_t count = zip_get_num_entries(za, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* entry = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+        // Names compare without regard to case in the store, so "X.EXP" is the entry "x.Exp"
+        // replaces; keeping both would unpack two files that stand for one.
+        if (entry && EqualsNoCase(entry, name)) zip_delete(za, static_cast<zip_uint64_t>(i));
+    }
+}
+
+// Writes `sources` into the archive, starting from a copy of the old archive when `update`,
+// all under a temporary name in the archive's folder that replaces the archive at the end.
+ArchiveResult rewriteArchive(const fs::path& archive, const std::vector<fs::path>& files,
+                             bool update, bool keepDate) {
+    ArchiveResult result;
+    auto sources = checkSources(files, &result.error);
+    if (!sources) return result;
+
+    struct stat old {};
+    const bool hadArchive = ::stat(archive.c_str(), &old) == 0;
+    if (hadArchive && !S_ISREG(old.st_mode)) return failure(archive.string() + " is not a file");
+    update = update && hadArchive;
+    if (update && sources->empty()) {
+        result.ok = true;
+        return result;
+    }
+
+    auto temp = TempFile::Create(folderOf(archive), archive.filename().string(), &result.error);
+    if (!temp) return result;
+    if (update && !temp->CopyFrom(archive)) {
+        return failure("Cannot copy " + archive.string() + ": " + std::strerror(errno));
+    }
+    if (!update && sources->empty() && !temp->Write(kEmptyZip)) {
+        return failure("Cannot write " + archive.string() + ": " + std::strerror(errno));
+    }
+    if (!temp->Close(false)) {
+        return failure("Cannot write " + archive.string() + ": " + std::strerror(errno));
+    }
+
+    if (!sources->empty()) {
+        int code = 0;
+        ZipHandle za(zip_open(temp->Path().c_str(), update ? 0 : ZIP_CREATE | ZIP_TRUNCATE, &code));
+        if (!za)
+            return failure("Cannot open the archive " + archive.string() + ": " + openError(code));
+        for (const auto& source : *sources) {
+            deleteEntriesNamed(za.get(), source.name);
+            zip_source_t* data = zip_source_file(za.get(), source.path.c_str(), 0, -1);
+            if (!data)
+                return failure("Cannot read " + source.path.string() + ": " +
+                               zip_strerror(za.get()));
+            zip_int64_t index = zip_file_add(za.get(), source.name.c_str(), data,
+                                             ZIP_FL_ENC_GUESS | ZIP_FL_OVERWRITE);
+            if (index < 0) {
+                zip_source_free(data);
+                return failure("Cannot add " + source.name + ": " + zip_strerror(za.get()));
+            }
+            zip_set_file_compression(za.get(), static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0);
+        }
+        // zip_close writes the data; on success it has released the handle.
+        if (zip_close(za.get()) != 0) {
+            return failure("Cannot write " + archive.string() + ": " + zip_strerror(za.get()));
+        }
+        (void)za.release();
+        if (!syncPath(temp->Path())) {
+            return failure("Cannot write " + archive.string() + ": " + std::strerror(errno));
+        }
+    }
+
+    if (hadArchive) ::chmod(temp->Path().c_str(), old.st_mode & 07777);
+    if (keepDate && hadArchive) {
+        const struct timespec times[2] = {old.st_atim, old.st_mtim};
+        if (::utimensat(AT_FDCWD, temp->Path().c_str(), times, 0) != 0) {
+            return failure("Cannot keep the date of " + archive.string() + ": " +
+                           std::strerror(errno));
+        }
+    }
+    if (!temp->Commit(archive)) {
+        return failure("Cannot replace " + archive.string() + ": " + std::strerror(errno));
+    }
+    for (const auto& source : *sources) result.written.push_back(source.name);
+    result.ok = true;
+    return result;
+}
+
+}  // namespace
+
+ArchiveResult ExtractAll(const fs::path& archive, const fs::path& folder,
+                         const ArchiveProgress& progress, const ArchiveLimits& limits) {
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec))
+        return failure("The folder " + folder.string() + " is missing");
+    int code = 0;
+    ZipHandle za(zip_open(archive.c_str(), ZIP_RDONLY, &code));
+    if (!za) return failure("Cannot open the archive " + archive.string() + ": " + openError(code));
+
+    ArchiveResult result;
+    result.ok = true;
+    const zip_int64_t count = zip_get_num_entries(za.get(), 0);
+    std::uint64_t total = 0;
+    std::string lastName;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const auto index = static_cast<zip_uint64_t>(i);
+        const char* rawName = zip_get_name(za.get(), index, ZIP_FL_ENC_RAW);
+        const std::string shown = rawName ? rawName : "";
+        if (static_cast<std::uint64_t>(i) >= limits.maxEntries) {
+            result.skipped.push_back(shown);
+            continue;
+        }
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(za.get(), index, 0, &st) != 0) {
+            result.skipped.push_back(shown);
+            continue;
+        }
+        if (refusal(za.get(), index, rawName, st, total, limits)) {
+            result.skipped.push_back(shown);
+            continue;
+        }
+        if (progress) progress(static_cast<int>(i * 100 / count), shown);
+        lastName = shown;
+        std::string error;
+        switch (extractEntry(za.get(), index, shown, st, folder, &error)) {
+            case EntryOutcome::Written:
+                total += st.size;
+                result.written.push_back(shown);
+                break;
+            case EntryOutcome::Refused:
+                result.skipped.push_back(shown);
+                break;
+            case EntryOutcome::WriteFailed:
+                // A full disk or a folder that refuses files fails every entry after this one.
+                result.ok = false;
+                result.error = std::move(error);
+                return result;
+        }
+    }
+    if (progress && !lastName.empty()) progress(100, lastName);
+    return result;
+}
+
+ArchiveResult AddFiles(const fs::path& archive, const std::vector<fs::path>& files, bool keepDate) {
+    return rewriteArchive(archive, files, true, keepDate);
+}
+
+ArchiveResult WriteArchive(const fs::path& archive, const std::vector<fs::path>& files) {
+    return rewriteArchive(archive, files, false, false);
+}
+
+}  // namespace vm

@@ -1,0 +1,326 @@
+// The area, message, personal and outbox listings, sorting and the new-files document, over a
+// packet unpacked into a temporary Work folder.
+#include "navigation/listings.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "formats/blue_wave.h"
+#include "formats/codecs.h"
+#include "model/keys.h"
+#include "navigation/tree.h"
+#include "support/fakes.h"
+#include "support/packet_builder.h"
+
+namespace vm {
+namespace {
+
+using testing::BuilderArea;
+using testing::BuilderMessage;
+using testing::PacketSpec;
+using testing::TestApp;
+
+const std::string kPacket = "DEMO.MO1";
+
+void WriteFile(const fs::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+BuilderMessage Msg(std::string from, std::string to, std::string subject) {
+    BuilderMessage m;
+    m.from = std::move(from);
+    m.to = std::move(to);
+    m.subject = std::move(subject);
+    m.text = "Hello\r\n";
+    m.zone = 2;
+    m.net = 332;
+    m.node = 7;
+    return m;
+}
+
+// Area 12 holds five messages, area 7 two (one to the alias in other letters), area 1234 one;
+// area 3 has an INF record but no messages.
+PacketSpec Spec() {
+    PacketSpec spec;
+    BuilderArea a7{"7", "SEVEN", "Seven Area", 1, {}, std::nullopt, true};
+    a7.messages = {Msg("Zed", "jOHNNY", "About you"), Msg("Amy", "All", "General")};
+    BuilderArea a3{"3", "THREE", "Empty Area", 1, {}, std::nullopt, false};
+    BuilderArea a12{"012", "TWELVE", "Twelve Area", 1, {}, std::nullopt, true};
+    a12.messages = {Msg("Carl", "All", "m"), Msg("Bob", "All", "c"), Msg("Eve", "All", "a"),
+                    Msg("Dan", "All", "e"), Msg("Al", "All", "b")};
+    BuilderArea a1234{"1234", "BIG", "Big Area", 1, {}, std::nullopt, true};
+    a1234.messages = {Msg("X", "John Reader", "Hi")};
+    spec.areas = {a7, a3, a12, a1234};
+    return spec;
+}
+
+// The packet is in Work and named by the marker, so the listings do not unpack it again.
+struct Listings : ::testing::Test {
+    TestApp app;
+    testing::PacketFiles files;
+
+    void Unpack(const PacketSpec& spec, const std::string& extraMix = "") {
+        files = testing::BuildPacketFiles(spec);
+        const fs::path work = app.root / "Work";
+        WriteFile(work / "DEMO.INF", files.inf);
+        WriteFile(work / "DEMO.MIX", files.mix + extraMix);
+        WriteFile(work / "DEMO.FTI", files.fti);
+        WriteFile(work / "DEMO.DAT", files.dat);
+        if (spec.newFiles) WriteFile(work / "NEWFILES.BW", *spec.newFiles);
+        WriteFile(app.root / "Data" / "DEMO.inf", files.inf);
+        app.browser.openPacketMarker = kPacket;
+        Tree& tree = app.browser.tree;
+        ResetTree(app.ctx);
+        tree.Add("MyComputer", "DEMO", "Velmorinth Demo BBS", NodeKind::Bbs);
+        tree.Add("DEMO", kPacket, kPacket, NodeKind::Packet);
+        tree.Add("DEMO", "DEMO:outbox", "OutBox", NodeKind::Outbox);
+    }
+    void Status(const std::string& bytes) { WriteFile(app.root / "Work" / "DEMO.Exp", bytes); }
+
+    std::vector<RowKind> Kinds() const {
+        std::vector<RowKind> kinds;
+        for (const Row& r : app.browser.list.Rows()) kinds.push_back(r.kind);
+        return kinds;
+    }
+    std::vector<std::string> Column(std::size_t c) const {
+        std::vector<std::string> cells;
+        for (const Row& r : app.browser.list.Rows()) cells.push_back(r.Cell(c));
+        return cells;
+    }
+    const Row* RowByKey(const std::string& key) const {
+        for (const Row& r : app.browser.list.Rows())
+            if (r.key == key) return &r;
+        return nullptr;
+    }
+};
+
+TEST_F(Listings, AreaListingCountsUnreadFromTheStatusLineAndSkipsEmptyAreas) {
+    // An index entry with no messages, as some doors write for an area they offer.
+    Unpack(Spec(), PadField("3", 6) + WriteWord(0) + WriteWord(0) + WriteLong(0));
+    Status("7=11\r\n12=01302\r\n");
+
+    const PacketSums sums = ListPacketAreas(app.ctx, kPacket);
+
+    EXPECT_EQ(app.browser.contentsCaption, "Area listing");
+    EXPECT_EQ(Column(0), (std::vector<std::string>{"", "", "007", "012", "1234"}));
+    const Row* twelve = RowByKey("AREA:12");
+    ASSERT_NE(twelve, nullptr);
+    EXPECT_EQ(twelve->sub, (std::vector<std::string>{"Twelve Area", "5", "0", "2"}));
+    EXPECT_EQ(twelve->kind, RowKind::Area);
+    // Area 1234 has no status line: all its messages are unread.
+    EXPECT_EQ(RowByKey("AREA:1234")->sub, (std::vector<std::string>{"Big Area", "1", "1", "1"}));
+    EXPECT_EQ(RowByKey("AREA:7")->sub[3], "0");
+    EXPECT_EQ(RowByKey("AREA:3"), nullptr);
+    EXPECT_EQ(app.browser.list.Rows()[0].key, kPacket + ":Personal");
+    EXPECT_EQ(app.browser.list.Rows()[0].kind, RowKind::Personal);
+    EXPECT_EQ(app.browser.list.Rows()[1].key, kPacket + ":Files");
+
+    std::vector<std::string> children;
+    for (const TreeNode* n : app.browser.tree.Children(kPacket)) children.push_back(n->key);
+    EXPECT_EQ(children, (std::vector<std::string>{kPacket + ":Personal", kPacket + ":Files",
+                                                  kPacket + ":7", kPacket + ":12",
+                                                  kPacket + ":1234"}));
+    EXPECT_EQ(app.browser.tree.Find(kPacket + ":12")->text, "Twelve Area");
+    EXPECT_EQ(sums.total, 8);
+    EXPECT_EQ(sums.personal, 2);
+}
+
+TEST_F(Listings, PersonalCountAboveTotalIsTakenAsTotal) {
+    PacketSpec spec = Spec();
+    spec.areas[0].personalOverride = 9;
+    Unpack(spec);
+    const PacketSums sums = ListPacketAreas(app.ctx, kPacket);
+    EXPECT_EQ(RowByKey("AREA:7")->sub[2], "2");
+    EXPECT_EQ(sums.personal, 3);
+}
+
+TEST_F(Listings, AreaMessagesTakeTheirKindsFromTheStatusLine) {
+    Unpack(Spec());
+    Status("12=01302\r\n");
+    app.browser.tree.Add(kPacket, kPacket + ":12", "Twelve Area", NodeKind::Area);
+
+    OpenNode(app.ctx, kPacket + ":12");
+
+    EXPECT_EQ(app.browser.contentsCaption, "Message listing for 'Twelve Area'");
+    EXPECT_EQ(Kinds(), (std::vector<RowKind>{RowKind::UnreadMessage, RowKind::ReadMessage,
+                                             RowKind::ForwardedMessage, RowKind::UnreadMessage,
+                                             RowKind::RepliedMessage}));
+    EXPECT_EQ(Column(0), (std::vector<std::string>{"00001", "00002", "00003", "00004", "00005"}));
+    EXPECT_EQ(app.browser.list.Rows()[1].sub, (std::vector<std::string>{"Bob", "All", "c"}));
+    EXPECT_EQ(app.browser.primo, "5 object(s) (2 unread)");
+    EXPECT_EQ(app.browser.progress, 10);
+
+    // The keys lead back to the FTI records of the area, position by position.
+    const auto fti = testing::BuildPacketFiles(Spec()).fti;
+    const std::size_t firstOfArea = 2;  // area 7's two records come first
+    for (std::size_t i = 0; i < 5; ++i) {
+        const auto key = ParseMessageKey(app.browser.list.Rows()[i].key);
+        ASSERT_TRUE(key) << app.browser.list.Rows()[i].key;
+        const FtiRecord r =
+            ParseFtiRecord(std::string_view(fti).substr((firstOfArea + i) * kFtiRecordSize));
+        EXPECT_EQ(key->area, "12");
+        EXPECT_EQ(key->position, static_cast<long>(i + 1));
+        EXPECT_EQ(key->textOffset, r.textOffset);
+        EXPECT_EQ(key->textLength, r.textLength);
+        EXPECT_EQ(key->date, "22 Dec 26  10:00:00");
+        EXPECT_EQ(key->senderZone, 2);
+        EXPECT_EQ(key->senderNet, 332);
+        EXPECT_EQ(key->senderNode, 7);
+    }
+}
+
+TEST_F(Listings, AreaWithoutStatusLineIsAllUnread) {
+    Unpack(Spec());
+    Status("7=11\r\n");
+    app.browser.tree.Add(kPacket, kPacket + ":12", "Twelve Area", NodeKind::Area);
+    EXPECT_EQ(ListAreaMessages(app.ctx, kPacket + ":12"), 5);
+    EXPECT_EQ(Kinds(), std::vector<RowKind>(5, RowKind::UnreadMessage));
+}
+
+TEST_F(Listings, PersonalMessagesMatchLoginAndAliasInAnyCase) {
+    Unpack(Spec());
+    Status("7=3\r\n");
+    app.browser.tree.Add(kPacket, kPacket + ":Personal", "Personal Messages", NodeKind::Personal);
+
+    ListPersonalMessages(app.ctx, kPacket + ":Personal");
+
+    EXPECT_EQ(app.browser.contentsCaption, "Message listing for 'Personal Messages'");
+    ASSERT_EQ(app.browser.list.Size(), 2u);
+    const Row& toAlias = app.browser.list.Rows()[0];
+    EXPECT_EQ(toAlias.sub, (std::vector<std::string>{"7", "Zed", "jOHNNY", "About you"}));
+    EXPECT_EQ(toAlias.kind, RowKind::ForwardedMessage);
+    const Row& toLogin = app.browser.list.Rows()[1];
+    EXPECT_EQ(toLogin.sub[0], "1234");
+    EXPECT_EQ(toLogin.kind, RowKind::UnreadMessage);
+    const auto key = ParseMessageKey(toLogin.key);
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->area, "1234");
+    EXPECT_EQ(key->position, 1);
+}
+
+TEST_F(Listings, EmptyAliasDoesNotMakeUnaddressedMessagesPersonal) {
+    PacketSpec spec = Spec();
+    spec.alias.clear();
+    spec.areas[0].messages[1].to.clear();
+    spec.areas[0].personalOverride = 1;
+    Unpack(spec);
+    app.browser.tree.Add(kPacket, kPacket + ":Personal", "Personal Messages", NodeKind::Personal);
+    ListPersonalMessages(app.ctx, kPacket + ":Personal");
+    ASSERT_EQ(app.browser.list.Size(), 1u);
+    EXPECT_EQ(app.browser.list.Rows()[0].sub[1], "X");
+}
+
+TEST_F(Listings, DefaultSortFollowsTheSetting) {
+    struct Case {
+        int setting;
+        std::vector<std::string> ids;
+    };
+    // From: Al Bob Carl Dan Eve; Subj: a b c e m.
+    for (const Case& c : {Case{0, {"00001", "00002", "00003", "00004", "00005"}},
+                          Case{1, {"00005", "00002", "00001", "00004", "00003"}},
+                          Case{2, {"00003", "00005", "00002", "00004", "00001"}}}) {
+        Unpack(Spec());
+        app.settings.SortingColumn = c.setting;
+        app.browser.tree.Add(kPacket, kPacket + ":12", "Twelve Area", NodeKind::Area);
+        ListAreaMessages(app.ctx, kPacket + ":12");
+        EXPECT_EQ(Column(0), c.ids) << "setting " << c.setting;
+    }
+}
+
+TEST_F(Listings, ClickingAColumnTwiceReversesAndAnotherColumnKeepsTheDirection) {
+    Unpack(Spec());
+    app.browser.tree.Add(kPacket, kPacket + ":12", "Twelve Area", NodeKind::Area);
+    ListAreaMessages(app.ctx, kPacket + ":12");
+
+    SortListByColumn(app.ctx, 1);
+    EXPECT_EQ(Column(1), (std::vector<std::string>{"Al", "Bob", "Carl", "Dan", "Eve"}));
+    SortListByColumn(app.ctx, 1);
+    EXPECT_EQ(Column(1), (std::vector<std::string>{"Eve", "Dan", "Carl", "Bob", "Al"}));
+    SortListByColumn(app.ctx, 3);
+    EXPECT_EQ(Column(3), (std::vector<std::string>{"m", "e", "c", "b", "a"}));
+    EXPECT_EQ(app.browser.secondo, "");
+}
+
+TEST_F(Listings, OutboxListsWholeRecordsInFileOrder) {
+    Unpack(Spec());
+    app.browser.openPacketMarker = "DEMO.mik";
+    testing::ReplySpec replies;
+    testing::BuilderReply first{"John Reader", "Bob", "Re: c", "TWELVE", 1, 2, 332, 7, 1,
+                                0,             104400, "",   "Thanks\r\n"};
+    testing::BuilderReply second{"John Reader", "Ann", "Hello", "NOWHERE", 0, 0, 0, 0, 0,
+                                 0,             200000, "",     "Hi\r\n"};
+    replies.replies = {first, second};
+    testing::WriteReplyFiles(replies, app.root / "Out");
+    // A torn last record is no reply.
+    std::ofstream(app.root / "Out" / "DEMO.upl", std::ios::binary | std::ios::app)
+        << std::string(200, 'x');
+
+    ListOutbox(app.ctx);
+
+    EXPECT_EQ(app.browser.contentsCaption, "OutBox");
+    ASSERT_EQ(app.browser.list.Size(), 2u);
+    EXPECT_EQ(Column(0), (std::vector<std::string>{" 1", " 2"}));
+    EXPECT_EQ(app.browser.list.Rows()[0].sub,
+              (std::vector<std::string>{"Twelve Area", "Bob", "Re: c"}));
+    EXPECT_EQ(app.browser.list.Rows()[1].sub[0], "");
+    EXPECT_EQ(app.browser.list.Rows()[0].kind, RowKind::Outbox);
+    const auto key = ParseOutboxKey(app.browser.list.Rows()[0].key);
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->zone, 2);
+    EXPECT_EQ(key->net, 332);
+    EXPECT_EQ(key->node, 7);
+    EXPECT_EQ(key->point, 1);
+    EXPECT_EQ(key->date, 104400);
+    EXPECT_EQ(key->recordNumber, " 1");
+    EXPECT_EQ(key->fileName, "00001.msg");
+    EXPECT_EQ(ParseOutboxKey(app.browser.list.Rows()[1].key)->fileName, "00002.msg");
+}
+
+TEST_F(Listings, NewFilesBecomeAnEscapedRtfDocument) {
+    PacketSpec spec = Spec();
+    spec.newFiles = std::string("FILE1.ZIP  {beta} C:\\TOOLS\r\n\r\nlast");
+    Unpack(spec);
+    ListPacketAreas(app.ctx, kPacket);
+    const std::size_t rows = app.browser.list.Size();
+
+    ShowNewFiles(app.ctx);
+
+    EXPECT_EQ(app.browser.contentsCaption, "New File List");
+    EXPECT_EQ(app.browser.list.Size(), rows);
+    EXPECT_EQ(app.messaggio.rtf,
+              "{\\rtf1\\ansi\\deff0\\deftab720 {\\fonttbl{\\f0\\fswiss Courier;}} "
+              "{\\colortbl\\red0\\green0\\blue0;} \\deflang1040\\pard\\plain\\f2\\fs19 "
+              "FILE1.ZIP  \\{beta\\} C:\\\\TOOLS \\par  \\par last \\par ");
+    EXPECT_TRUE(app.prompts.Messages().empty());
+}
+
+TEST_F(Listings, MissingNewFilesIsReported) {
+    Unpack(Spec());
+    ShowNewFiles(app.ctx);
+    ASSERT_EQ(app.prompts.shown.size(), 1u);
+    EXPECT_EQ(app.prompts.shown[0].text, "Newfiles file not found!");
+    EXPECT_EQ(app.prompts.shown[0].title, "Velmorinth");
+    EXPECT_EQ(app.messaggio.rtf, "");
+}
+
+TEST_F(Listings, LargeAreaListsEveryMessageWithItsMark) {
+    PacketSpec spec;
+    BuilderArea big{"1", "BIG", "Big", 1, {}, std::nullopt, true};
+    big.messages.assign(20000, Msg("From", "All", "Subject"));
+    spec.areas = {big};
+    Unpack(spec);
+    Status("1=" + std::string(19999, '0') + "2\r\n");
+    app.browser.tree.Add(kPacket, kPacket + ":1", "Big", NodeKind::Area);
+
+    EXPECT_EQ(ListAreaMessages(app.ctx, kPacket + ":1"), 19999);
+
+    ASSERT_EQ(app.browser.list.Size(), 20000u);
+    EXPECT_EQ(app.browser.list.Rows().back().kind, RowKind::RepliedMessage);
+    EXPECT_EQ(ParseMessageKey(app.browser.list.Rows().back().key)->position, 20000);
+    // The progress bar is redrawn once per tenth, not once per message.
+    EXPECT_LE(app.events.processed, 12);
+}
+
+}  // namespace
+}  // namespace vm

@@ -1,0 +1,192 @@
+#include "replies/reply_packet.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "store/archive.h"
+#include "store/files.h"
+#include "support/fakes.h"
+#include "support/packet_builder.h"
+
+namespace vm {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReplySpec;
+using testing::TestApp;
+
+ReplySpec Replies(const std::string& id, const std::string& subject) {
+    ReplySpec spec;
+    spec.id = id;
+    testing::BuilderReply r;
+    r.from = "John Reader";
+    r.to = "All";
+    r.subject = subject;
+    r.echoTag = "GENERAL";
+    r.text = subject + " text\r\n";
+    spec.replies.push_back(r);
+    return spec;
+}
+
+// Two BBSes, A and AB (one id the beginning of the other), each with its own download folder.
+class ReplyPacketTest : public ::testing::Test {
+protected:
+    TestApp app;
+    fs::path dirA = app.downloads / "a";
+    fs::path dirB = app.downloads / "ab";
+
+    void SetUp() override {
+        fs::create_directories(dirA);
+        fs::create_directories(dirB);
+        WriteBbsDescriptor(app.folder, "A", dirA.string() + "/");
+        WriteBbsDescriptor(app.folder, "AB", dirB.string() + "/");
+        Tree& t = app.browser.tree;
+        t.Add("", "MyComputer", "My Computer", NodeKind::Computer);
+        for (const std::string id : {"A", "AB"}) {
+            t.Add("MyComputer", id, id + " BBS", NodeKind::Bbs);
+            t.Add(id, id + ".MO1", id + ".MO1", NodeKind::Packet);
+            t.Add(id + ".MO1", id + ".MO1:1", "General", NodeKind::Area);
+            t.Add(id, id + ":outbox", "OutBox", NodeKind::Outbox);
+        }
+    }
+
+    // OpenNode's outbox step for a node, as the navigation runs it.
+    void Open(const std::string& key, const std::string& bbsId) {
+        app.browser.tree.selectedKey = key;
+        SwitchOutboxToBbs(app.ctx, bbsId);
+    }
+
+    std::vector<std::string> OutFiles() { return ListFiles(app.folder.Out(), "*.*"); }
+
+    std::vector<std::string> ArchiveNames(const fs::path& zip) {
+        testing::TempFolder into;
+        auto result = ExtractAll(zip, into.Path());
+        EXPECT_TRUE(result.ok) << zip;
+        return ListFiles(into.Path(), "*.*");
+    }
+};
+
+TEST_F(ReplyPacketTest, TurningToAnotherBbsPacksTheOutboxAndLoadsTheOther) {
+    testing::WriteReplyFiles(Replies("A", "from a"), app.folder.Out());
+    testing::WriteReplyPacket(Replies("AB", "from ab"), dirB / "AB.new");
+    app.browser.openPacketMarker = "A.MO1";
+    app.browser.outboxOwner = "A";
+
+    Open("AB.MO1:1", "AB");
+
+    EXPECT_EQ(ArchiveNames(dirA / "A.new"), (std::vector<std::string>{"00001.msg", "A.upl"}));
+    EXPECT_EQ(OutFiles(), (std::vector<std::string>{"00001.msg", "AB.upl"}));
+    EXPECT_EQ(app.browser.openPacketMarker, "AB.mik");
+    EXPECT_EQ(app.browser.outboxOwner, "AB");
+    EXPECT_TRUE(app.prompts.Messages().empty());
+}
+
+TEST_F(ReplyPacketTest, ANodeOfTheSameBbsLeavesTheOutboxAlone) {
+    testing::WriteReplyFiles(Replies("A", "from a"), app.folder.Out());
+    app.browser.openPacketMarker = "A.MO1";
+    app.browser.outboxOwner = "A";
+    Open("A:outbox", "A");
+    EXPECT_FALSE(fs::exists(dirA / "A.new"));
+    EXPECT_EQ(OutFiles().size(), 2u);
+}
+
+// Leaving for "My Computer" packs and clears Out; the exit that follows must not take the
+// cleared folder for an outbox whose messages were all deleted.
+TEST_F(ReplyPacketTest, ExitAfterTheRootKeepsTheReplyPacketJustWritten) {
+    testing::WriteReplyFiles(Replies("A", "keep me"), app.folder.Out());
+    app.browser.openPacketMarker = "A.mik";
+    app.browser.outboxOwner = "A";
+
+    Open("MyComputer", "");
+    EXPECT_TRUE(OutFiles().empty());
+    ASSERT_TRUE(fs::exists(dirA / "A.new"));
+
+    CloseBrowser(app.ctx);
+    EXPECT_EQ(ArchiveNames(dirA / "A.new"), (std::vector<std::string>{"00001.msg", "A.upl"}));
+    EXPECT_TRUE(OutFiles().empty());
+}
+
+TEST_F(ReplyPacketTest, DeletingTheLastWaitingMessageRemovesTheReplyPacket) {
+    testing::WriteReplyPacket(Replies("A", "old"), dirA / "A.new");
+    app.browser.openPacketMarker = "A.mik";
+    app.browser.outboxOwner = "A";  // the outbox was loaded, then its only message deleted
+    EXPECT_TRUE(BuildReplyPacket(app.ctx));
+    EXPECT_FALSE(fs::exists(dirA / "A.new"));
+}
+
+TEST_F(ReplyPacketTest, SaveRepliesTwiceGivesOneArchiveWithTheSameContent) {
+    testing::WriteReplyFiles(Replies("A", "twice"), app.folder.Out());
+    app.browser.openPacketMarker = "A.mik";
+    app.browser.outboxOwner = "A";
+    ASSERT_TRUE(BuildReplyPacket(app.ctx));
+    auto first = ReadWholeFile(dirA / "A.new");
+    ASSERT_TRUE(BuildReplyPacket(app.ctx));
+    EXPECT_EQ(ArchiveNames(dirA / "A.new"), (std::vector<std::string>{"00001.msg", "A.upl"}));
+    EXPECT_EQ(OutFiles().size(), 2u);  // Save Replies keeps the outbox for further editing
+    EXPECT_EQ(ListFiles(dirA, "*").size(), 1u) << "no temporary left behind";
+    EXPECT_TRUE(first.has_value());
+}
+
+// A download folder that cannot take the reply packet: the user is told, the old reply packet
+// stays whole, and no path empties Out.
+TEST_F(ReplyPacketTest, AFailedPackingKeepsEveryWaitingMessage) {
+    testing::WriteReplyFiles(Replies("A", "precious"), app.folder.Out());
+    WriteBbsDescriptor(app.folder, "A", (app.downloads / "gone").string() + "/");
+    app.browser.openPacketMarker = "A.MO1";
+    app.browser.outboxOwner = "A";
+
+    Open("AB.MO1:1", "AB");  // turning to another BBS
+    EXPECT_EQ(OutFiles(), (std::vector<std::string>{"00001.msg", "A.upl"}));
+    ASSERT_EQ(app.prompts.Messages().size(), 1u);
+    EXPECT_NE(app.prompts.Messages()[0].find("stay in the outbox"), std::string::npos);
+
+    Open("MyComputer", "");  // the root
+    EXPECT_EQ(OutFiles().size(), 2u);
+    OfferReplyPacket(app.ctx, "AB");  // opening the other BBS
+    EXPECT_EQ(OutFiles().size(), 2u);
+    CloseBrowser(app.ctx);  // exit
+    EXPECT_EQ(OutFiles().size(), 2u);
+    EXPECT_EQ(app.browser.outboxOwner, "A");
+}
+
+// Out left full by a crash belongs to the BBS its reply records name and is packed there.
+TEST_F(ReplyPacketTest, AnOutboxLeftByAnEarlierRunIsBroughtBackToItsBbs) {
+    testing::WriteReplyFiles(Replies("A", "left over"), app.folder.Out());
+    ASSERT_EQ(app.browser.openPacketMarker, "CurPacket");
+
+    OfferReplyPacket(app.ctx, "A");  // opening its own BBS keeps it without a question
+    EXPECT_EQ(OutFiles().size(), 2u);
+    EXPECT_TRUE(app.prompts.Questions().empty());
+
+    app.browser.outboxOwner.clear();
+    OfferReplyPacket(app.ctx, "AB");  // opening another BBS first packs it for A
+    EXPECT_EQ(ArchiveNames(dirA / "A.new"), (std::vector<std::string>{"00001.msg", "A.upl"}));
+    EXPECT_TRUE(OutFiles().empty());
+    EXPECT_EQ(app.browser.outboxOwner, "AB");
+}
+
+TEST_F(ReplyPacketTest, TheReplyPacketQuestion) {
+    struct Case {
+        Answer answer;
+        bool packetKept;
+        std::size_t outFiles;
+    };
+    for (const Case& c : {Case{Answer::Yes, false, 0}, Case{Answer::No, true, 2}}) {
+        EmptyFolder(app.folder.Out());
+        testing::WriteReplyPacket(Replies("A", "earlier"), dirA / "A.new");
+        app.prompts.answers = {c.answer};
+        app.prompts.shown.clear();
+        app.browser.outboxOwner.clear();
+        OfferReplyPacket(app.ctx, "A");
+        ASSERT_EQ(app.prompts.Questions(),
+                  (std::vector<std::string>{
+                      "Reply Packet found. Do you want delete it and create a new one?"}));
+        EXPECT_TRUE(app.prompts.shown[0].defaultNo);
+        EXPECT_EQ(fs::exists(dirA / "A.new"), c.packetKept);
+        EXPECT_EQ(OutFiles().size(), c.outFiles);
+    }
+}
+
+}  // namespace
+}  // namespace vm

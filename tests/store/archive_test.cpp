@@ -1,0 +1,330 @@
+#include "store/archive.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <random>
+
+#include "store/files.h"
+#include "support/fakes.h"
+#include "support/packet_builder.h"
+
+namespace vm {
+namespace {
+
+using testing::TempFolder;
+using testing::WriteZip;
+using Entries = std::map<std::string, std::string>;
+
+void writeFile(const fs::path& file, const std::string& bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::string randomBytes(std::size_t n, unsigned seed) {
+    std::mt19937 engine(seed);
+    std::string bytes(n, '\0');
+    for (auto& c : bytes) c = static_cast<char>(engine() & 0xFF);
+    return bytes;
+}
+
+void setModified(const fs::path& file, std::time_t when) {
+    const struct timespec times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+}
+
+std::time_t modified(const fs::path& file) {
+    struct stat st {};
+    EXPECT_EQ(::stat(file.c_str(), &st), 0);
+    return st.st_mtime;
+}
+
+// The archive's entries and their contents, read with libzip itself.
+Entries entriesOf(const fs::path& archive) {
+    Entries entries;
+    int code = 0;
+    zip_t* za = zip_open(archive.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    EXPECT_NE(za, nullptr) << archive;
+    if (!za) return entries;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i) {
+        zip_stat_t st;
+        zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st);
+        EXPECT_EQ(st.comp_method, ZIP_CM_DEFLATE) << st.name;
+        std::string bytes(st.size, '\0');
+        zip_file_t* zf = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
+        EXPECT_NE(zf, nullptr);
+        if (zf) {
+            EXPECT_EQ(zip_fread(zf, bytes.data(), bytes.size()), static_cast<zip_int64_t>(st.size));
+            zip_fclose(zf);
+        }
+        entries[st.name] = bytes;
+    }
+    zip_discard(za);
+    return entries;
+}
+
+// Every file below a folder, as paths relative to it.
+std::vector<std::string> filesBelow(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (!entry.is_directory()) names.push_back(fs::relative(entry.path(), folder).string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class ArchiveTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fs::create_directories(source);
+        fs::create_directories(target);
+    }
+    fs::path file(const std::string& name, const std::string& bytes) {
+        writeFile(source / name, bytes);
+        return source / name;
+    }
+    TempFolder temp;
+    fs::path source = temp.Path() / "source";
+    fs::path target = temp.Path() / "target";
+    fs::path archive = temp.Path() / "MYBBS.MO1";
+};
+
+TEST_F(ArchiveTest, WrittenFilesExtractUnderTheirPlainNames) {
+    const std::string big = randomBytes(300'000, 1);
+    const std::string text = "line one\r\nline two\r\n" + std::string(5, '\0');
+    ArchiveResult written =
+        WriteArchive(archive, {file("MYBBS.DAT", big), file("MYBBS.INF", text)});
+    ASSERT_TRUE(written.ok) << written.error;
+    EXPECT_EQ(written.written, (std::vector<std::string>{"MYBBS.DAT", "MYBBS.INF"}));
+    EXPECT_EQ(entriesOf(archive), (Entries{{"MYBBS.DAT", big}, {"MYBBS.INF", text}}));
+
+    writeFile(target / "mybbs.inf", "stale");  // an older unpacking in another case
+    std::vector<std::pair<int, std::string>> progress;
+    ArchiveResult extracted =
+        ExtractAll(archive, target, [&](int percent, const std::string& name) {
+            progress.push_back({percent, name});
+        });
+    ASSERT_TRUE(extracted.ok) << extracted.error;
+    EXPECT_TRUE(extracted.skipped.empty());
+    EXPECT_EQ(filesBelow(target), (std::vector<std::string>{"MYBBS.DAT", "mybbs.inf"}));
+    EXPECT_EQ(ReadWholeFile(target / "MYBBS.DAT"), big);
+    EXPECT_EQ(ReadWholeFile(target / "mybbs.inf"), text);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end(),
+                               [](const auto& a, const auto& b) { return a.first < b.first; }));
+    EXPECT_EQ(progress.front(), (std::pair<int, std::string>{0, "MYBBS.DAT"}));
+    EXPECT_EQ(progress.back().first, 100);
+}
+
+TEST_F(ArchiveTest, ExtractedFilesKeepTheDatesOfTheirEntries) {
+    const fs::path inf = file("MYBBS.INF", "inf");
+    setModified(inf, 1'000'000'000);  // an even second: ZIP dates have two-second steps
+    ASSERT_TRUE(WriteArchive(archive, {inf}).ok);
+    ASSERT_TRUE(ExtractAll(archive, target).ok);
+    EXPECT_EQ(modified(target / "MYBBS.INF"), 1'000'000'000);
+}
+
+TEST_F(ArchiveTest, WriteArchiveHoldsExactlyTheGivenFiles) {
+    WriteZip(archive, {{"OLD.TXT", "old"}});
+    ASSERT_TRUE(WriteArchive(archive, {file("00001.msg", "hello")}).ok);
+    EXPECT_EQ(entriesOf(archive), (Entries{{"00001.msg", "hello"}}));
+
+    ArchiveResult empty = WriteArchive(archive, {});
+    ASSERT_TRUE(empty.ok) << empty.error;
+    EXPECT_EQ(entriesOf(archive), Entries{});
+}
+
+TEST_F(ArchiveTest, AddFilesReplacesEntriesOfTheSameNameAndKeepsTheRest) {
+    WriteZip(archive, {{"MYBBS.DAT", "dat"}, {"MYBBS.EXP", "old marks"}});
+    ArchiveResult added = AddFiles(archive, {file("MYBBS.Exp", "new marks")}, false);
+    ASSERT_TRUE(added.ok) << added.error;
+    EXPECT_EQ(added.written, std::vector<std::string>{"MYBBS.Exp"});
+    EXPECT_EQ(entriesOf(archive), (Entries{{"MYBBS.DAT", "dat"}, {"MYBBS.Exp", "new marks"}}));
+}
+
+TEST_F(ArchiveTest, AddFilesCreatesAMissingArchive) {
+    const fs::path reply = temp.Path() / "MYBBS.new";
+    ArchiveResult added = AddFiles(reply, {file("MYBBS.upl", "upl"), file("00001.msg", "m")}, true);
+    ASSERT_TRUE(added.ok) << added.error;
+    EXPECT_EQ(entriesOf(reply), (Entries{{"00001.msg", "m"}, {"MYBBS.upl", "upl"}}));
+}
+
+TEST_F(ArchiveTest, KeepDateLeavesTheArchiveDateAsItWas) {
+    WriteZip(archive, {{"MYBBS.DAT", "dat"}});
+    setModified(archive, 1'500'000'000);
+    ASSERT_TRUE(AddFiles(archive, {file("MYBBS.Exp", "1")}, true).ok);
+    EXPECT_EQ(modified(archive), 1'500'000'000);
+    EXPECT_EQ(entriesOf(archive).at("MYBBS.Exp"), "1");
+
+    ASSERT_TRUE(AddFiles(archive, {file("MYBBS.Exp", "2")}, false).ok);
+    EXPECT_GT(modified(archive), 1'500'000'000);
+}
+
+TEST_F(ArchiveTest, HostileEntriesNeverLeaveTheFolder) {
+    const fs::path absolute = temp.Path() / "absolute-target";
+    const std::vector<std::string> hostile = {
+        "../escaped", "./../escaped2", "/" + absolute.relative_path().string(),
+        "sub/nested", "sub\\nested",   "..",
+        "emptydir/",
+    };
+    std::vector<std::pair<std::string, std::string>> entries = {{"GOOD.INF", "good"}};
+    for (const auto& name : hostile) entries.push_back({name, "evil"});
+    WriteZip(archive, entries);
+
+    ArchiveResult result = ExtractAll(archive, target);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.written, std::vector<std::string>{"GOOD.INF"});
+    std::vector<std::string> skipped = result.skipped;
+    std::vector<std::string> expected = hostile;
+    std::sort(skipped.begin(), skipped.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(skipped, expected);
+    EXPECT_EQ(filesBelow(temp.Path()), (std::vector<std::string>{"MYBBS.MO1", "target/GOOD.INF"}));
+}
+
+TEST_F(ArchiveTest, LinkEntriesAreNotWritten) {
+    const fs::path outside = temp.Path() / "outside";
+    writeFile(outside, "keep");
+    int code = 0;
+    zip_t* za = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    ASSERT_NE(za, nullptr);
+    const std::string linkTarget = outside.string();
+    zip_source_t* data = zip_source_buffer(za, linkTarget.data(), linkTarget.size(), 0);
+    zip_int64_t index = zip_file_add(za, "MYBBS.INF", data, 0);
+    ASSERT_GE(index, 0);
+    ASSERT_EQ(zip_file_set_external_attributes(za, static_cast<zip_uint64_t>(index), 0,
+                                               ZIP_OPSYS_UNIX, (S_IFLNK | 0777u) << 16),
+              0);
+    ASSERT_EQ(zip_close(za), 0);
+
+    ArchiveResult result = ExtractAll(archive, target);
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(result.skipped, std::vector<std::string>{"MYBBS.INF"});
+    EXPECT_TRUE(filesBelow(target).empty());
+    EXPECT_EQ(ReadWholeFile(outside), "keep");
+}
+
+TEST_F(ArchiveTest, EntriesBeyondTheLimitsAreSkipped) {
+    WriteZip(archive, {{"A.DAT", std::string(1000, 'a')},
+                       {"HUGE.DAT", std::string(5000, 'h')},
+                       {"B.DAT", std::string(1000, 'b')},
+                       {"C.DAT", std::string(400, 'c')}});
+    ArchiveLimits limits;
+    limits.maxEntrySize = 2000;
+    limits.maxTotalSize = 1500;
+    ArchiveResult result = ExtractAll(archive, target, {}, limits);
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(result.written, (std::vector<std::string>{"A.DAT", "C.DAT"}));
+    EXPECT_EQ(result.skipped, (std::vector<std::string>{"HUGE.DAT", "B.DAT"}));
+    EXPECT_EQ(filesBelow(target), (std::vector<std::string>{"A.DAT", "C.DAT"}));
+
+    limits = {};
+    limits.maxEntries = 1;
+    result = ExtractAll(archive, target, {}, limits);
+    EXPECT_EQ(result.skipped.size(), 3u);
+}
+
+TEST_F(ArchiveTest, AnEntryNamedLikeASubFolderIsSkippedAndTheRestWritten) {
+    fs::create_directories(target / "SUB.TXT" / "inner");
+    WriteZip(archive, {{"SUB.TXT", "x"}, {"OK.TXT", "ok"}});
+    ArchiveResult result = ExtractAll(archive, target);
+    EXPECT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.written, std::vector<std::string>{"OK.TXT"});
+    EXPECT_EQ(result.skipped, std::vector<std::string>{"SUB.TXT"});
+    EXPECT_TRUE(fs::is_directory(target / "SUB.TXT" / "inner"));
+}
+
+// Rewrites the declared uncompressed size of the archive's only entry, in its local and its
+// central header, as a hostile archiver could.
+void forgeDeclaredSize(const fs::path& archive, std::uint32_t size) {
+    std::string bytes = *ReadWholeFile(archive);
+    auto patch = [&](const std::string& signature, std::size_t fieldOffset) {
+        const std::size_t at = bytes.find(signature);
+        ASSERT_NE(at, std::string::npos);
+        for (int i = 0; i < 4; ++i)
+            bytes[at + fieldOffset + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+    };
+    patch(std::string("PK\x03\x04", 4), 22);
+    patch(std::string("PK\x01\x02", 4), 24);
+    writeFile(archive, bytes);
+}
+
+TEST_F(ArchiveTest, AnEntryHoldingMoreThanItsHeaderDeclaresIsNotWritten) {
+    WriteZip(archive, {{"BOMB.DAT", std::string(200'000, '\0')}});
+    forgeDeclaredSize(archive, 10);
+    ArchiveResult result = ExtractAll(archive, target);
+    EXPECT_EQ(result.skipped, std::vector<std::string>{"BOMB.DAT"});
+    EXPECT_TRUE(filesBelow(target).empty());
+}
+
+TEST_F(ArchiveTest, AnUnreadableArchiveWritesNothing) {
+    writeFile(archive, "this is not a zip archive at all");
+    ArchiveResult result = ExtractAll(archive, target);
+    EXPECT_FALSE(result.ok);
+    EXPECT_FALSE(result.error.empty());
+    EXPECT_TRUE(filesBelow(target).empty());
+    EXPECT_FALSE(ExtractAll(temp.Path() / "missing.MO1", target).ok);
+}
+
+TEST_F(ArchiveTest, AFailedAddLeavesTheOldArchiveWhole) {
+    WriteZip(archive, {{"MYBBS.DAT", "dat"}});
+    const std::string before = *ReadWholeFile(archive);
+
+    ArchiveResult missing = AddFiles(archive, {file("MYBBS.Exp", "x"), source / "gone.msg"}, true);
+    EXPECT_FALSE(missing.ok);
+    EXPECT_NE(missing.error.find("gone.msg"), std::string::npos) << missing.error;
+    EXPECT_FALSE(WriteArchive(archive, {source / "gone.msg"}).ok);
+    EXPECT_EQ(ReadWholeFile(archive), before);
+    EXPECT_EQ(filesBelow(temp.Path()), (std::vector<std::string>{"MYBBS.MO1", "source/MYBBS.Exp"}));
+}
+
+TEST_F(ArchiveTest, AFullDiskLeavesTheOldArchiveWhole) {
+    WriteZip(archive, {{"MYBBS.DAT", "dat"}});
+    const std::string before = *ReadWholeFile(archive);
+    const fs::path big = file("BIG.DAT", randomBytes(4 << 20, 2));
+
+    // A file size limit stands in for a full disk: writes past it fail as they would there.
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 1 << 20;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    ArchiveResult added = AddFiles(archive, {big}, false);
+    ArchiveResult written = WriteArchive(archive, {big});
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(added.ok);
+    EXPECT_FALSE(added.error.empty());
+    EXPECT_FALSE(written.ok);
+    EXPECT_EQ(ReadWholeFile(archive), before);
+    EXPECT_EQ(filesBelow(temp.Path()), (std::vector<std::string>{"MYBBS.MO1", "source/BIG.DAT"}));
+}
+
+TEST_F(ArchiveTest, AFailedAddIntoAReadOnlyFolderLeavesTheOldArchive) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
+    const fs::path folder = temp.Path() / "readonly";
+    fs::create_directories(folder);
+    const fs::path packet = folder / "MYBBS.MO1";
+    WriteZip(packet, {{"MYBBS.DAT", "dat"}});
+    const std::string before = *ReadWholeFile(packet);
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+
+    ArchiveResult added = AddFiles(packet, {file("MYBBS.Exp", "marks")}, true);
+    fs::permissions(folder, fs::perms::owner_all);
+    EXPECT_FALSE(added.ok);
+    EXPECT_FALSE(added.error.empty());
+    EXPECT_EQ(ReadWholeFile(packet), before);
+    EXPECT_EQ(filesBelow(folder), std::vector<std::string>{"MYBBS.MO1"});
+}
+
+}  // namespace
+}  // namespace vm
