@@ -1,6 +1,27 @@
 #include <QApplication>
+#include <QDir>
+#include <QIcon>
+#include <QStandardPaths>
+
+#include "shell/main_window.h"
+#include "store/store.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    return 0;
+    QApplication::setApplicationName(QStringLiteral("Velmorinth"));
+    QApplication::setApplicationVersion(QStringLiteral("0.91"));
+    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
+        QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+
+    // The user's data folder unless the program's own folder holds its settings (portable use).
+    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(dataFolder);
+    const std::filesystem::path folder = vm::ChooseProgramFolder(
+        QFile::encodeName(QApplication::applicationDirPath()).toStdString(),
+        QFile::encodeName(dataFolder).toStdString());
+
+    vm::shell::MainWindow main(folder);
+    main.Start();
+    main.ShowAsSaved();
+    return app.exec();
 }

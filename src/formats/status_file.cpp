@@ -49,10 +49,14 @@ MarkCode MarkAt(const std::optional<std::string>& marks, long position) {
     if (!marks || position < 1 || static_cast<std::size_t>(position) > marks->size())
         return MarkCode::Unread;
     switch ((*marks)[static_cast<std::size_t>(position) - 1]) {
-        case '1': return MarkCode::Read;
-        case '2': return MarkCode::Replied;
-        case '3': return MarkCode::Forwarded;
-        default: return MarkCode::Unread;
+        case '1':
+            return MarkCode::Read;
+        case '2':
+            return MarkCode::Replied;
+        case '3':
+            return MarkCode::Forwarded;
+        default:
+            return MarkCode::Unread;
     }
 }
 

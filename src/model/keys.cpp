@@ -7,7 +7,7 @@ namespace vm {
 
 namespace {
 
-constexpr std::string_view kPound = "\xC2\xA3";  // £
+constexpr std::string_view kPound = "\xC2\xA3";   // £
 constexpr std::string_view kEAcute = "\xC3\xA9";  // é
 constexpr std::string_view kIGrave = "\xC3\xAC";  // ì
 

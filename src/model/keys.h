@@ -15,8 +15,8 @@ namespace vm {
 // prefix "£" node "$" net "£" zone "&" date "=" area "*" position "^" text offset "_" length
 struct MessageKey {
     long senderNode = 0, senderNet = 0, senderZone = 0;
-    std::string date;  // the FTI date field up to its first NUL
-    std::string area;  // the area number's value in decimal
+    std::string date;   // the FTI date field up to its first NUL
+    std::string area;   // the area number's value in decimal
     long position = 0;  // the message's place in its area, from 1 in index order
     long textOffset = 0;
     long textLength = 0;

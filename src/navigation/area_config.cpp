@@ -22,7 +22,8 @@ std::vector<InfAreaRecord> ReadAreaRecords(const fs::path& infFile) {
     const auto bytes = ReadWholeFile(infFile).value_or("");
     for (std::size_t at = kInfHeaderSize; at + kInfAreaRecordSize <= bytes.size();
          at += kInfAreaRecordSize)
-        records.push_back(ParseInfAreaRecord(std::string_view(bytes).substr(at, kInfAreaRecordSize)));
+        records.push_back(
+            ParseInfAreaRecord(std::string_view(bytes).substr(at, kInfAreaRecordSize)));
     return records;
 }
 
@@ -103,8 +104,8 @@ void ListAreaConfiguration(AppContext& ctx, const std::string& nodeKey) {
 void ToggleAreaSubscription(AppContext& ctx) {
     Row* row = ctx.browser.list.Selected();
     if (!row || !IsAreaConfigRow(*row)) return;
-    row->kind = row->kind == RowKind::SubscribedArea ? RowKind::UnsubscribedArea
-                                                     : RowKind::SubscribedArea;
+    row->kind =
+        row->kind == RowKind::SubscribedArea ? RowKind::UnsubscribedArea : RowKind::SubscribedArea;
     ++ctx.browser.list.revision;
     ctx.browser.areaConfigChanged = true;
 }
@@ -122,8 +123,10 @@ void SaveAreaConfiguration(AppContext& ctx) {
     if (!b.areaConfigChanged) return;
     const auto& rows = b.list.Rows();
     // Only the area configuration listing can say which areas are wanted; written from any
-    // other list, the file would unsubscribe every area.
-    if (std::none_of(rows.begin(), rows.end(), IsAreaConfigRow)) {
+    // other list, the file would unsubscribe every area. Without a BBS (the marker still
+    // "CurPacket") there is no file to name.
+    if (std::none_of(rows.begin(), rows.end(), IsAreaConfigRow) ||
+        b.openPacketMarker.find('.') == std::string::npos) {
         b.areaConfigChanged = false;
         return;
     }
@@ -147,7 +150,7 @@ void SaveAreaConfiguration(AppContext& ctx) {
         if (wanted[tag]++ == 0) rowOrder.push_back(tag);
     }
     std::vector<std::string> tags;
-    for (const InfAreaRecord& area : std::vector<InfAreaRecord>{}) {
+    for (const InfAreaRecord& area : ReadAreaRecords(ctx.folder.DataFile(id + ".inf"))) {
         auto it = wanted.find(Trim(FieldText(area.echoTag)));
         if (it == wanted.end() || it->second == 0) continue;
         --it->second;

@@ -75,10 +75,14 @@ std::string ReadStatusFile(AppContext& ctx) {
 
 RowKind KindOfMark(const std::optional<std::string>& marks, long position) {
     switch (MarkAt(marks, position)) {
-        case MarkCode::Read: return RowKind::ReadMessage;
-        case MarkCode::Replied: return RowKind::RepliedMessage;
-        case MarkCode::Forwarded: return RowKind::ForwardedMessage;
-        default: return RowKind::UnreadMessage;
+        case MarkCode::Read:
+            return RowKind::ReadMessage;
+        case MarkCode::Replied:
+            return RowKind::RepliedMessage;
+        case MarkCode::Forwarded:
+            return RowKind::ForwardedMessage;
+        default:
+            return RowKind::UnreadMessage;
     }
 }
 
@@ -89,11 +93,16 @@ unsigned char FoldCase(unsigned char c, bool cp1252) {
     if (!cp1252) return c;
     if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<unsigned char>(c - 0x20);
     switch (c) {
-        case 0x9A: return 0x8A;  // š
-        case 0x9C: return 0x8C;  // œ
-        case 0x9E: return 0x8E;  // ž
-        case 0xFF: return 0x9F;  // ÿ
-        default: return c;
+        case 0x9A:
+            return 0x8A;  // š
+        case 0x9C:
+            return 0x8C;  // œ
+        case 0x9E:
+            return 0x8E;  // ž
+        case 0xFF:
+            return 0x9F;  // ÿ
+        default:
+            return c;
     }
 }
 
@@ -160,10 +169,17 @@ Row MessageRow(const std::string& area, long position, const FtiRecord& fti, Row
 void ApplyDefaultSort(AppContext& ctx, int fromColumn, int toColumn, int subjColumn) {
     int column = 0;
     switch (ctx.settings.SortingColumn) {
-        case 1: column = fromColumn; break;
-        case 2: column = subjColumn; break;
-        case 3: column = toColumn; break;
-        default: return;
+        case 1:
+            column = fromColumn;
+            break;
+        case 2:
+            column = subjColumn;
+            break;
+        case 3:
+            column = toColumn;
+            break;
+        default:
+            return;
     }
     ctx.browser.list.sortColumn = column;
     ctx.browser.secondo = "Sorting Messages..";
@@ -224,8 +240,8 @@ PacketSums ListPacketAreas(AppContext& ctx, const std::string& packetFile) {
         };
         // The index follows the order of the area records, so the search goes on from the last
         // match; an index out of that order still finds its areas from the start.
-        auto found = std::find_if(areas.begin() + static_cast<std::ptrdiff_t>(cursor),
-                                  areas.end(), matches);
+        auto found =
+            std::find_if(areas.begin() + static_cast<std::ptrdiff_t>(cursor), areas.end(), matches);
         if (found == areas.end()) found = std::find_if(areas.begin(), areas.end(), matches);
         std::string title;
         if (found != areas.end()) {
@@ -238,12 +254,12 @@ PacketSums ListPacketAreas(AppContext& ctx, const std::string& packetFile) {
         if (total <= 0) continue;
         const std::string number = std::to_string(value);
         const long unread = UnreadCount(FindAreaMarks(status, value), total);
-        if (!b.list.AddRow({"AREA:" + number,
-                            Picture(value, 3),
-                            {title, std::to_string(total), std::to_string(personal),
-                             std::to_string(unread)},
-                            RowKind::Area,
-                            4}))
+        if (!b.list.AddRow(
+                {"AREA:" + number,
+                 Picture(value, 3),
+                 {title, std::to_string(total), std::to_string(personal), std::to_string(unread)},
+                 RowKind::Area,
+                 4}))
             continue;
         b.tree.Add(packetFile, packetFile + ":" + number, title, NodeKind::Area);
         sums.total += total;
@@ -257,8 +273,8 @@ void ListPersonalMessages(AppContext& ctx, const std::string& nodeKey) {
     const PacketOfNode p = PacketOf(ctx, nodeKey);
     ctx.events.SetBusy(true);
     UnpackPacket(ctx, p.bbsId, p.packetFile, false);
-    const auto headerBytes = ReadFileRange(ctx.folder.DataFile(p.bbsId + ".inf"), 0,
-                                           kInfHeaderSize);
+    const auto headerBytes =
+        ReadFileRange(ctx.folder.DataFile(p.bbsId + ".inf"), 0, kInfHeaderSize);
     const InfHeader header = ParseInfHeader(headerBytes.value_or(""));
     const auto names = PersonalNames(header);
     const bool cp1252 = EqualsNoCase(ctx.codePage, kDefaultCodePage);

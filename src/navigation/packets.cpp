@@ -145,8 +145,7 @@ void ListPackets(AppContext& ctx, const std::string& bbsId) {
     if (!folderFound) {
         ctx.prompts.Message(folder.empty()
                                 ? "The download folder of the BBS " + bbsId + " is not known."
-                                : "The download folder " + folder +
-                                      " of this BBS cannot be found.",
+                                : "The download folder " + folder + " of this BBS cannot be found.",
                             kTitle, Icon::Exclamation);
     }
 

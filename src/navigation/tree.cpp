@@ -127,14 +127,30 @@ void OpenNode(AppContext& ctx, const std::string& key) {
 
     int unread = -1;
     switch (kind) {
-        case NodeKind::Computer: ListBbses(ctx); break;
-        case NodeKind::Bbs: ListPackets(ctx, key); break;
-        case NodeKind::Packet: OpenPacket(ctx, key); break;
-        case NodeKind::Area: unread = ListAreaMessages(ctx, key); break;
-        case NodeKind::Personal: ListPersonalMessages(ctx, key); break;
-        case NodeKind::NewFiles: ShowNewFiles(ctx); break;
-        case NodeKind::Outbox: ListOutbox(ctx); break;
-        case NodeKind::AreaConfig: ListAreaConfiguration(ctx, key); break;
+        case NodeKind::Computer:
+            ListBbses(ctx);
+            break;
+        case NodeKind::Bbs:
+            ListPackets(ctx, key);
+            break;
+        case NodeKind::Packet:
+            OpenPacket(ctx, key);
+            break;
+        case NodeKind::Area:
+            unread = ListAreaMessages(ctx, key);
+            break;
+        case NodeKind::Personal:
+            ListPersonalMessages(ctx, key);
+            break;
+        case NodeKind::NewFiles:
+            ShowNewFiles(ctx);
+            break;
+        case NodeKind::Outbox:
+            ListOutbox(ctx);
+            break;
+        case NodeKind::AreaConfig:
+            ListAreaConfiguration(ctx, key);
+            break;
         case NodeKind::AddressBook:
             b.contentsCaption = "Address Book";
             b.list.Clear();
@@ -150,9 +166,13 @@ void OpenNode(AppContext& ctx, const std::string& key) {
     b.itemShown = false;
 }
 
-void GoBack(AppContext& ctx) { StepHistory(ctx, -1); }
+void GoBack(AppContext& ctx) {
+    StepHistory(ctx, -1);
+}
 
-void GoForward(AppContext& ctx) { StepHistory(ctx, +1); }
+void GoForward(AppContext& ctx) {
+    StepHistory(ctx, +1);
+}
 
 void OpenListItem(AppContext& ctx) {
     Browser& b = ctx.browser;
@@ -174,13 +194,19 @@ void OpenListItem(AppContext& ctx) {
             break;
         case RowKind::Area:
             // Always the area of the packet in Work, whatever other packets the tree shows.
-            OpenFromList(ctx, b.openPacketMarker + ":" + std::to_string(LeadingNumber(chosen.text)));
+            OpenFromList(ctx,
+                         b.openPacketMarker + ":" + std::to_string(LeadingNumber(chosen.text)));
             break;
         case RowKind::UnsubscribedArea:
-        case RowKind::SubscribedArea: ToggleAreaSubscription(ctx); break;
+        case RowKind::SubscribedArea:
+            ToggleAreaSubscription(ctx);
+            break;
         case RowKind::Personal:
-        case RowKind::NewFiles: OpenFromList(ctx, chosen.key); break;
-        default: break;
+        case RowKind::NewFiles:
+            OpenFromList(ctx, chosen.key);
+            break;
+        default:
+            break;
     }
 }
 

@@ -109,21 +109,30 @@ bool LeavingPacket(const Browser& b) {
 
 RowKind RowKindOfMark(MarkCode code) {
     switch (code) {
-        case MarkCode::Read: return RowKind::ReadMessage;
-        case MarkCode::Replied: return RowKind::RepliedMessage;
-        case MarkCode::Forwarded: return RowKind::ForwardedMessage;
-        case MarkCode::Unread: break;
+        case MarkCode::Read:
+            return RowKind::ReadMessage;
+        case MarkCode::Replied:
+            return RowKind::RepliedMessage;
+        case MarkCode::Forwarded:
+            return RowKind::ForwardedMessage;
+        case MarkCode::Unread:
+            break;
     }
     return RowKind::UnreadMessage;
 }
 
 std::optional<MarkCode> MarkOfRowKind(RowKind kind) {
     switch (kind) {
-        case RowKind::UnreadMessage: return MarkCode::Unread;
-        case RowKind::ReadMessage: return MarkCode::Read;
-        case RowKind::RepliedMessage: return MarkCode::Replied;
-        case RowKind::ForwardedMessage: return MarkCode::Forwarded;
-        default: return std::nullopt;
+        case RowKind::UnreadMessage:
+            return MarkCode::Unread;
+        case RowKind::ReadMessage:
+            return MarkCode::Read;
+        case RowKind::RepliedMessage:
+            return MarkCode::Replied;
+        case RowKind::ForwardedMessage:
+            return MarkCode::Forwarded;
+        default:
+            return std::nullopt;
     }
 }
 

@@ -47,7 +47,9 @@ static bool QuoteWithin(std::string_view line, std::size_t width) {
     return line.substr(0, width).find('>') != std::string_view::npos;
 }
 
-static bool IsTagline(std::string_view line) { return line.substr(0, 3) == "..."; }
+static bool IsTagline(std::string_view line) {
+    return line.substr(0, 3) == "...";
+}
 
 // Lines are broken before escaping so that a break never splits an escape in two.
 void AppendMessageLine(std::string& body, std::string_view line) {
@@ -105,9 +107,8 @@ std::string MessageInfoDocument(const std::string& fontName, int halfPoints,
     return InfoDocument(fontName, halfPoints, body);
 }
 
-std::string ReplyInfoDocument(const std::string& fontName, int halfPoints,
-                              std::string_view address, std::string_view date,
-                              std::string_view areaName) {
+std::string ReplyInfoDocument(const std::string& fontName, int halfPoints, std::string_view address,
+                              std::string_view date, std::string_view areaName) {
     const std::string body = "{\\b Dest. Addr.:} \\par " + EscapeRtf(address) +
                              " \\par  \\par \\ {\\b  Date/Time:} \\par " + EscapeRtf(date) +
                              " \\par  \\par \\ {\\b  Area:} \\par " + EscapeRtf(areaName);

@@ -42,8 +42,7 @@ std::string MessageInfoDocument(const std::string& fontName, int halfPoints,
 
 // `Info` for a reply: the destination address (empty when the net is 0), the date as shown
 // and the area name (raw; escaped here).
-std::string ReplyInfoDocument(const std::string& fontName, int halfPoints,
-                              std::string_view address, std::string_view date,
-                              std::string_view areaName);
+std::string ReplyInfoDocument(const std::string& fontName, int halfPoints, std::string_view address,
+                              std::string_view date, std::string_view areaName);
 
 }  // namespace vm

@@ -33,10 +33,25 @@ struct GroupState {
 };
 
 bool IsSkippedDestination(std::string_view word) {
-    static constexpr std::string_view skipped[] = {
-        "colortbl", "stylesheet", "info", "pict", "object", "header", "footer",
-        "headerl", "headerr", "footerl", "footerr", "listtable", "listoverridetable",
-        "rsidtbl", "generator", "xmlnstbl", "themedata", "datastore", "latentstyles"};
+    static constexpr std::string_view skipped[] = {"colortbl",
+                                                   "stylesheet",
+                                                   "info",
+                                                   "pict",
+                                                   "object",
+                                                   "header",
+                                                   "footer",
+                                                   "headerl",
+                                                   "headerr",
+                                                   "footerl",
+                                                   "footerr",
+                                                   "listtable",
+                                                   "listoverridetable",
+                                                   "rsidtbl",
+                                                   "generator",
+                                                   "xmlnstbl",
+                                                   "themedata",
+                                                   "datastore",
+                                                   "latentstyles"};
     for (auto s : skipped)
         if (word == s) return true;
     return false;
@@ -50,7 +65,7 @@ int HexValue(char c) {
 }
 
 class Parser {
-public:
+  public:
     explicit Parser(std::string_view rtf) : in_(rtf) { doc_.paragraphs.emplace_back(); }
 
     RtfDocument Run() {
@@ -76,7 +91,7 @@ public:
         return std::move(doc_);
     }
 
-private:
+  private:
     void EndGroup() {
         if (state_.destination == Destination::FontTable) EndFontName(false);
         if (stack_.empty()) return;  // an unbalanced "}" closes nothing
@@ -218,6 +233,8 @@ private:
 
 }  // namespace
 
-RtfDocument ParseRtf(const std::string& rtf) { return Parser(rtf).Run(); }
+RtfDocument ParseRtf(const std::string& rtf) {
+    return Parser(rtf).Run();
+}
 
 }  // namespace vm

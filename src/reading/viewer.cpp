@@ -43,7 +43,9 @@ std::string TrimEndBlanks(std::string s) {
     return s;
 }
 
-bool IsControlLine(std::string_view line) { return line.find('\x01') != std::string_view::npos; }
+bool IsControlLine(std::string_view line) {
+    return line.find('\x01') != std::string_view::npos;
+}
 
 // The 13 characters after the line's first ":", the sender's address and serial of a MSGID.
 std::optional<std::string> MsgidField(std::string_view line) {
@@ -63,8 +65,12 @@ void EndProgress(Browser& b) {
     b.progressTenth = 10;
 }
 
-int InfoHalfPoints(const AppContext& ctx) { return HalfPoints(ctx.window.fontInf.size); }
-int MessageHalfPoints(const AppContext& ctx) { return HalfPoints(ctx.window.fontMsg.size); }
+int InfoHalfPoints(const AppContext& ctx) {
+    return HalfPoints(ctx.window.fontInf.size);
+}
+int MessageHalfPoints(const AppContext& ctx) {
+    return HalfPoints(ctx.window.fontMsg.size);
+}
 
 void ShowBbs(AppContext& ctx, const Row& row) {
     const std::string& id = row.Cell(2);
@@ -160,8 +166,8 @@ void ShowMessage(AppContext& ctx) {
             MessageDocument(ctx.window.fontMsg.name, MessageHalfPoints(ctx), text.body));
     else
         ctx.messaggio.SetPlainText(text.body);
-    ctx.info.SetRtf(MessageInfoDocument(ctx.window.fontInf.name, InfoHalfPoints(ctx),
-                                        text.header, key ? key->date : "", title));
+    ctx.info.SetRtf(MessageInfoDocument(ctx.window.fontInf.name, InfoHalfPoints(ctx), text.header,
+                                        key ? key->date : "", title));
 
     if (Row* shown = b.list.Selected(); shown && shown->kind == RowKind::UnreadMessage) {
         shown->kind = RowKind::ReadMessage;

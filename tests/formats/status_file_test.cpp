@@ -50,8 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         AreaRewrite{"MissingFile", "", 12, "01000", "12=01000\r\n"},
         AreaRewrite{"AddedAtTheEnd", "3=1\r\n", 12, "01", "3=1\r\n12=01\r\n"},
-        AreaRewrite{"EveryLineOfTheAreaReplacedOthersKept", " 12=1\r\n\r\n5=3\r\n012=22\r\n",
-                    12, "0001", "12=0001\r\n\r\n5=3\r\n12=0001\r\n"},
+        AreaRewrite{"EveryLineOfTheAreaReplacedOthersKept", " 12=1\r\n\r\n5=3\r\n012=22\r\n", 12,
+                    "0001", "12=0001\r\n\r\n5=3\r\n12=0001\r\n"},
         AreaRewrite{"LoneLineFeedsBecomeCrLf", "5=3\n12=1", 12, "2", "5=3\r\n12=2\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -70,16 +70,17 @@ TEST_P(MarkRewriteTest, Rewrites) {
     EXPECT_EQ(SetMessageMark(c.before, c.area, c.position, c.code), c.after);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    StatusFile, MarkRewriteTest,
-    ::testing::Values(
-        MarkRewrite{"ExtendedBeforeTheChange", "12=01\r\n", 12, 4, MarkCode::Forwarded,
-                    "12=0103\r\n"},
-        MarkRewrite{"ReplacedInPlace", "12=0000\r\n", 12, 2, MarkCode::Replied, "12=0200\r\n"},
-        MarkRewrite{"NewAreaAtTheEndEmptyLinesDropped", "3=1\r\n\r\n", 7, 3, MarkCode::Read,
-                    "3=1\r\n7=001\r\n"},
-        MarkRewrite{"UnreadWritesZero", "7=111\r\n", 7, 2, MarkCode::Unread, "7=101\r\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(StatusFile, MarkRewriteTest,
+                         ::testing::Values(MarkRewrite{"ExtendedBeforeTheChange", "12=01\r\n", 12,
+                                                       4, MarkCode::Forwarded, "12=0103\r\n"},
+                                           MarkRewrite{"ReplacedInPlace", "12=0000\r\n", 12, 2,
+                                                       MarkCode::Replied, "12=0200\r\n"},
+                                           MarkRewrite{"NewAreaAtTheEndEmptyLinesDropped",
+                                                       "3=1\r\n\r\n", 7, 3, MarkCode::Read,
+                                                       "3=1\r\n7=001\r\n"},
+                                           MarkRewrite{"UnreadWritesZero", "7=111\r\n", 7, 2,
+                                                       MarkCode::Unread, "7=101\r\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vm

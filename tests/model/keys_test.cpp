@@ -66,12 +66,12 @@ TEST(OutboxKeyTest, IsWrittenWithTheSeparatorsInOrderAndParsesBack) {
 TEST(RowKeyTest, OtherKeysAreNotMessageOrOutboxKeys) {
     const std::string outbox = FormatOutboxKey("1", OutboxKey{0, 1, 2, 3, 4, " 1", "00001.msg"});
     const std::string message = FormatMessageKey("1", SampleMessage("d"));
-    for (const std::string& key : {std::string(), std::string("AREA:12"),
-                                  std::string("DEMO.MO1:Personal"), outbox,
-                                  message.substr(0, message.size() - 3)})
+    for (const std::string& key :
+         {std::string(), std::string("AREA:12"), std::string("DEMO.MO1:Personal"), outbox,
+          message.substr(0, message.size() - 3)})
         EXPECT_FALSE(ParseMessageKey(key)) << key;
-    for (const std::string& key : {std::string(), std::string("area:FOO"), message,
-                                  outbox.substr(0, outbox.find('='))})
+    for (const std::string& key :
+         {std::string(), std::string("area:FOO"), message, outbox.substr(0, outbox.find('='))})
         EXPECT_FALSE(ParseOutboxKey(key)) << key;
 }
 

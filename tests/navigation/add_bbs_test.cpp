@@ -56,9 +56,14 @@ TEST(AddBbs, TakesTheIdFromTheFirstDatFile) {
     auto zzz = BuildPacketFiles(SamplePacket("ZZZ"));
     auto aaa = BuildPacketFiles(SamplePacket("AAA"));
     const fs::path chosen = app.downloads / "download.zip";
-    WriteZip(chosen, {{"ZZZ.INF", zzz.inf}, {"ZZZ.MIX", zzz.mix}, {"ZZZ.FTI", zzz.fti},
-                      {"ZZZ.DAT", zzz.dat}, {"AAA.INF", aaa.inf}, {"AAA.MIX", aaa.mix},
-                      {"AAA.FTI", aaa.fti}, {"AAA.DAT", aaa.dat}});
+    WriteZip(chosen, {{"ZZZ.INF", zzz.inf},
+                      {"ZZZ.MIX", zzz.mix},
+                      {"ZZZ.FTI", zzz.fti},
+                      {"ZZZ.DAT", zzz.dat},
+                      {"AAA.INF", aaa.inf},
+                      {"AAA.MIX", aaa.mix},
+                      {"AAA.FTI", aaa.fti},
+                      {"AAA.DAT", aaa.dat}});
     app.Choose(chosen);
 
     AddBbs(app.ctx);
@@ -99,8 +104,9 @@ TEST(AddBbs, InvalidPacketRegistersNothing) {
         const fs::path chosen = app.downloads / "MYBBS.MO1";
         if (zip) {
             auto files = BuildPacketFiles(SamplePacket());
-            WriteZip(chosen, {{"MYBBS.INF", files.inf}, {"MYBBS.MIX", files.mix},
-                              {"MYBBS.DAT", files.dat}});
+            WriteZip(
+                chosen,
+                {{"MYBBS.INF", files.inf}, {"MYBBS.MIX", files.mix}, {"MYBBS.DAT", files.dat}});
         } else {
             NavApp::WriteFile(chosen, "plain text, no archive");
         }
@@ -109,7 +115,8 @@ TEST(AddBbs, InvalidPacketRegistersNothing) {
 
         AddBbs(app.ctx);
 
-        ASSERT_EQ(app.prompts.Messages(), std::vector<std::string>{"Invalid Blue Wave mail packet"});
+        ASSERT_EQ(app.prompts.Messages(),
+                  std::vector<std::string>{"Invalid Blue Wave mail packet"});
         EXPECT_EQ(app.prompts.shown.back().title, "Velmorinth");
         EXPECT_TRUE(fs::is_empty(app.root / "Data"));
         EXPECT_FALSE(fs::exists(app.root / "TmpWork"));
@@ -135,6 +142,7 @@ TEST(AddBbs, KeepsTheMarksOfEveryAreaInThePacketLeft) {
     AddBbs(app.ctx);
 
     const fs::path unpacked = app.temp.Path() / "unpacked";
+    fs::create_directories(unpacked);
     ASSERT_TRUE(ExtractAll(packet, unpacked).ok);
     EXPECT_EQ(NavApp::ReadFile(unpacked / "MYBBS.Exp"), "3=11\r\n12=01000\r\n");
     EXPECT_TRUE(fs::exists(app.root / "Data" / "OTHER.dir"));

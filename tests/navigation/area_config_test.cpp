@@ -124,9 +124,11 @@ TEST_F(AreaConfig, FlagsComeFromThePacketHeaderOrTheInfCopy) {
         bool workInf, dataInf;
         unsigned flags;
     };
-    for (const Case& c : {Case{true, true, 9 + 4}, Case{false, true, 3 + 4}, Case{false, false, 4}}) {
+    for (const Case& c :
+         {Case{true, true, 9 + 4}, Case{false, true, 3 + 4}, Case{false, false, 4}}) {
         fs::remove(app.root / "Work" / "DEMO.INF");
-        if (c.workInf) WriteFile(app.root / "Work" / "DEMO.INF", testing::BuildPacketFiles(Spec(9)).inf);
+        if (c.workInf)
+            WriteFile(app.root / "Work" / "DEMO.INF", testing::BuildPacketFiles(Spec(9)).inf);
         ListAreaConfiguration(app.ctx, node);
         if (!c.dataInf) fs::remove(app.root / "Data" / "DEMO.inf");
         Toggle(0);
@@ -143,8 +145,7 @@ TEST_F(AreaConfig, SortedListingIsSavedInTheOrderOfTheAreaRecords) {
     Toggle(static_cast<std::size_t>(RowOf("area:BETA")));
 
     SaveAreaConfiguration(app.ctx);
-    EXPECT_EQ(Tags(ReadFile(Pdq())),
-              (std::vector<std::string>{"ALPHA", "BETA", "GAMMA", "DELTA"}));
+    EXPECT_EQ(Tags(ReadFile(Pdq())), (std::vector<std::string>{"ALPHA", "BETA", "GAMMA", "DELTA"}));
 
     // Read back in step with the area records, every area stays subscribed.
     ListAreaConfiguration(app.ctx, node);
@@ -188,9 +189,9 @@ TEST_F(RemoveBbsTest, YesDeletesTheFourFilesOnly) {
 
     RemoveBbs(app.ctx);
 
-    EXPECT_EQ(app.prompts.Questions(), std::vector<std::string>{
-                                           "Attention: do you really want remove the BBS "
-                                           "Velmorinth Demo BBS ?"});
+    EXPECT_EQ(app.prompts.Questions(),
+              std::vector<std::string>{"Attention: do you really want remove the BBS "
+                                       "Velmorinth Demo BBS ?"});
     for (const char* gone : {"DEMO.dir", "DEMO.inf", "DEMO.Log", "DEMO.abk"})
         EXPECT_FALSE(InData(gone)) << gone;
     EXPECT_TRUE(InData("DEMO.sig"));

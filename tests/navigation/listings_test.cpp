@@ -118,9 +118,9 @@ TEST_F(Listings, AreaListingCountsUnreadFromTheStatusLineAndSkipsEmptyAreas) {
 
     std::vector<std::string> children;
     for (const TreeNode* n : app.browser.tree.Children(kPacket)) children.push_back(n->key);
-    EXPECT_EQ(children, (std::vector<std::string>{kPacket + ":Personal", kPacket + ":Files",
-                                                  kPacket + ":7", kPacket + ":12",
-                                                  kPacket + ":1234"}));
+    EXPECT_EQ(children,
+              (std::vector<std::string>{kPacket + ":Personal", kPacket + ":Files", kPacket + ":7",
+                                        kPacket + ":12", kPacket + ":1234"}));
     EXPECT_EQ(app.browser.tree.Find(kPacket + ":12")->text, "Twelve Area");
     EXPECT_EQ(sums.total, 8);
     EXPECT_EQ(sums.personal, 2);
@@ -246,10 +246,10 @@ TEST_F(Listings, OutboxListsWholeRecordsInFileOrder) {
     Unpack(Spec());
     app.browser.openPacketMarker = "DEMO.mik";
     testing::ReplySpec replies;
-    testing::BuilderReply first{"John Reader", "Bob", "Re: c", "TWELVE", 1, 2, 332, 7, 1,
-                                0,             104400, "",   "Thanks\r\n"};
-    testing::BuilderReply second{"John Reader", "Ann", "Hello", "NOWHERE", 0, 0, 0, 0, 0,
-                                 0,             200000, "",     "Hi\r\n"};
+    testing::BuilderReply first{"John Reader", "Bob", "Re: c",     "TWELVE", 1, 2, 332, 7, 1, 0,
+                                104400,        "",    "Thanks\r\n"};
+    testing::BuilderReply second{"John Reader", "Ann", "Hello", "NOWHERE", 0, 0, 0, 0, 0, 0,
+                                 200000,        "",    "Hi\r\n"};
     replies.replies = {first, second};
     testing::WriteReplyFiles(replies, app.root / "Out");
     // A torn last record is no reply.

@@ -15,7 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kReplyQuestion = "Reply Packet found. Do you want delete it and create a new one?";
+const char* const kReplyQuestion =
+    "Reply Packet found. Do you want delete it and create a new one?";
 
 std::vector<std::string> Titles(const ContentsList& list) {
     std::vector<std::string> titles;
@@ -95,8 +96,8 @@ TEST(PacketListing, ListsPacketsYoungestFirstWithTheFixedChildren) {
     EXPECT_EQ(row.sub[2], "?");
     EXPECT_EQ(row.sub[3], "??");
     EXPECT_EQ(app.ChildKeys("MYBBS"),
-              (std::vector<std::string>{"MYBBS.TU1", "MYBBS.MO1", "MYBBS:outbox",
-                                        "MYBBS:history", "MYBBS:ini"}));
+              (std::vector<std::string>{"MYBBS.TU1", "MYBBS.MO1", "MYBBS:outbox", "MYBBS:history",
+                                        "MYBBS:ini"}));
     EXPECT_EQ(b.tree.Find("MYBBS:outbox")->text, "OutBox");
     EXPECT_EQ(b.tree.Find("MYBBS:history")->kind, NodeKind::AddressBook);
     EXPECT_EQ(b.tree.Find("MYBBS:ini")->text, "Area Configuration");

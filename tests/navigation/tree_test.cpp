@@ -67,28 +67,52 @@ INSTANTIATE_TEST_SUITE_P(
         HistoryCase{"BackFromThird",
                     {"A", "B", "C", "<"},
                     {"A:history", "B:history", "C:history"},
-                    1, true, true, "B:history", 0},
+                    1,
+                    true,
+                    true,
+                    "B:history",
+                    0},
         HistoryCase{"NewNodeDropsTheEntriesAfter",
                     {"A", "B", "C", "<", "D"},
                     {"A:history", "B:history", "D:history"},
-                    2, true, false, "D:history", 0},
+                    2,
+                    true,
+                    false,
+                    "D:history",
+                    0},
         HistoryCase{"BackToTheFirstDisablesBack",
                     {"A", "B", "<"},
                     {"A:history", "B:history"},
-                    0, false, true, "A:history", 0},
+                    0,
+                    false,
+                    true,
+                    "A:history",
+                    0},
         HistoryCase{"ForwardToTheLastDisablesForward",
                     {"A", "B", "C", "<", "<", ">", ">"},
                     {"A:history", "B:history", "C:history"},
-                    2, true, false, "C:history", 0},
+                    2,
+                    true,
+                    false,
+                    "C:history",
+                    0},
         // Opening the root rebuilds the tree: the address book nodes are gone.
         HistoryCase{"RootRebuiltThenBack",
                     {"A", "root", "<"},
                     {"A:history", "MyComputer"},
-                    0, false, false, "MyComputer", 1},
+                    0,
+                    false,
+                    false,
+                    "MyComputer",
+                    1},
         HistoryCase{"RootRebuiltThenBackAndForward",
                     {"B", "A", "root", "<", ">"},
                     {"B:history", "A:history", "MyComputer"},
-                    2, true, false, "MyComputer", 1}),
+                    2,
+                    true,
+                    false,
+                    "MyComputer",
+                    1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OpenNode, WritesTheObjectCountAndClearsTheStatus) {
@@ -150,10 +174,10 @@ TEST(OpenListItem, OpensTheNodeTheRowStandsFor) {
         std::string row;   // key of the row selected
         std::string opened;
     };
-    for (const Case& c : {Case{"MyComputer", "MYBBS", "MYBBS"},
-                          Case{"MYBBS", "MYBBS.MO1", "MYBBS.MO1"},
-                          Case{"MYBBS.TU1", "MYBBS.TU1:Personal", "MYBBS.TU1:Personal"},
-                          Case{"MYBBS.TU1", "MYBBS.TU1:Files", "MYBBS.TU1:Files"}}) {
+    for (const Case& c :
+         {Case{"MyComputer", "MYBBS", "MYBBS"}, Case{"MYBBS", "MYBBS.MO1", "MYBBS.MO1"},
+          Case{"MYBBS.TU1", "MYBBS.TU1:Personal", "MYBBS.TU1:Personal"},
+          Case{"MYBBS.TU1", "MYBBS.TU1:Files", "MYBBS.TU1:Files"}}) {
         SCOPED_TRACE(c.row);
         TwoPacketsApp app;
         OpenNode(app.ctx, c.node);

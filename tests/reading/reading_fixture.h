@@ -17,7 +17,7 @@
 namespace vm::testing {
 
 class ReadingTest : public ::testing::Test {
-protected:
+  protected:
     TestApp app;
     AppContext& ctx = app.ctx;
     PacketSpec spec;
@@ -88,8 +88,7 @@ protected:
             if (!areaNumber.empty() && value != AreaNumberValue(areaNumber)) continue;
             for (unsigned k = 0; k < mix.total; ++k) {
                 const FtiRecord fti = ParseFtiRecord(files.fti.substr(
-                    static_cast<std::size_t>(mix.ftiOffset) + k * kFtiRecordSize,
-                    kFtiRecordSize));
+                    static_cast<std::size_t>(mix.ftiOffset) + k * kFtiRecordSize, kFtiRecordSize));
                 MessageKey key;
                 key.senderNode = fti.node;
                 key.senderNet = fti.net;

@@ -102,7 +102,8 @@ TEST(RtfReader, ReadsTheInformationDocuments) {
     const RtfDocument info = ParseRtf(
         MessageInfoDocument("Arial", 16, MsgidHeaderBlock(" 1:2/3 abc"), "1 Jan", "Gen{eral}"));
     EXPECT_EQ(info.fonts, std::vector<std::string>{"Arial"});
-    EXPECT_EQ(info.PlainText(), "From: \n 1:2/3 abc \n \n  Date/Time: \n1 Jan \n \n  Area: \nGen{eral} ");
+    EXPECT_EQ(info.PlainText(),
+              "From: \n 1:2/3 abc \n \n  Date/Time: \n1 Jan \n \n  Area: \nGen{eral} ");
     ASSERT_FALSE(info.paragraphs[0].runs.empty());
     EXPECT_TRUE(info.paragraphs[0].runs[0].bold);
     EXPECT_EQ(info.paragraphs[0].runs[0].halfPoints, 16);
@@ -118,7 +119,7 @@ TEST(RtfReader, ReadsTheInformationDocuments) {
 TEST(RtfReader, ToleratesWhatItDoesNotKnow) {
     const RtfDocument doc =
         ParseRtf("{\\rtf1{\\*\\generator x;}{\\info{\\title t}}\\pard A\\tab B\\b0\\'zz}}\\");
-    EXPECT_EQ(doc.PlainText(), "A\tB");
+    EXPECT_EQ(doc.PlainText(), "A\tBzz");  // a broken \' escape stays text
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ const char* const kInfoHead =
     "{\\colortbl\\red0\\green0\\blue0;} \\deflang1040\\pard\\plain\\fs016 ";
 
 class ViewerTest : public ReadingTest {
-protected:
+  protected:
     void SetUp() override {
         auto& area = AddArea("012", "General Chat");
         area.messages.push_back(Message(kMessageText));
@@ -91,8 +91,8 @@ TEST_F(ViewerTest, AnEmptyTextStillShowsDateAndAreaAndBecomesRead) {
 }
 
 TEST_F(ViewerTest, OtherMarksStayAsTheyAre) {
-    for (RowKind kind : {RowKind::ReadMessage, RowKind::RepliedMessage,
-                         RowKind::ForwardedMessage}) {
+    for (RowKind kind :
+         {RowKind::ReadMessage, RowKind::RepliedMessage, RowKind::ForwardedMessage}) {
         app.browser.list.MutableRows()[1].kind = kind;
         Select(1);
         ShowListItem(ctx);
@@ -115,7 +115,7 @@ TEST_F(ViewerTest, ReadingPastTheEndShowsWhatWasRead) {
 }
 
 class MsgidTest : public ReadingTest {
-protected:
+  protected:
     void Show(const std::string& text, bool extended) {
         spec.areas.clear();
         AddArea("1", "Netmail").messages.push_back(Message(text));
@@ -200,7 +200,7 @@ TEST_F(ReadingTest, AnAddressBookRowShowsItsComments) {
 }
 
 class ReplyViewTest : public ReadingTest {
-protected:
+  protected:
     void ShowReply(const std::string& text, long net, bool extended) {
         const fs::path out = app.folder.Out();
         WriteBytes(out / "00001.msg", text);
@@ -237,9 +237,9 @@ TEST_F(ReplyViewTest, ShowsTheReplyAndItsDestinationThenEditsIt) {
     EXPECT_EQ(app.messaggio.rtf,
               "{\\rtf1\\ansi\\deff0\\deftab720 {\\fonttbl{\\f6\\ Courier New ;}}"
               "{\\colortbl\\red0\\green0\\blue0;}\\deflang1040\\pard\\plain\\fs18 "
-              "Hi \\{you\\}\\par \\ {\\i " + q.substr(0, 80) + "} \\par \\ {\\i " +
-                  q.substr(80, 80) + "} \\par \\ {\\i " + q.substr(160) +
-                  "} \\par \\ {\\b ... Tag} \\par }");
+              "Hi \\{you\\}\\par \\ {\\i " +
+                  q.substr(0, 80) + "} \\par \\ {\\i " + q.substr(80, 80) + "} \\par \\ {\\i " +
+                  q.substr(160) + "} \\par \\ {\\b ... Tag} \\par }");
     EXPECT_EQ(app.info.rtf,
               std::string(kInfoHead) +
                   "{\\b Dest. Addr.:} \\par 2:332/7.1 \\par  \\par \\ {\\b  Date/Time:} \\par " +

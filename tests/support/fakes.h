@@ -2,7 +2,6 @@
 // over real files.
 #pragma once
 
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <deque>

@@ -139,12 +139,14 @@ Entries packetEntries(const PacketSpec& spec, bool withExtras) {
                     {base + ".FTI", std::move(files.fti)},
                     {base + ".DAT", std::move(files.dat)}};
     if (files.newFiles) entries.emplace_back("NEWFILES.BW", std::move(*files.newFiles));
-    if (withExtras) entries.insert(entries.end(), spec.extraMembers.begin(), spec.extraMembers.end());
+    if (withExtras)
+        entries.insert(entries.end(), spec.extraMembers.begin(), spec.extraMembers.end());
     return entries;
 }
 
 Entries replyEntries(const ReplySpec& spec) {
-    std::string upl = SerializeUplHeader(MakeUplHeader(PadField(spec.login, 43), PadField(spec.alias, 43)));
+    std::string upl =
+        SerializeUplHeader(MakeUplHeader(PadField(spec.login, 43), PadField(spec.alias, 43)));
     Entries messages;
     unsigned next = 1;
     for (const BuilderReply& reply : spec.replies) {

@@ -14,10 +14,10 @@ namespace vm::testing {
 struct BuilderMessage {
     std::string from, to, subject;
     std::string date = "22 Dec 26  10:00:00";  // as the BBS writes it, never parsed
-    unsigned number = 0;                     // 0: numbered 1, 2, ... within the area
+    unsigned number = 0;                       // 0: numbered 1, 2, ... within the area
     unsigned replyTo = 0;
     unsigned flags = 0;
-    unsigned zone = 0, net = 0, node = 0;    // sender's address
+    unsigned zone = 0, net = 0, node = 0;  // sender's address
     // The message text, lines ended by CR LF; kludge lines (^A...) first. The builder stores a
     // leading blank before it (the FTI offset points at that blank and the length counts it).
     std::string text;
@@ -52,7 +52,7 @@ struct PacketSpec {
     unsigned zone = 2, net = 332, node = 100, point = 0;
     unsigned userFlags = 0;
     std::vector<BuilderArea> areas;
-    std::optional<std::string> newFiles;                       // newfiles.bw content
+    std::optional<std::string> newFiles;                            // newfiles.bw content
     std::vector<std::pair<std::string, std::string>> extraMembers;  // further archive entries
 };
 
@@ -81,7 +81,7 @@ struct BuilderReply {
     unsigned areaFlags = 0;
     unsigned zone = 0, net = 0, node = 0, point = 0;
     unsigned attributes = 0;
-    long long date = 0;  // stored value (local seconds + 18000)
+    long long date = 0;    // stored value (local seconds + 18000)
     std::string fileName;  // "00001.msg"; empty: numbered in order
     std::string text;
 };

@@ -21,7 +21,9 @@ std::string lines(std::initializer_list<std::string_view> list) {
     return out;
 }
 
-std::string kludge(std::string_view text) { return std::string(1, kKludge) + std::string(text); }
+std::string kludge(std::string_view text) {
+    return std::string(1, kKludge) + std::string(text);
+}
 
 BuilderMessage message(std::string from, std::string to, std::string subject, std::string date,
                        unsigned zone, unsigned net, unsigned node, std::string text) {
@@ -48,7 +50,7 @@ BuilderArea area(std::string number, std::string tag, std::string title, unsigne
 
 // A small deterministic generator, so generated packets are the same on every platform.
 class Random {
-public:
+  public:
     explicit Random(unsigned seed) : state_(0x9E3779B97F4A7C15ull ^ seed) {}
     std::uint64_t Next() {
         state_ ^= state_ << 13;
@@ -58,22 +60,21 @@ public:
     }
     unsigned Below(unsigned bound) { return bound ? static_cast<unsigned>(Next() % bound) : 0; }
 
-private:
+  private:
     std::uint64_t state_;
 };
 
 constexpr const char* kWords[] = {
-    "packet", "mail",   "echo",  "node",   "modem", "reply",  "door",  "sysop", "point",
-    "net",    "origin", "area",  "offline", "reader", "zone", "baud",  "tosser", "hub",
-    "the",    "a",      "and",   "of",     "to",    "is",     "in",    "that",  "it"};
-constexpr const char* kNames[] = {"Anna Berg",    "Piet de Vries", "Marta Rossi",
-                                  "Olaf Lund",    "Karin Weiss",   "Tomas Novak",
-                                  "Ines Duarte",  "Leo Virtanen"};
+    "packet", "mail",   "echo", "node",    "modem",  "reply", "door", "sysop",  "point",
+    "net",    "origin", "area", "offline", "reader", "zone",  "baud", "tosser", "hub",
+    "the",    "a",      "and",  "of",      "to",     "is",    "in",   "that",   "it"};
+constexpr const char* kNames[] = {"Anna Berg",   "Piet de Vries", "Marta Rossi", "Olaf Lund",
+                                  "Karin Weiss", "Tomas Novak",   "Ines Duarte", "Leo Virtanen"};
 constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-std::string generatedText(Random& rng, unsigned target, unsigned zone, unsigned net,
-                          unsigned node, unsigned serial) {
+std::string generatedText(Random& rng, unsigned target, unsigned zone, unsigned net, unsigned node,
+                          unsigned serial) {
     std::string text;
     char msgid[64];
     std::snprintf(msgid, sizeof msgid, "%cMSGID: %u:%u/%u %08x\r\n", kKludge, zone, net, node,
@@ -114,8 +115,7 @@ PacketSpec DemoPacket() {
     spec.net = 332;
     spec.node = 100;
 
-    BuilderArea netmail =
-        area("0", "NETMAIL", "Netmail", kAreaScanning | kAreaNetmail | kAreaPost);
+    BuilderArea netmail = area("0", "NETMAIL", "Netmail", kAreaScanning | kAreaNetmail | kAreaPost);
     netmail.messages.push_back(message(
         "Anna Berg", "John Reader", "Your point application", "20 Dec 26  09:14:02", 2, 332, 5,
         lines({kludge("INTL 2:332/100 2:332/5"), kludge("MSGID: 2:332/5 5f3a9c01"),
@@ -123,10 +123,10 @@ PacketSpec DemoPacket() {
                "your point number 2:332/5.7 is ready. Set it in your mailer and call",
                "any night after 22:00.", "", "Regards,", "Anna", "",
                "... A point is a node that keeps its modem off during the day."})));
-    netmail.messages.push_back(message(
-        "Olaf Lund", "Sam Sysop", "Link to 2:332/100", "21 Dec 26  23:55:40", 2, 332, 9,
-        lines({kludge("MSGID: 2:332/9 0badcafe"), "Sam,", "",
-               "the new link polls every hour from tonight.", "", "Olaf"})));
+    netmail.messages.push_back(
+        message("Olaf Lund", "Sam Sysop", "Link to 2:332/100", "21 Dec 26  23:55:40", 2, 332, 9,
+                lines({kludge("MSGID: 2:332/9 0badcafe"), "Sam,", "",
+                       "the new link polls every hour from tonight.", "", "Olaf"})));
 
     BuilderArea general =
         area("1", "GENERAL", "General chat", kAreaScanning | kAreaEcho | kAreaPost);
@@ -135,33 +135,31 @@ PacketSpec DemoPacket() {
         lines({kludge("MSGID: 2:280/1 62b1e0aa"), "Hello all,", "",
                "this echo is for anything that fits nowhere else. Be kind, quote little and "
                "keep your signatures short, please: a line or two will do for everyone.",
-               "", "Piet", "", "--- GoldED+/LNX 1.1.5",
-               " * Origin: Lowlands Point (2:280/1)", "SEEN-BY: 280/1 332/5 100",
-               kludge("PATH: 280/1 332/5")})));
+               "", "Piet", "", "--- GoldED+/LNX 1.1.5", " * Origin: Lowlands Point (2:280/1)",
+               "SEEN-BY: 280/1 332/5 100", kludge("PATH: 280/1 332/5")})));
     general.messages.push_back(message(
         "Marta Rossi", "Johnny", "Re: Offline readers", "19 Dec 26  11:30:00", 2, 332, 12,
         lines({kludge("MSGID: 2:332/12 7c00ffee"), kludge("REPLY: 2:332/100 1a2b3c4d"),
                "Hi Johnny,", "", "JR> Which offline reader do you use for Blue Wave packets?",
                "JR> I want one that keeps my marks between runs.", "",
                "I read them offline every evening; the marks travel inside the packet.",
-               "Paths like C:\\BW\\DOWN and {braces} show just as typed.", "",
-               "Marta", "", "... Tagline: Quoting is an art, not a copy.",
-               "--- MultiMail/Linux", " * Origin: Via della Posta BBS (2:332/12)",
-               "SEEN-BY: 332/5 12 100", kludge("PATH: 332/12 5")})));
+               "Paths like C:\\BW\\DOWN and {braces} show just as typed.", "", "Marta", "",
+               "... Tagline: Quoting is an art, not a copy.", "--- MultiMail/Linux",
+               " * Origin: Via della Posta BBS (2:332/12)", "SEEN-BY: 332/5 12 100",
+               kludge("PATH: 332/12 5")})));
     general.messages.push_back(message(
         "Anna Berg", "john reader", "Meeting on Saturday", "21 Dec 26  17:45:30", 2, 332, 5,
         lines({kludge("MSGID: 2:332/5 5f3a9c07"), "John,", "",
-               "the point meeting is on Saturday at the usual place. Bring your modem.", "",
-               "Anna", "", "--- GoldED+/LNX 1.1.5",
-               " * Origin: Harbour Light BBS, Hamburg (2:332/5)", "SEEN-BY: 332/5 100",
-               kludge("PATH: 332/5")})));
+               "the point meeting is on Saturday at the usual place. Bring your modem.", "", "Anna",
+               "", "--- GoldED+/LNX 1.1.5", " * Origin: Harbour Light BBS, Hamburg (2:332/5)",
+               "SEEN-BY: 332/5 100", kludge("PATH: 332/5")})));
 
     BuilderArea local = area("2", "LOCAL", "Local talk", kAreaScanning | kAreaPost);
-    local.messages.push_back(message(
-        "Sam Sysop", "All", "Door hours", "17 Dec 26  08:00:00", 0, 0, 0,
-        lines({"The mail door runs all day, except between 03:00 and 03:30 when the BBS "
-               "packs its message bases and tosses the incoming echomail from the hub.",
-               "", "Sam"})));
+    local.messages.push_back(
+        message("Sam Sysop", "All", "Door hours", "17 Dec 26  08:00:00", 0, 0, 0,
+                lines({"The mail door runs all day, except between 03:00 and 03:30 when the BBS "
+                       "packs its message bases and tosses the incoming echomail from the hub.",
+                       "", "Sam"})));
 
     BuilderArea announce = area("3", "ANNOUNCE", "Announcements", kAreaScanning);
     BuilderArea sysop = area("4", "SYSOPS", "Sysop chat", kAreaEcho);
@@ -170,8 +168,8 @@ PacketSpec DemoPacket() {
                   std::move(sysop)};
     spec.newFiles = lines({"New files at Velmorinth Demo BBS since 15 Dec 26", "",
                            "Area 3: Mail readers", "BWAVE300.ZIP  412k  Blue Wave reader 3.00",
-                           "MMAIL049.ZIP  388k  MultiMail offline reader",
-                           "", "Area 7: Nodelists", "NODELIST.Z51  290k  Nodelist, day 351"});
+                           "MMAIL049.ZIP  388k  MultiMail offline reader", "", "Area 7: Nodelists",
+                           "NODELIST.Z51  290k  Nodelist, day 351"});
     return spec;
 }
 

@@ -12,13 +12,15 @@
 
 namespace vm::testing {
 
-const char* const kDescriptionGrammar = R"(A description is a text file of one statement per line. Words are separated by blanks;
+const char* const kDescriptionGrammar =
+    R"(A description is a text file of one statement per line. Words are separated by blanks;
 a value holding blanks is written in double quotes. Blank lines and lines starting with "#"
 are ignored.
 
 Escapes, in quoted values and text lines: \xHH is the byte with hex value HH, \\ a
 backslash, \" (in quoted values) a double quote. Any other backslash is kept as it is. The
 bytes are taken as they are: write the file in the packet's code page or use \xHH.
+Numbers (N) are decimal, or hexadecimal after "0x".
 
 Mail packet (the first statement is "packet"):
 
@@ -136,7 +138,7 @@ struct Address {
 
 // Reads the statement's words as keyword/value pairs, in any order, each at most once.
 class Statement {
-public:
+  public:
     Statement(std::vector<Token> tokens, int line) : tokens_(std::move(tokens)), line_(line) {}
 
     int Line() const { return line_; }
@@ -182,7 +184,8 @@ public:
 
     // Decimal, or hex after "0x".
     unsigned Number(const std::string& key, const std::string& value, unsigned long max) const {
-        const bool hex = value.size() > 2 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X');
+        const bool hex =
+            value.size() > 2 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X');
         const std::string digits = hex ? value.substr(2) : value;
         char* end = nullptr;
         const unsigned long v = std::strtoul(digits.c_str(), &end, hex ? 16 : 10);
@@ -208,7 +211,8 @@ public:
         std::size_t at = 0;
         for (int i = 0; i < 4; ++i) {
             std::size_t end = at;
-            while (end < value.size() && std::isdigit(static_cast<unsigned char>(value[end]))) ++end;
+            while (end < value.size() && std::isdigit(static_cast<unsigned char>(value[end])))
+                ++end;
             const std::size_t len = end - at;
             if (len == 0 || len > 5) break;
             const unsigned long v = std::strtoul(value.substr(at, len).c_str(), nullptr, 10);
@@ -223,7 +227,7 @@ public:
                         (withPoint ? "Z:N/F[.P]" : "Z:N/F"));
     }
 
-private:
+  private:
     std::vector<Token> tokens_;
     int line_;
     std::size_t next_ = 1;
@@ -232,8 +236,8 @@ private:
 void checkWidth(const Statement& st, const std::string& what, const std::string& value,
                 std::size_t width) {
     if (value.size() > width)
-        fail(st.Line(), what + " '" + value + "' is longer than " + std::to_string(width) +
-                            " bytes");
+        fail(st.Line(),
+             what + " '" + value + "' is longer than " + std::to_string(width) + " bytes");
 }
 
 // The description's lines, split on LF with a CR before it dropped.

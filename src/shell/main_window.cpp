@@ -1,0 +1,434 @@
+#include "shell/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QPrinter>
+#include <QScreen>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "formats/code_page.h"
+#include "model/command_surface.h"
+#include "model/popup_rules.h"
+#include "navigation/listings.h"
+#include "navigation/tree.h"
+#include "reading/viewer.h"
+#include "replies/reply_packet.h"
+#include "settings/settings.h"
+#include "shell/browser_view.h"
+#include "shell/icons.h"
+#include "shell/key_state.h"
+#include "shell/layout.h"
+#include "shell/list_model.h"
+#include "shell/qt_ports.h"
+#include "shell/rich_text_pane.h"
+#include "shell/status_panel.h"
+#include "shell/toolbar.h"
+#include "shell/tree_model.h"
+
+namespace vm::shell {
+
+namespace {
+
+QString Decoded(const std::string& bytes, const char* codePage) {
+    return QString::fromStdString(vm::DecodeText(bytes, codePage));
+}
+
+int Round(double v) { return static_cast<int>(std::lround(v)); }
+
+}  // namespace
+
+MainWindow::MainWindow(const std::filesystem::path& programFolder, vm::Prompts* prompts,
+                       QWidget* parent)
+    : QMainWindow(parent), folder_(programFolder) {
+    setObjectName(QStringLiteral("Main"));
+    setWindowTitle(QStringLiteral("Velmorinth"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/velmorinth.png")));
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    browserView_ = new BrowserView(vm::kDefaultCodePage, central);
+    status_ = new StatusPanel(central);
+    status_->setFixedHeight(Round(360 / TwipsPerPixel(this)));
+    layout->addWidget(browserView_, 1);
+    layout->addWidget(status_);
+    setCentralWidget(central);
+
+    if (!prompts) {
+        ownPrompts_ = std::make_unique<QtPrompts>(this, [this] { SyncViews(); });
+        prompts = ownPrompts_.get();
+    }
+    prompts_ = prompts;
+    events_ = std::make_unique<QtEvents>(browserView_, [this] { SyncViews(); });
+    ctx_.reset(new vm::AppContext{browser_, folder_, settings_, window_, *prompts_, *events_,
+                                  *browserView_->Info(), *browserView_->Messaggio(), clock_});
+
+    BuildMainMenus(menuBar(), actions_);
+    toolbar_ = new Toolbar(actions_, TwipsPerPixel(this), this);
+    addToolBar(Qt::TopToolBarArea, toolbar_);
+    frmMenu_ = new QWidget(this);
+    frmMenu_->setObjectName(QStringLiteral("frmMenu"));
+    frmMenu_->setVisible(false);
+    popups_ = BuildPopupMenus(frmMenu_);
+    for (auto& [name, action] : actions_)
+        connect(action, &QAction::triggered, this, [this, n = name] { RunCommand(n); });
+
+    keys_ = new KeyStateWatcher(this);
+    connect(keys_, &KeyStateWatcher::changed, status_, &StatusPanel::ShowKeyStates);
+    connect(browserView_, &BrowserView::laidOut, this,
+            [this] { status_->Place(browserView_->Geometry(), browserView_->Px()); });
+
+    treeModel_ = new TreeModel(browser_.tree, ctx_->codePage, this);
+    listModel_ = new ListModel(browser_.list, ctx_->codePage, this);
+    BindCommands();
+    WireViews();
+    vm::InitialCommandState(*ctx_);
+    SyncViews();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::WireViews() {
+    QTreeView* packets = browserView_->Packets();
+    packets->setModel(treeModel_);
+    connect(packets->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                if (syncing_ || !current.isValid()) return;
+                const std::string key = treeModel_->KeyOf(current);
+                justOpenedKey_ = key;
+                Queue([this, key] {
+                    if (browser_.tree.Find(key)) vm::OpenNode(*ctx_, key);
+                });
+            });
+    // A click on the node already selected opens it again.
+    connect(packets, &QTreeView::clicked, this, [this](const QModelIndex& index) {
+        const std::string key = treeModel_->KeyOf(index);
+        if (key.empty()) return;
+        if (key == justOpenedKey_) {
+            justOpenedKey_.clear();
+            return;
+        }
+        Queue([this, key] {
+            if (browser_.tree.Find(key)) vm::OpenNode(*ctx_, key);
+        });
+    });
+    connect(packets, &QTreeView::expanded, this,
+            [this](const QModelIndex& index) { treeModel_->SetExpanded(index, true); });
+    connect(packets, &QTreeView::collapsed, this,
+            [this](const QModelIndex& index) { treeModel_->SetExpanded(index, false); });
+    packets->viewport()->installEventFilter(this);
+
+    QTreeView* lista = browserView_->Lista();
+    lista->setModel(listModel_);
+    auto showRow = [this](int row) {
+        Queue([this, row] {
+            if (row < 0 || static_cast<std::size_t>(row) >= browser_.list.Size()) return;
+            browser_.list.selected = row;
+            vm::ShowListItem(*ctx_);
+        });
+    };
+    connect(lista->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this, showRow](const QModelIndex& current) {
+                if (syncing_ || !current.isValid()) return;
+                justShownRow_ = current.row();
+                showRow(current.row());
+            });
+    connect(lista, &QTreeView::clicked, this, [this, showRow](const QModelIndex& index) {
+        if (!index.isValid()) return;
+        if (index.row() == justShownRow_) {
+            justShownRow_ = -1;
+            return;
+        }
+        showRow(index.row());
+    });
+    connect(lista, &QTreeView::doubleClicked, this,
+            [this] { Queue([this] { vm::OpenListItem(*ctx_); }); });
+    connect(lista->header(), &QHeaderView::sectionClicked, this, [this](int column) {
+        Queue([this, column] { vm::SortListByColumn(*ctx_, column); });
+    });
+    connect(lista, &QWidget::customContextMenuRequested, this, &MainWindow::ShowListaPopup);
+    lista->installEventFilter(this);
+    lista->viewport()->installEventFilter(this);
+
+    RichTextPane* messaggio = browserView_->Messaggio();
+    connect(messaggio, &QWidget::customContextMenuRequested, this,
+            &MainWindow::ShowMessaggioPopup);
+    connect(messaggio, &RichTextPane::userEdited, this, [this] { browser_.replyModified = true; });
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress) {
+        // A new click: whatever an earlier selection change opened does not hide it.
+        if (watched == browserView_->Packets()->viewport()) justOpenedKey_.clear();
+        if (watched == browserView_->Lista()->viewport()) justShownRow_ = -1;
+    }
+    if (watched == browserView_->Lista() && event->type() == QEvent::KeyRelease) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            Queue([this] { vm::OpenListItem(*ctx_); });
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::Start() {
+    ApplyLoadedSettings();
+    vm::InitialCommandState(*ctx_);
+    Run([this] { vm::StartBrowser(*ctx_); });
+}
+
+void MainWindow::ShowAsSaved() {
+    switch (window_.winState) {
+        case 2: showMaximized(); break;
+        case 1: showMinimized(); break;
+        default: show(); break;
+    }
+}
+
+void MainWindow::ApplyLoadedSettings() {
+    const double px = TwipsPerPixel(this);
+    const QScreen* s = screen();
+    const QRect avail = s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
+    vm::ScreenFacts facts;
+    facts.screenWidth = avail.width() * px;
+    facts.screenHeight = avail.height() * px;
+    facts.maximisedWidth = facts.screenWidth;
+    facts.maximisedHeight = facts.screenHeight;
+    vm::LoadedSettings loaded = vm::LoadSettings(folder_.SettingsFile(), facts);
+    settings_ = loaded.settings;
+    window_ = loaded.window;
+
+    move(Round(window_.winX / px), Round(window_.winY / px));
+    resize(std::max(1, Round(window_.winWidth / px)), std::max(1, Round(window_.winHeight / px)));
+    browserView_->SetSplitters(window_.horRazio, window_.verRazio);
+    toolbar_->ShowGroups(window_);
+
+    auto apply = [](QWidget* w, const vm::PaneFont& f) {
+        QFont font(QString::fromStdString(f.name));
+        if (f.size > 0) font.setPointSizeF(f.size);
+        w->setFont(font);
+    };
+    apply(browserView_->Packets(), window_.fontNav);
+    apply(browserView_->Lista(), window_.fontCon);
+    apply(browserView_->Info(), window_.fontInf);
+    apply(browserView_->Messaggio(), window_.fontMsg);
+
+    QPalette infoPalette = browserView_->Info()->palette();
+    infoPalette.setColor(QPalette::Base, browserView_->Messaggio()->palette().color(QPalette::Base));
+    browserView_->Info()->setPalette(infoPalette);
+}
+
+void MainWindow::RememberNormalGeometry() {
+    if (!isVisible() || (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized |
+                                          Qt::WindowFullScreen)))
+        return;
+    const double px = TwipsPerPixel(this);
+    window_.winX = x() * px;
+    window_.winY = y() * px;
+    window_.winWidth = width() * px;
+    window_.winHeight = height() * px;
+    settings_.WinX = Round(window_.winX);
+    settings_.WinY = Round(window_.winY);
+    settings_.WinWidth = Round(window_.winWidth);
+    settings_.WinHeight = Round(window_.winHeight);
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    RememberNormalGeometry();
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    RememberNormalGeometry();
+}
+
+void MainWindow::CollectWindowState() {
+    window_.winState = isMinimized() ? 1 : isMaximized() ? 2 : 0;
+    window_.horRazio = browserView_->HorRazio();
+    window_.verRazio = browserView_->VerRazio();
+    for (std::size_t g = 0; g < vm::kToolbarGroupCount; ++g)
+        window_.toolbarGroups[g] = toolbar_->GroupShown(static_cast<vm::ToolbarGroup>(g));
+    auto fontOf = [](const QWidget* w) {
+        return vm::PaneFont{w->font().family().toStdString(), w->font().pointSizeF()};
+    };
+    window_.fontNav = fontOf(browserView_->Packets());
+    window_.fontCon = fontOf(browserView_->Lista());
+    window_.fontInf = fontOf(browserView_->Info());
+    window_.fontMsg = fontOf(browserView_->Messaggio());
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    // Closing in the middle of a command would pull the model away under it.
+    if (running_) {
+        event->ignore();
+        return;
+    }
+    if (!closed_) {
+        closed_ = true;
+        running_ = true;
+        try {
+            vm::CloseBrowser(*ctx_);
+        } catch (const std::exception& e) {
+            QMessageBox::critical(this, QStringLiteral("Velmorinth"), QString::fromUtf8(e.what()));
+        }
+        CollectWindowState();
+        vm::WriteSettings(folder_.SettingsFile(), settings_, window_);
+        running_ = false;
+    }
+    event->accept();
+}
+
+void MainWindow::Run(const std::function<void()>& op) {
+    if (running_ || closed_) return;
+    running_ = true;
+    try {
+        op();
+    } catch (const std::exception& e) {
+        events_->SetBusy(false);
+        events_->EnableBrowser(true);
+        QMessageBox::critical(this, QStringLiteral("Velmorinth"), QString::fromUtf8(e.what()));
+    }
+    running_ = false;
+    SyncViews();
+}
+
+void MainWindow::Queue(std::function<void()> op) {
+    // Runs after the view has finished the event that asked for it.
+    QMetaObject::invokeMethod(
+        this, [this, op = std::move(op)] { Run(op); }, Qt::QueuedConnection);
+}
+
+void MainWindow::RunCommand(const std::string& name) {
+    auto it = commands_.find(name);
+    if (it == commands_.end()) return;
+    Run(it->second);
+}
+
+void MainWindow::RunPopupItem(QAction* item) {
+    std::string runs = item->property("runsAs").toString().toStdString();
+    if (runs.empty()) {
+        const vm::TreeNode* node = browser_.tree.Selected();
+        if (!node) return;
+        runs = vm::NewItemCommand(node->kind);
+    }
+    // Popup items run their command whatever state the menu item is in.
+    if (!runs.empty()) RunCommand(runs);
+}
+
+void MainWindow::ShowListaPopup(const QPoint& pos) {
+    QTreeView* lista = browserView_->Lista();
+    const QModelIndex under = lista->indexAt(pos);
+    const int row = under.isValid() ? under.row() : -1;
+    QAction* chosen = nullptr;
+    Run([&] {
+        if (row >= 0 && vm::RightClickShowsRow(browser_, row)) {
+            browser_.list.selected = row;
+            vm::ShowListItem(*ctx_);
+        }
+        SyncViews();
+        const vm::PopupChoice choice = vm::ListaPopup(browser_, row);
+        auto it = popups_.find(choice.popup);
+        if (!choice.Opens() || it == popups_.end()) return;
+        PreparePopup(it->second, choice);
+        chosen = it->second->exec(lista->viewport()->mapToGlobal(pos));
+    });
+    lista->setFocus();
+    if (chosen) RunPopupItem(chosen);
+}
+
+void MainWindow::ShowMessaggioPopup(const QPoint& pos) {
+    const vm::TreeNode* node = browser_.tree.Selected();
+    if (!node || running_) return;
+    RichTextPane* messaggio = browserView_->Messaggio();
+    const bool clipboardText = !QApplication::clipboard()->text().isEmpty();
+    const vm::PopupChoice choice =
+        vm::MessaggioPopup(node->kind, messaggio->HasSelection(), clipboardText);
+    auto it = popups_.find(choice.popup);
+    if (!choice.Opens() || it == popups_.end()) return;
+    PreparePopup(it->second, choice);
+    if (QAction* chosen = it->second->exec(messaggio->viewport()->mapToGlobal(pos)))
+        RunPopupItem(chosen);
+}
+
+void MainWindow::SyncViews() {
+    if (syncing_) return;
+    syncing_ = true;
+    SyncTree();
+    SyncList();
+    browserView_->ContentsCaption()->setText(Decoded(browser_.contentsCaption, ctx_->codePage));
+    status_->SetTexts(Decoded(browser_.primo, ctx_->codePage),
+                      Decoded(browser_.secondo, ctx_->codePage), browser_.progress);
+    SyncCommands();
+    syncing_ = false;
+}
+
+void MainWindow::SyncTree() {
+    QTreeView* view = browserView_->Packets();
+    if (treeModel_->Sync())
+        for (const QModelIndex& index : treeModel_->ExpandedIndexes()) view->expand(index);
+    const QModelIndex want = treeModel_->IndexOfKey(browser_.tree.selectedKey);
+    if (view->currentIndex() != want) {
+        if (want.isValid()) {
+            view->selectionModel()->setCurrentIndex(want, QItemSelectionModel::ClearAndSelect);
+            view->scrollTo(want);
+        } else {
+            view->selectionModel()->clear();
+        }
+    }
+}
+
+void MainWindow::SyncList() {
+    QTreeView* view = browserView_->Lista();
+    const bool rebuilt = listModel_->Sync();
+    if (rebuilt) {
+        std::vector<std::string> columns;
+        for (const auto& c : browser_.list.Columns())
+            columns.push_back(c.title + '\x1f' + std::to_string(c.fraction));
+        // A new listing gets its column widths as fractions of the list's present width.
+        if (columns != lastColumns_ || browser_.contentsCaption != lastCaption_) {
+            lastColumns_ = std::move(columns);
+            lastCaption_ = browser_.contentsCaption;
+            const int width = view->viewport()->width();
+            const auto& cols = browser_.list.Columns();
+            for (std::size_t i = 0; i < cols.size(); ++i)
+                view->setColumnWidth(static_cast<int>(i), std::max(1, Round(cols[i].fraction * width)));
+        }
+    }
+    const int selected = browser_.list.selected;
+    const QModelIndex want = selected >= 0 && selected < listModel_->rowCount()
+                                 ? listModel_->index(selected, 0)
+                                 : QModelIndex();
+    if (rebuilt || view->currentIndex().row() != want.row()) {
+        if (want.isValid()) {
+            view->selectionModel()->setCurrentIndex(
+                want, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            view->scrollTo(want);
+        } else {
+            view->selectionModel()->clear();
+        }
+    }
+}
+
+void MainWindow::SyncCommands() {
+    for (auto& [name, action] : actions_) {
+        auto it = browser_.commands.find(name);
+        if (it == browser_.commands.end()) continue;
+        action->setEnabled(it->second.enabled);
+        if (action->isCheckable()) action->setChecked(it->second.checked);
+        action->setVisible(it->second.visible);
+    }
+}
+
+}  // namespace vm::shell

@@ -1,0 +1,212 @@
+#include "reading/message_status.h"
+
+#include <zip.h>
+
+#include "navigation/tree.h"
+#include "reading/viewer.h"
+#include "reading_fixture.h"
+#include "store/files.h"
+#include "store/store.h"
+
+namespace vm::testing {
+namespace {
+
+class MessageStatusTest : public ReadingTest {
+  protected:
+    void SetUp() override {
+        auto& area = AddArea("12", "General Chat");
+        for (int i = 0; i < 5; ++i) area.messages.push_back(Message("Text\r\n"));
+        auto& other = AddArea("3", "Other");
+        for (int i = 0; i < 2; ++i) other.messages.push_back(Message("More\r\n"));
+        Unpack();
+    }
+
+    std::string Status() const {
+        return ReadWholeFile(app.folder.Work() / "DEMO.Exp").value_or("<missing>");
+    }
+    void WriteStatus(const std::string& bytes) {
+        WriteBytes(app.folder.Work() / "DEMO.Exp", bytes);
+    }
+    void SetKind(std::size_t row, RowKind kind) { app.browser.list.MutableRows()[row].kind = kind; }
+};
+
+TEST_F(MessageStatusTest, ShowingAMessageAndLeavingTheAreaWritesItsLine) {
+    ListArea("12");
+    Select(1);
+    ShowListItem(ctx);
+    SaveMessageStatus(ctx);
+    EXPECT_EQ(Status(), "12=01000\r\n");
+    EXPECT_FALSE(ExistsNoCase(app.folder.Work(), "DEMO.Tmp"));
+}
+
+TEST_F(MessageStatusTest, ADescendingListingIsSavedInIndexOrderAndStaysSortedByNumber) {
+    ListArea("12");
+    SetKind(0, RowKind::ReadMessage);
+    SetKind(3, RowKind::ForwardedMessage);
+    auto& list = app.browser.list;
+    list.sortColumn = 2;
+    list.sortAscending = false;
+    list.SortOnce();
+    WriteStatus("3=11\r\n\r\n12=2222222\r\n");
+    SaveMessageStatus(ctx);
+    EXPECT_EQ(Status(), "3=11\r\n\r\n12=10030\r\n");
+    ASSERT_EQ(list.Size(), 5u);
+    for (std::size_t i = 0; i < list.Size(); ++i)
+        EXPECT_EQ(list.Rows()[i].text, "0000" + std::to_string(i + 1));
+    EXPECT_EQ(app.browser.secondo, "Saving message status...");
+}
+
+TEST_F(MessageStatusTest, CodesFollowIndexPositionsWhenNumbersDoNotSortAsText) {
+    spec.areas[0].messages[0].number = 99998;
+    spec.areas[0].messages[1].number = 99999;
+    spec.areas[0].messages[2].number = 100000;
+    spec.areas[0].messages[3].number = 100001;
+    spec.areas[0].messages[4].number = 100002;
+    Unpack();
+    ListArea("12");
+    SetKind(1, RowKind::RepliedMessage);  // 99999, second in the index
+    SaveMessageStatus(ctx);
+    EXPECT_EQ(Status(), "12=02000\r\n");
+}
+
+TEST_F(MessageStatusTest, PersonalListingSetsEachMessageInPlace) {
+    ListArea("");  // every message, as the personal listing numbers them
+    auto& rows = app.browser.list.MutableRows();
+    ASSERT_EQ(rows.size(), 7u);
+    // Keep area 12's fourth message (Forwarded) and area 3's first (Read) only.
+    std::vector<Row> keep = {rows[3], rows[5]};
+    app.browser.list.Clear();
+    keep[0].kind = RowKind::ForwardedMessage;
+    keep[1].kind = RowKind::ReadMessage;
+    for (auto& r : keep) app.browser.list.AddRow(r);
+    WriteStatus("12=01\r\n\r\n");
+    SaveMessageStatus(ctx);
+    EXPECT_EQ(Status(), "12=0103\r\n3=1\r\n");
+}
+
+TEST_F(MessageStatusTest, NothingIsWrittenForAnEmptyListOrAnotherListing) {
+    app.browser.list.Clear();
+    SaveMessageStatus(ctx);
+    EXPECT_EQ(Status(), "<missing>");
+    Row area;
+    area.key = "AREA:12";
+    area.kind = RowKind::Area;
+    app.browser.list.AddRow(area);
+    SaveMessageStatus(ctx);
+    EXPECT_EQ(Status(), "<missing>");
+}
+
+TEST_F(MessageStatusTest, MarkCommandsChangeOnlyTheSelectedMessageRow) {
+    ListArea("12");
+    Select(2);
+    const struct {
+        MarkCode code;
+        RowKind kind;
+    } cases[] = {{MarkCode::Replied, RowKind::RepliedMessage},
+                 {MarkCode::Forwarded, RowKind::ForwardedMessage},
+                 {MarkCode::Unread, RowKind::UnreadMessage},
+                 {MarkCode::Read, RowKind::ReadMessage}};
+    for (const auto& c : cases) {
+        MarkSelectedMessage(ctx, c.code);
+        EXPECT_EQ(app.browser.list.Rows()[2].kind, c.kind);
+    }
+    EXPECT_EQ(app.browser.list.Rows()[1].kind, RowKind::UnreadMessage);
+    EXPECT_EQ(Status(), "<missing>");  // written at the next save only
+
+    Row bbs;
+    bbs.key = "b";
+    bbs.kind = RowKind::Bbs;
+    app.browser.list.Clear();
+    app.browser.list.AddRow(bbs);
+    Select(0);
+    MarkSelectedMessage(ctx, MarkCode::Read);
+    EXPECT_EQ(app.browser.list.Rows()[0].kind, RowKind::Bbs);
+}
+
+// The packet in the download folder, the BBS registered, and the program started on it.
+class PacketRoundTrip : public ::testing::Test {
+  protected:
+    TestApp app;
+    AppContext& ctx = app.ctx;
+    PacketSpec spec;
+    fs::path archive;
+
+    void SetUp() override {
+        spec.id = "DEMO";
+        BuilderArea area;
+        area.number = "12";
+        area.echoTag = "GENERAL";
+        area.title = "General Chat";
+        for (int i = 0; i < 4; ++i) {
+            BuilderMessage m;
+            m.from = "Ann";
+            m.to = "All";
+            m.subject = "Hi";
+            m.text = "Text\r\n";
+            area.messages.push_back(m);
+        }
+        spec.areas.push_back(area);
+        area.number = "13";
+        area.title = "Second";
+        spec.areas.push_back(area);
+        archive = app.downloads / "DEMO.MO1";
+        WritePacket(spec, archive);
+        ASSERT_TRUE(WriteBbsDescriptor(app.folder, "DEMO", app.DownloadFolder()));
+        // An old date, so a store that does not keep it shows.
+        fs::last_write_time(archive, fs::last_write_time(archive) - std::chrono::hours(48));
+        StartBrowser(ctx);
+        OpenNode(ctx, "DEMO");
+    }
+
+    void OpenArea(const std::string& key) {
+        OpenNode(ctx, "DEMO.MO1");
+        OpenNode(ctx, key);
+    }
+
+    std::vector<RowKind> Kinds() const {
+        std::vector<RowKind> out;
+        for (const auto& r : app.browser.list.Rows()) out.push_back(r.kind);
+        return out;
+    }
+
+    bool ArchiveHoldsStatus() const {
+        int error = 0;
+        zip_t* za = zip_open(archive.c_str(), ZIP_RDONLY, &error);
+        if (!za) return false;
+        const bool found = zip_name_locate(za, "DEMO.Exp", ZIP_FL_NOCASE) >= 0;
+        zip_discard(za);
+        return found;
+    }
+};
+
+TEST_F(PacketRoundTrip, MarksSurviveLeavingThePacketForItsBbs) {
+    OpenArea("DEMO.MO1:12");
+    ASSERT_EQ(app.browser.list.Size(), 4u);
+    const auto date = fs::last_write_time(archive);
+    app.browser.list.selected = 0;
+    ShowListItem(ctx);
+    app.browser.list.selected = 2;
+    MarkSelectedMessage(ctx, MarkCode::Replied);
+
+    OpenNode(ctx, "DEMO");  // the BBS listing moves the marker away from the packet
+    EXPECT_TRUE(ArchiveHoldsStatus());
+    EXPECT_EQ(fs::last_write_time(archive), date);
+
+    OpenArea("DEMO.MO1:12");
+    EXPECT_EQ(Kinds(), (std::vector<RowKind>{RowKind::ReadMessage, RowKind::UnreadMessage,
+                                             RowKind::RepliedMessage, RowKind::UnreadMessage}));
+}
+
+TEST_F(PacketRoundTrip, AnotherAreaOfThePacketDoesNotTouchTheArchiveTheOutboxDoes) {
+    OpenArea("DEMO.MO1:12");
+    app.browser.list.selected = 1;
+    ShowListItem(ctx);
+    OpenNode(ctx, "DEMO.MO1:13");
+    EXPECT_EQ(ReadWholeFile(*FindNoCase(app.folder.Work(), "DEMO.Exp")), "12=0100\r\n");
+    EXPECT_FALSE(ArchiveHoldsStatus());
+    OpenNode(ctx, "DEMO:outbox");
+    EXPECT_TRUE(ArchiveHoldsStatus());
+}
+
+}  // namespace
+}  // namespace vm::testing

@@ -1,0 +1,82 @@
+#include "shell/layout.h"
+
+#include <gtest/gtest.h>
+
+namespace vm::shell {
+namespace {
+
+constexpr double kPx = 15;
+
+BrowserGeometry LaidOut(double w = 12000, double h = 9000, double hor = 3000, double ver = 3600) {
+    BrowserGeometry g;
+    g.spartiOr.left = hor;
+    g.spartiVer.top = ver;
+    LayoutBrowser(g, w, h, kPx);
+    return g;
+}
+
+TEST(LayoutBrowser, PlacesPanesFromTheSplitters) {
+    const BrowserGeometry g = LaidOut();
+    EXPECT_DOUBLE_EQ(g.label0.width, 3000 - 120 - 30);
+    EXPECT_DOUBLE_EQ(g.packets.left, 120 - kPx);
+    EXPECT_DOUBLE_EQ(g.packets.width, g.label0.width + 2 * kPx);
+    EXPECT_DOUBLE_EQ(g.label1.left, 3100);
+    EXPECT_DOUBLE_EQ(g.lista.width, 12000 - 3000 - 270 + 2 * kPx);
+    EXPECT_DOUBLE_EQ(g.packets.top, 120 + 255 + 25);
+    EXPECT_DOUBLE_EQ(g.packets.height, 3600 - 100 - g.packets.top);
+    EXPECT_DOUBLE_EQ(g.lista.height, g.packets.height);
+    // The lower row is split one fifth to four fifths of the width, whatever the splitter.
+    EXPECT_DOUBLE_EQ(g.info.width, 12000 / 5.0 - 300);
+    EXPECT_DOUBLE_EQ(g.messaggio.left, g.info.left + g.info.width + 100);
+    EXPECT_DOUBLE_EQ(g.messaggio.width, 12000 * 4 / 5.0 - 100 + kPx);
+    EXPECT_DOUBLE_EQ(g.info.top, 3700 + 252 + 25);
+    EXPECT_DOUBLE_EQ(g.info.height, 9000 - g.info.top - 500);
+    EXPECT_DOUBLE_EQ(g.messaggioWrap, 2 * g.messaggio.width);
+    EXPECT_DOUBLE_EQ(g.infoWrap, g.info.width - 10);
+    EXPECT_DOUBLE_EQ(g.secondo.width, 12000 - 2505 - 975 - 600 - 3 * 570);
+    EXPECT_DOUBLE_EQ(g.ins.left, g.num.left + 570 + 30);
+}
+
+TEST(LayoutBrowser, ResizingKeepsBothSplitters) {
+    BrowserGeometry g = LaidOut();
+    LayoutBrowser(g, 18000, 11000, kPx);
+    EXPECT_DOUBLE_EQ(g.spartiOr.left, 3000);
+    EXPECT_DOUBLE_EQ(g.spartiVer.top, 3600);
+    EXPECT_DOUBLE_EQ(g.info.width, 18000 / 5.0 - 300);
+}
+
+TEST(SplitterDrag, HorizontalStopsBelowTheTreeTop) {
+    for (DragTarget over : {DragTarget::Packets, DragTarget::Lista, DragTarget::Background}) {
+        BrowserGeometry g = LaidOut();
+        DragHorizontalSplitter(g, 500, over);
+        EXPECT_DOUBLE_EQ(g.spartiVer.top, g.packets.top + 600);
+        EXPECT_DOUBLE_EQ(g.packets.height, g.spartiVer.top - 100 - g.packets.top);
+        EXPECT_DOUBLE_EQ(g.info.top, g.spartiVer.top + 100 + 252 + 25);
+        EXPECT_DOUBLE_EQ(g.info.height, 9000 - g.info.top - 500);
+    }
+    BrowserGeometry g = LaidOut();
+    DragHorizontalSplitter(g, 500, DragTarget::Caption);
+    EXPECT_DOUBLE_EQ(g.spartiVer.top, 3600);
+}
+
+TEST(SplitterDrag, VerticalFarLeftSkipsTheNegativeWidthOnly) {
+    BrowserGeometry g = LaidOut();
+    const double treeWidth = g.packets.width;
+    DragVerticalSplitter(g, 60, DragTarget::Background, kPx);
+    EXPECT_DOUBLE_EQ(g.spartiOr.left, 60);
+    EXPECT_DOUBLE_EQ(g.label0.width, 3000 - 120 - 30);  // 60 - 120 - 30 < 0: kept
+    EXPECT_DOUBLE_EQ(g.packets.width, treeWidth);
+    EXPECT_DOUBLE_EQ(g.label1.left, 160);
+    EXPECT_DOUBLE_EQ(g.lista.width, 12000 - 60 - 270 + 2 * kPx);
+}
+
+TEST(SplitterDrag, OverACaptionTheTreeTakesTheCaptionsBounds) {
+    BrowserGeometry g = LaidOut();
+    DragVerticalSplitter(g, 4000, DragTarget::Caption, kPx);
+    EXPECT_DOUBLE_EQ(g.packets.left, g.label0.left);
+    EXPECT_DOUBLE_EQ(g.packets.width, g.label0.width);
+    EXPECT_DOUBLE_EQ(g.lista.width, g.label1.width);
+}
+
+}  // namespace
+}  // namespace vm::shell

@@ -1,0 +1,255 @@
+#include "shell/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QMouseEvent>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+
+#include "formats/code_page.h"
+#include "shell/browser_view.h"
+#include "shell/rich_text_pane.h"
+#include "shell/toolbar.h"
+#include "store/files.h"
+#include "store/store.h"
+#include "support/fakes.h"
+#include "support/packet_builder.h"
+
+namespace vm::shell {
+namespace {
+
+using vm::testing::FakePrompts;
+using vm::testing::TempFolder;
+
+// A program folder holding the demo BBS, registered with its packet in a download folder.
+struct DemoFolder {
+    TempFolder temp;
+    std::filesystem::path root = temp.Path() / "program";
+    std::filesystem::path downloads = temp.Path() / "downloads";
+
+    DemoFolder() {
+        std::filesystem::create_directories(root / "Data");
+        std::filesystem::create_directories(downloads);
+        const auto spec = vm::testing::DemoPacket();
+        vm::testing::WritePacket(spec, downloads / "DEMO.MO1");
+        vm::ProgramFolder folder(root);
+        vm::WriteBbsDescriptor(folder, "DEMO", downloads.string() + "/");
+        vm::WriteFileAtomically(root / "Data" / "DEMO.inf", vm::testing::BuildPacketFiles(spec).inf);
+    }
+};
+
+void Settle() {
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+}
+
+void SendMouse(QWidget* w, QEvent::Type type, QPoint pos) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, QPointF(pos), w->mapToGlobal(QPointF(pos)), Qt::LeftButton, held,
+                      Qt::NoModifier);
+    QApplication::sendEvent(w, &event);
+}
+
+void Click(QWidget* w, QPoint pos) {
+    SendMouse(w, QEvent::MouseButtonPress, pos);
+    SendMouse(w, QEvent::MouseButtonRelease, pos);
+    Settle();
+}
+
+void DoubleClick(QWidget* w, QPoint pos) {
+    SendMouse(w, QEvent::MouseButtonPress, pos);
+    SendMouse(w, QEvent::MouseButtonRelease, pos);
+    SendMouse(w, QEvent::MouseButtonDblClick, pos);
+    SendMouse(w, QEvent::MouseButtonRelease, pos);
+    Settle();
+}
+
+void ClickIndex(QTreeView* view, const QModelIndex& index) {
+    view->scrollTo(index);
+    Click(view->viewport(), view->visualRect(index).center());
+}
+
+TEST(MainWindow, ObjectsCarryTheirNames) {
+    TempFolder temp;
+    FakePrompts prompts;
+    MainWindow main(temp.Path(), &prompts);
+    main.Start();
+    EXPECT_EQ(main.objectName(), "Main");
+    EXPECT_EQ(main.windowTitle(), "Velmorinth");
+    for (const char* name : {"Browser", "Packets", "Lista", "Info", "messaggio", "Primo",
+                             "Secondo", "CAPS", "NUM", "INS", "Label1_1", "SpartiOR",
+                             "SpartiVER", "frmMenu"})
+        EXPECT_NE(main.findChild<QWidget*>(name), nullptr) << name;
+    EXPECT_NE(main.findChild<QProgressBar*>("Progress"), nullptr);
+    EXPECT_NE(main.findChild<QToolBar*>("Toolbar1"), nullptr);
+    for (const char* name : {"MSG1", "BBS4", "EDIT3", "HELP2", "FILE2", "TB2", "TB24"})
+        EXPECT_NE(main.findChild<QAction*>(name), nullptr) << name;
+    for (const char* name : {"BBS0", "MSG0", "REP0", "NEW0", "MR0", "AREA0"})
+        EXPECT_NE(main.findChild<QMenu*>(name), nullptr) << name;
+}
+
+TEST(MainWindow, EditMenuShowsHintsWithoutBindingTheKeys) {
+    TempFolder temp;
+    FakePrompts prompts;
+    MainWindow main(temp.Path(), &prompts);
+    auto* undo = main.findChild<QAction*>("EDIT1");
+    ASSERT_NE(undo, nullptr);
+    EXPECT_EQ(undo->text(), "&Undo\tCtrl+Z");
+    EXPECT_TRUE(undo->shortcut().isEmpty());
+    EXPECT_EQ(main.findChild<QAction*>("MSG10")->shortcut(), QKeySequence("Ctrl+P"));
+}
+
+TEST(MainWindow, StartShowsMyComputerAndTheRegisteredBbs) {
+    DemoFolder demo;
+    FakePrompts prompts;
+    MainWindow main(demo.root, &prompts);
+    main.Start();
+    QTreeView* packets = main.findChild<QTreeView*>("Packets");
+    QAbstractItemModel* tree = packets->model();
+    ASSERT_EQ(tree->rowCount(), 1);
+    const QModelIndex root = tree->index(0, 0);
+    EXPECT_EQ(tree->data(root).toString(), "My Computer");
+    ASSERT_EQ(tree->rowCount(root), 1);
+    EXPECT_EQ(tree->data(tree->index(0, 0, root)).toString(), "Velmorinth Demo BBS");
+    EXPECT_TRUE(packets->isExpanded(root));
+    EXPECT_EQ(packets->currentIndex(), root);
+
+    QAbstractItemModel* list = main.findChild<QTreeView*>("Lista")->model();
+    ASSERT_EQ(list->rowCount(), 1);
+    EXPECT_EQ(list->data(list->index(0, 0)).toString(), "Velmorinth Demo BBS");
+    EXPECT_EQ(list->data(list->index(0, 1)).toString(), "2:332/100");
+    EXPECT_EQ(list->headerData(0, Qt::Horizontal).toString(), "BBS Name");
+    EXPECT_EQ(main.findChild<QLabel*>("Label1_1")->text(), "Bbs listing");
+    EXPECT_EQ(main.findChild<QLabel*>("Primo")->text(), "1 object(s)");
+    EXPECT_TRUE(std::filesystem::exists(demo.root / "Data"));
+}
+
+TEST(MainWindow, CommandStatesFollowTheModel) {
+    DemoFolder demo;
+    FakePrompts prompts;
+    MainWindow main(demo.root, &prompts);
+    main.Start();
+    // The root is selected: no message commands, no history yet.
+    EXPECT_FALSE(main.findChild<QAction*>("MSG1")->isEnabled());
+    EXPECT_FALSE(main.findChild<QAction*>("TB2")->isEnabled());
+    EXPECT_FALSE(main.findChild<QAction*>("MSG9")->isVisible());
+    EXPECT_TRUE(main.findChild<QAction*>("TB24")->isChecked());
+    // Button 16 shows the action of "&New", so it follows it.
+    auto* newButton = main.findChild<QToolButton*>("Toolbar1_16");
+    ASSERT_NE(newButton, nullptr);
+    EXPECT_EQ(newButton->defaultAction(), main.findChild<QAction*>("MSG1"));
+    EXPECT_FALSE(newButton->isEnabled());
+    EXPECT_EQ(newButton->toolTip(), "New message");
+
+    main.RunCommand("TB25");
+    EXPECT_FALSE(main.findChild<QAction*>("TB24")->isChecked());
+    EXPECT_TRUE(main.findChild<QAction*>("TB25")->isChecked());
+    EXPECT_FALSE(main.Context().window.viewExtended);
+}
+
+TEST(MainWindow, ClickingANodeOpensItAndBackReturns) {
+    DemoFolder demo;
+    FakePrompts prompts;
+    MainWindow main(demo.root, &prompts);
+    main.resize(1000, 700);
+    main.show();
+    main.Start();
+    Settle();
+    QTreeView* packets = main.findChild<QTreeView*>("Packets");
+    const QModelIndex root = packets->model()->index(0, 0);
+    ClickIndex(packets, packets->model()->index(0, 0, root));
+
+    vm::Browser& b = main.Context().browser;
+    EXPECT_EQ(b.tree.selectedKey, "DEMO");
+    EXPECT_EQ(b.contentsCaption, "Packet listing");
+    EXPECT_EQ(main.findChild<QLabel*>("Label1_1")->text(), "Packet listing");
+    ASSERT_EQ(b.storia.size(), 2u);
+    EXPECT_TRUE(main.findChild<QAction*>("TB2")->isEnabled());
+    // The BBS node now holds its packet and the three fixed children, shown in the view.
+    const QModelIndex bbs = packets->currentIndex();
+    EXPECT_EQ(packets->model()->data(bbs).toString(), "Velmorinth Demo BBS");
+    EXPECT_EQ(packets->model()->rowCount(bbs), 4);
+    EXPECT_TRUE(packets->isExpanded(bbs));
+
+    main.findChild<QAction*>("TB2")->trigger();
+    Settle();
+    EXPECT_EQ(b.tree.selectedKey, "MyComputer");
+    EXPECT_EQ(packets->currentIndex(), packets->model()->index(0, 0));
+    EXPECT_TRUE(main.findChild<QAction*>("TB3")->isEnabled());
+}
+
+TEST(MainWindow, DoubleClickOnARowOpensItsNode) {
+    DemoFolder demo;
+    FakePrompts prompts;
+    MainWindow main(demo.root, &prompts);
+    main.resize(1000, 700);
+    main.show();
+    main.Start();
+    Settle();
+    QTreeView* lista = main.findChild<QTreeView*>("Lista");
+    const QRect cell = lista->visualRect(lista->model()->index(0, 0));
+    Click(lista->viewport(), cell.center());
+    EXPECT_EQ(main.Context().browser.list.selected, 0);
+    DoubleClick(lista->viewport(), cell.center());
+    EXPECT_EQ(main.Context().browser.tree.selectedKey, "DEMO");
+    EXPECT_EQ(lista->model()->data(lista->model()->index(0, 0)).toString(), "DEMO.MO1");
+}
+
+TEST(MainWindow, HiddenGroupKeepsItsMenuItems) {
+    TempFolder temp;
+    FakePrompts prompts;
+    MainWindow main(temp.Path(), &prompts);
+    auto* toolbar = main.findChild<Toolbar*>("Toolbar1");
+    ASSERT_NE(toolbar, nullptr);
+    vm::WindowState window;
+    window.toolbarGroups[static_cast<std::size_t>(vm::ToolbarGroup::File)] = false;
+    toolbar->ShowGroups(window);
+    EXPECT_FALSE(toolbar->GroupShown(vm::ToolbarGroup::File));
+    EXPECT_TRUE(toolbar->GroupShown(vm::ToolbarGroup::Edit));
+    EXPECT_FALSE(toolbar->Entry(4)->isVisible());  // the group's separator goes with it
+    EXPECT_FALSE(toolbar->Entry(6)->isVisible());
+    EXPECT_TRUE(toolbar->Entry(31)->isVisible());
+    EXPECT_TRUE(main.findChild<QAction*>("MSG11")->isVisible());
+}
+
+TEST(MainWindow, HelpTellsThereIsNoViewer) {
+    TempFolder temp;
+    FakePrompts prompts;
+    MainWindow main(temp.Path(), &prompts);
+    main.RunCommand("HELP1");
+    ASSERT_EQ(prompts.Messages().size(), 1u);
+    EXPECT_NE(prompts.Messages()[0].find("Velmorinth.hlp"), std::string::npos);
+}
+
+TEST(MainWindow, ClosingWritesTheSettings) {
+    TempFolder temp;
+    FakePrompts prompts;
+    {
+        MainWindow main(temp.Path(), &prompts);
+        main.Start();
+        main.show();
+        main.Browser()->SetSplitters(2400, 3900);
+        main.RunCommand("TB25");
+        main.close();
+    }
+    const auto ini = vm::ReadWholeFile(temp.Path() / "Velmorinth.ini");
+    ASSERT_TRUE(ini.has_value());
+    EXPECT_NE(ini->find("[Velmorinth]"), std::string::npos);
+    EXPECT_NE(ini->find("HorRazio= 2400"), std::string::npos);
+    EXPECT_NE(ini->find("VerRazio= 3900"), std::string::npos);
+    EXPECT_NE(ini->find("ViewExtend= 0"), std::string::npos);
+
+    // The next start takes them back.
+    MainWindow again(temp.Path(), &prompts);
+    again.Start();
+    EXPECT_DOUBLE_EQ(again.Browser()->HorRazio(), 2400);
+    EXPECT_FALSE(again.findChild<QAction*>("TB24")->isChecked());
+}
+
+}  // namespace
+}  // namespace vm::shell
