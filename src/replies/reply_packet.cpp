@@ -5,6 +5,7 @@
 
 #include "formats/codecs.h"
 #include "navigation/area_config.h"
+#include "navigation/packets.h"
 #include "reading/message_status.h"
 #include "replies/outbox_editing.h"
 #include "store/archive.h"
@@ -34,17 +35,13 @@ void ClearOutbox(AppContext& ctx) {
     ctx.browser.outboxOwner.clear();
 }
 
-// Extracts a reply packet into `Out`, showing the entries in `Secondo` and the progress in
-// tenths. An unreadable reply packet is reported and left where it is.
+// Extracts a reply packet into `Out` with the progress of every extraction. An unreadable
+// reply packet is reported and left where it is.
 bool LoadReplyPacket(AppContext& ctx, const fs::path& replyPacket) {
-    Browser& b = ctx.browser;
-    ArchiveResult result = ExtractAll(replyPacket, ctx.folder.Out(), [&](int percent, const std::string& name) {
-        b.secondo = "Decompressing " + name;
-        if (b.SetProgressTenth(percent / 10)) ctx.events.ProcessPending();
-    });
+    ArchiveResult result = ExtractShowingProgress(ctx, replyPacket, ctx.folder.Out());
     ctx.events.ProcessPending();
-    b.progress = 0;
-    b.secondo.clear();
+    ctx.browser.progress = 0;
+    ctx.browser.secondo.clear();
     if (!result.ok) {
         ctx.prompts.Message("The reply packet " + replyPacket.string() +
                                 " cannot be read (" + result.error +

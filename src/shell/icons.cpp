@@ -3,10 +3,21 @@
 #include <QFile>
 #include <map>
 
+// The pictures live in the shell's static library, whose resource object the linker keeps only
+// when something refers to it.
+static void LoadBundledPictures() { Q_INIT_RESOURCE(velmorinth); }
+
 namespace vm::shell {
 
+void EnsureBundledPictures() {
+    static const bool loaded = (LoadBundledPictures(), true);
+    (void)loaded;
+}
+
 QIcon ThemeIcon(const std::string& name) {
-    static std::map<std::string, QIcon> cache;
+    EnsureBundledPictures();
+    // Never destroyed: icons must not outlive the application object in a static destructor.
+    static auto& cache = *new std::map<std::string, QIcon>;
     if (auto it = cache.find(name); it != cache.end()) return it->second;
     const QString qname = QString::fromStdString(name);
     QIcon icon;

@@ -9,6 +9,8 @@
 
 namespace vm::shell {
 
+// Registers the pictures bundled with the program (icons, the program's own picture).
+void EnsureBundledPictures();
 // An icon of the freedesktop theme by name, or the bundled picture of that name.
 QIcon ThemeIcon(const std::string& name);
 QIcon NodeIcon(vm::NodeKind kind);

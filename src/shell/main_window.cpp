@@ -53,6 +53,7 @@ MainWindow::MainWindow(const std::filesystem::path& programFolder, vm::Prompts* 
     : QMainWindow(parent), folder_(programFolder) {
     setObjectName(QStringLiteral("Main"));
     setWindowTitle(QStringLiteral("Velmorinth"));
+    EnsureBundledPictures();
     setWindowIcon(QIcon(QStringLiteral(":/icons/velmorinth.png")));
 
     auto* central = new QWidget(this);
