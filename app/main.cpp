@@ -16,12 +16,11 @@ int main(int argc, char** argv) {
     // The user's data folder unless the program's own folder holds its settings (portable use).
     const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir().mkpath(dataFolder);
-    const std::filesystem::path folder = vm::ChooseProgramFolder(
-        QFile::encodeName(QApplication::applicationDirPath()).toStdString(),
-        QFile::encodeName(dataFolder).toStdString());
+    const std::filesystem::path folder =
+        vm::ChooseProgramFolder(QFile::encodeName(QApplication::applicationDirPath()).toStdString(),
+                                QFile::encodeName(dataFolder).toStdString());
 
     vm::shell::MainWindow main(folder);
     main.Start();
-    main.ShowAsSaved();
     return app.exec();
 }

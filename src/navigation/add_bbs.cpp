@@ -37,9 +37,16 @@ bool RegisterBbs(AppContext& ctx, const fs::path& tmpWork, const std::string& ch
     if (!IsPlainName(id)) return false;
 
     CreateFolder(ctx.folder.Data());
+    bool stored = true;
     if (auto inf = FindNoCase(tmpWork, id + ".inf"))
-        CopyFileAtomically(*inf, ctx.folder.DataFile(id + ".inf"));
-    WriteBbsDescriptor(ctx.folder, id, DownloadFolderOf(chosen));
+        stored = CopyFileAtomically(*inf, ctx.folder.DataFile(id + ".inf"));
+    stored = WriteBbsDescriptor(ctx.folder, id, DownloadFolderOf(chosen)) && stored;
+    // The packet is good; the store is not (a full disk, a folder that refuses files).
+    if (!stored) {
+        ctx.prompts.Message("The BBS " + id + " cannot be added: its files cannot be written in " +
+                                ctx.folder.Data().string() + ".",
+                            "Velmorinth", Icon::Exclamation);
+    }
     return true;
 }
 

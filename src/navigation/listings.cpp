@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <system_error>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "formats/blue_wave.h"
@@ -57,14 +60,46 @@ std::vector<MixRecord> ReadIndex(const fs::path& mixFile) {
     return ParseRecords<MixRecord, ParseMixRecord>(bytes, 0, kMixRecordSize);
 }
 
-// The FTI records of one index entry, in one read of its block.
-std::vector<FtiRecord> ReadAreaHeaders(const fs::path& ftiFile, const MixRecord& entry) {
-    if (entry.total == 0 || entry.ftiOffset < 0) return {};
-    const auto block = ReadFileRange(ftiFile, static_cast<std::uint64_t>(entry.ftiOffset),
-                                     std::size_t{entry.total} * kFtiRecordSize);
-    if (!block) return {};
-    return ParseRecords<FtiRecord, ParseFtiRecord>(*block, 0, kFtiRecordSize);
+// How many headers a listing may read in all: the records the FTI file holds. Each message
+// has one header, so a door's index never claims more; a hostile index whose entries point at
+// the same block again and again would otherwise list it without end.
+std::uint64_t HeaderBudget(const fs::path& ftiFile) {
+    std::error_code ec;
+    const auto size = fs::file_size(ftiFile, ec);
+    return ec ? 0 : size / kFtiRecordSize;
 }
+
+// The FTI records of one index entry, in one read of its block, taken from the budget.
+std::vector<FtiRecord> ReadAreaHeaders(const fs::path& ftiFile, const MixRecord& entry,
+                                       std::uint64_t& budget) {
+    const std::uint64_t count = std::min<std::uint64_t>(entry.total, budget);
+    if (count == 0 || entry.ftiOffset < 0) return {};
+    const auto block = ReadFileRange(ftiFile, static_cast<std::uint64_t>(entry.ftiOffset),
+                                     static_cast<std::size_t>(count) * kFtiRecordSize);
+    if (!block) return {};
+    auto headers = ParseRecords<FtiRecord, ParseFtiRecord>(*block, 0, kFtiRecordSize);
+    budget -= headers.size();
+    return headers;
+}
+
+// The marks of every area of a status file, read once for a whole listing: the first line of
+// an area counts, as FindAreaMarks takes it.
+class AreaMarks {
+  public:
+    explicit AreaMarks(const std::string& statusFileBytes) {
+        for (const auto& line : SplitStatusLines(statusFileBytes))
+            if (const auto area = StatusLineArea(line))
+                marks_.try_emplace(*area, line.substr(line.find('=') + 1));
+    }
+    std::optional<std::string> Of(long area) const {
+        const auto it = marks_.find(area);
+        if (it == marks_.end()) return std::nullopt;
+        return it->second;
+    }
+
+  private:
+    std::unordered_map<long, std::string> marks_;
+};
 
 // The status file of the packet in Work, as bytes; empty when there is none.
 std::string ReadStatusFile(AppContext& ctx) {
@@ -229,31 +264,36 @@ PacketSums ListPacketAreas(AppContext& ctx, const std::string& packetFile) {
 
     const auto areas = ReadAreaRecords(ctx.folder.WorkFile(bbsId + ".inf"));
     const auto index = ReadIndex(ctx.folder.WorkFile(bbsId + ".mix"));
-    const std::string status = ReadStatusFile(ctx);
+    const AreaMarks status(ReadStatusFile(ctx));
+
+    // Each area number with its place among the area records, sorted. A packet may declare
+    // any number of areas in any order; a scan of the records per index entry would take time
+    // that grows with the square of that number.
+    std::vector<std::pair<long, std::size_t>> places;
+    places.reserve(areas.size());
+    for (std::size_t i = 0; i < areas.size(); ++i)
+        places.emplace_back(AreaNumberValue(areas[i].areaNumber), i);
+    std::sort(places.begin(), places.end());
 
     PacketSums sums;
     std::size_t cursor = 0;
     for (const MixRecord& entry : index) {
         const long value = AreaNumberValue(entry.areaNumber);
-        const auto matches = [&](const InfAreaRecord& r) {
-            return AreaNumberValue(r.areaNumber) == value;
-        };
         // The index follows the order of the area records, so the search goes on from the last
         // match; an index out of that order still finds its areas from the start.
-        auto found =
-            std::find_if(areas.begin() + static_cast<std::ptrdiff_t>(cursor), areas.end(), matches);
-        if (found == areas.end()) found = std::find_if(areas.begin(), areas.end(), matches);
         std::string title;
-        if (found != areas.end()) {
-            cursor = static_cast<std::size_t>(found - areas.begin());
-            title = FieldText(found->title);
+        const auto first = std::lower_bound(places.begin(), places.end(), std::pair<long, std::size_t>{value, 0});
+        if (first != places.end() && first->first == value) {
+            const auto next = std::lower_bound(first, places.end(), std::pair<long, std::size_t>{value, cursor});
+            cursor = next != places.end() && next->first == value ? next->second : first->second;
+            title = FieldText(areas[cursor].title);
         }
 
         const long total = entry.total;
         const long personal = std::min<long>(entry.personal, total);
         if (total <= 0) continue;
         const std::string number = std::to_string(value);
-        const long unread = UnreadCount(FindAreaMarks(status, value), total);
+        const long unread = UnreadCount(status.Of(value), total);
         if (!b.list.AddRow(
                 {"AREA:" + number,
                  Picture(value, 3),
@@ -290,14 +330,15 @@ void ListPersonalMessages(AppContext& ctx, const std::string& nodeKey) {
                        {"Subj", 1 / 5.0}});
 
     const fs::path fti = ctx.folder.WorkFile(p.bbsId + ".fti");
-    const std::string status = ReadStatusFile(ctx);
+    std::uint64_t budget = HeaderBudget(fti);
+    const AreaMarks status(ReadStatusFile(ctx));
     for (const MixRecord& entry : ReadIndex(ctx.folder.WorkFile(p.bbsId + ".mix"))) {
         if (entry.personal == 0) continue;
         b.secondo = "Searching personal messages...";
         const long value = AreaNumberValue(entry.areaNumber);
         const std::string area = std::to_string(value);
-        const auto marks = FindAreaMarks(status, value);
-        const auto headers = ReadAreaHeaders(fti, entry);
+        const auto marks = status.Of(value);
+        const auto headers = ReadAreaHeaders(fti, entry, budget);
         for (std::size_t i = 0; i < headers.size(); ++i) {
             const FtiRecord& m = headers[i];
             const std::string to = FieldText(m.to);
@@ -334,11 +375,12 @@ int ListAreaMessages(AppContext& ctx, const std::string& nodeKey) {
 
     const auto marks = FindAreaMarks(ReadStatusFile(ctx), value);
     const fs::path fti = ctx.folder.WorkFile(p.bbsId + ".fti");
+    std::uint64_t budget = HeaderBudget(fti);
     int unread = 0;
     long position = 0;  // counts on over a second index entry of the same area
     for (const MixRecord& entry : ReadIndex(ctx.folder.WorkFile(p.bbsId + ".mix"))) {
         if (AreaNumberValue(entry.areaNumber) != value) continue;
-        const auto headers = ReadAreaHeaders(fti, entry);
+        const auto headers = ReadAreaHeaders(fti, entry, budget);
         b.list.Reserve(b.list.Size() + headers.size());
         const long total = static_cast<long>(headers.size());
         for (long k = 1; k <= total; ++k) {

@@ -195,13 +195,22 @@ bool UnpackPacket(AppContext& ctx, const std::string& bbsId, const std::string& 
     CreateFolder(work);
     EmptyFolder(work);
     const fs::path archive = PacketPath(ReadBbsFolder(ctx.folder, bbsId), packetFile);
-    if (!archive.empty()) {
-        ExtractShowingProgress(ctx, archive, work);
-    }
+    ArchiveResult result;
+    if (!archive.empty()) result = ExtractShowingProgress(ctx, archive, work);
     b.SetProgressTenth(10);
     b.secondo.clear();
     b.openPacketMarker = packetFile;
 
+    // A full disk is no fault of the packet: saying it is invalid would send the user after
+    // the wrong cause.
+    if (result.folderFailed) {
+        ctx.prompts.Message("The packet " + packetFile + " cannot be unpacked into " +
+                                work.string() + " (" + result.error + ").",
+                            kTitle, Icon::Exclamation);
+        RemoveFolder(work);
+        b.openPacketMarker = bbsId + ".mik";
+        return false;
+    }
     if (validate && !HoldsBlueWavePacket(work)) {
         ReportInvalidPacket(ctx);
         RemoveFolder(work);

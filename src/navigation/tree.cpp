@@ -7,6 +7,7 @@
 #include "navigation/area_config.h"
 #include "navigation/listings.h"
 #include "navigation/packets.h"
+#include "personal/address_book.h"
 #include "reading/message_status.h"
 #include "replies/outbox_editing.h"
 #include "replies/reply_packet.h"
@@ -152,9 +153,7 @@ void OpenNode(AppContext& ctx, const std::string& key) {
             ListAreaConfiguration(ctx, key);
             break;
         case NodeKind::AddressBook:
-            b.contentsCaption = "Address Book";
-            b.list.Clear();
-            b.list.SetColumns({});
+            ListAddressBook(ctx, bbsId);
             break;
     }
 

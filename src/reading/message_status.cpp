@@ -24,23 +24,30 @@ fs::path StatusFilePath(const AppContext& ctx, const std::string& base) {
 }
 
 // The rewrite goes through <base>.Tmp, renamed over the status file only once it is whole, so
-// a failing write leaves the marks as they were.
-void WriteStatusFile(const AppContext& ctx, const std::string& base, const std::string& bytes) {
+// a failing write leaves the marks as they were; the user hears of it, since the marks of the
+// listing just left are then not kept.
+void WriteStatusFile(AppContext& ctx, const std::string& base, const std::string& bytes) {
     const fs::path work = ctx.folder.Work();
     std::error_code ec;
     if (auto stale = FindNoCase(work, base + ".Tmp")) fs::remove(*stale, ec);
     const fs::path tmp = work / (base + ".Tmp");
+    bool written = false;
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         out.close();
-        if (!out) {
-            fs::remove(tmp, ec);
-            return;
-        }
+        written = static_cast<bool>(out);
     }
-    fs::rename(tmp, StatusFilePath(ctx, base), ec);
-    if (ec) fs::remove(tmp, ec);
+    if (written) {
+        fs::rename(tmp, StatusFilePath(ctx, base), ec);
+        written = !ec;
+    }
+    if (!written) {
+        fs::remove(tmp, ec);
+        ctx.prompts.Message("The message marks cannot be saved in " + work.string() +
+                                " (the disk may be full). The marks of this listing are lost.",
+                            "Velmorinth", Icon::Exclamation);
+    }
 }
 
 struct MarkedRow {
@@ -155,8 +162,17 @@ void StoreStatusInPacket(AppContext& ctx) {
     for (const auto& name : ListFiles(ctx.folder.Work(), "*.Exp"))
         files.push_back(ctx.folder.Work() / name);
     if (files.empty()) return;
-    AddFiles(*archive, files, /*keepDate=*/true);
+    const ArchiveResult result = AddFiles(*archive, files, /*keepDate=*/true);
     ctx.events.ProcessPending();
+    // The packet is left as it was; the marks live on only in Work, which the next unpacking
+    // and the exit empty.
+    if (!result.ok) {
+        ctx.prompts.Message("The message marks cannot be stored in the packet " +
+                                archive->string() + " (" + result.error +
+                                "). They are lost when another packet is opened or the program "
+                                "closes.",
+                            "Velmorinth", Icon::Exclamation);
+    }
 }
 
 void MarkSelectedMessage(AppContext& ctx, MarkCode code) {

@@ -12,7 +12,9 @@ namespace vm::shell {
 
 namespace {
 
-int ToPx(double twips, double px) { return static_cast<int>(std::lround(twips / px)); }
+int ToPx(double twips, double px) {
+    return static_cast<int>(std::lround(twips / px));
+}
 
 void Place(QWidget* w, const TwipRect& r, double px) {
     w->setGeometry(ToPx(r.left, px), ToPx(r.top, px), std::max(0, ToPx(r.width, px)),
@@ -91,7 +93,9 @@ BrowserView::BrowserView(const char* codePage, QWidget* parent) : QWidget(parent
     Apply();
 }
 
-double BrowserView::Px() const { return TwipsPerPixel(this); }
+double BrowserView::Px() const {
+    return TwipsPerPixel(this);
+}
 
 void BrowserView::SetSplitters(double horRazio, double verRazio) {
     geometry_.spartiOr.left = horRazio;
@@ -149,7 +153,8 @@ void BrowserView::Apply() {
     Place(messaggio_, g.messaggio, px);
     Place(spartiOr_, g.spartiOr, px);
     Place(spartiVer_, g.spartiVer, px);
-    info_->SetWrapWidth(ToPx(g.infoWrap, px));
+    // The information pane's margin sits just inside its own width: it wraps at what shows.
+    info_->setLineWrapMode(QTextEdit::WidgetWidth);
     messaggio_->SetWrapWidth(ToPx(g.messaggioWrap, px));
     emit laidOut();
 }

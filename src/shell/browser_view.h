@@ -18,15 +18,15 @@ class BrowserView;
 // `SpartiOR` (vertical) and `SpartiVER` (horizontal): dragged with the mouse, the panes follow.
 class SplitterBar : public QFrame {
     Q_OBJECT
-public:
+  public:
     SplitterBar(const QString& name, bool vertical, BrowserView* browser);
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-private:
+  private:
     bool vertical_;
     bool dragging_ = false;
     BrowserView* browser_;
@@ -34,7 +34,7 @@ private:
 
 class BrowserView : public QWidget {
     Q_OBJECT
-public:
+  public:
     BrowserView(const char* codePage, QWidget* parent = nullptr);
 
     QTreeView* Packets() const { return packets_; }
@@ -57,14 +57,14 @@ public:
     void DragSplitter(bool vertical, QPoint browserPos);
     void DropSplitter(bool vertical, QPoint browserPos);
 
-signals:
+  signals:
     // The layout changed; the status panel follows it.
     void laidOut();
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     DragTarget TargetAt(QPoint browserPos) const;
     void Apply();
 

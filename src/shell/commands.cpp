@@ -1,18 +1,25 @@
 // Which operation each menu item, toolbar button and popup item runs. Items whose operation
 // does not exist in this build run nothing.
-#include <QPageSetupDialog>
-#include <QPrinter>
 #include <QMetaObject>
 
 #include "model/command_surface.h"
 #include "navigation/add_bbs.h"
 #include "navigation/area_config.h"
 #include "navigation/tree.h"
+#include "reading/edit_commands.h"
 #include "reading/message_status.h"
+#include "reading/print_save.h"
 #include "replies/outbox_editing.h"
 #include "replies/reply_packet.h"
 #include "shell/about_dialog.h"
+#include "shell/book_dialog.h"
+#include "shell/help_window.h"
 #include "shell/main_window.h"
+#include "shell/options_dialog.h"
+#include "shell/qt_line_printer.h"
+#include "shell/signature_dialog.h"
+#include "shell/toolbar.h"
+#include "shell/tagline_dialogs.h"
 
 namespace vm::shell {
 
@@ -20,21 +27,18 @@ void MainWindow::BindCommands() {
     vm::AppContext& ctx = *ctx_;
     auto& c = commands_;
 
-    c["FILE1"] = [this] { ShowPrintSetup(); };
+    c["FILE1"] = [this] { RunPrintSetup(this); };
     // Leaves the command first: the closing sequence must not run inside another command.
     c["FILE2"] = [this] { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); };
 
-    c["EDIT1"] = [&ctx] { ctx.messaggio.Undo(); };
-    c["EDIT2"] = [&ctx] { ctx.messaggio.Cut(); };
-    c["EDIT3"] = [&ctx] {
-        if (ctx.messaggio.HasSelection())
-            ctx.messaggio.Copy();
-        else
-            ctx.messaggio.CopyAll();
-    };
-    c["EDIT4"] = [&ctx] { ctx.messaggio.Paste(); };
-    c["EDIT5"] = [&ctx] { ctx.messaggio.ClearSelection(); };
-    c["EDIT6"] = [&ctx] { ctx.messaggio.SelectAll(); };
+    c["MSG10"] = [this, &ctx] { RunPrint(ctx, this); };
+    c["MSG11"] = [&ctx] { vm::SaveListItem(ctx); };
+    c["EDIT1"] = [&ctx] { vm::EditUndo(ctx); };
+    c["EDIT2"] = [&ctx] { vm::EditCut(ctx); };
+    c["EDIT3"] = [&ctx] { vm::EditCopy(ctx); };
+    c["EDIT4"] = [&ctx] { vm::EditPaste(ctx); };
+    c["EDIT5"] = [&ctx] { vm::EditClear(ctx); };
+    c["EDIT6"] = [&ctx] { vm::EditSelectAll(ctx); };
 
     c["BBS1"] = [&ctx] { vm::AddBbs(ctx); };
     c["BBS3"] = [&ctx] { vm::RemoveBbs(ctx); };
@@ -51,7 +55,23 @@ void MainWindow::BindCommands() {
     c["msg7"] = [&ctx] { vm::MarkSelectedMessage(ctx, vm::MarkCode::Replied); };
     c["MSG19"] = [&ctx] { vm::MarkSelectedMessage(ctx, vm::MarkCode::Forwarded); };
 
-    c["HELP1"] = [this] { ShowHelp(); };
+    c["BOOK1"] = [this, &ctx] { RunCaptureAddressBookEntry(ctx, this); };
+    c["BOOK2"] = [this, &ctx] { RunNewAddressBookEntry(ctx, this); };
+    c["BOOK3"] = [this, &ctx] { RunEditAddressBookEntry(ctx, this); };
+    c["BOOK4"] = [this, &ctx] { RunDeleteAddressBookEntry(ctx, this); };
+    c["MSG14"] = [this, &ctx] { RunAddTagline(ctx, this); };
+    c["TOOL3"] = [this, &ctx] { RunTaglineEditor(ctx, this); };
+    c["TOOL5"] = [this, &ctx] { RunSignatureEditor(ctx, this); };
+
+    c["TOOL4"] = [this, &ctx] {
+        RunOptionsDialog(ctx, this, [this] {
+            ApplyPaneFonts();
+            toolbar_->ShowGroups(window_);
+            SyncViews();
+        });
+    };
+
+    c["HELP1"] = [this] { ShowHelp(this); };
     c["HELP2"] = [this] { ShowAbout(); };
 
     c["TB2"] = [&ctx] { vm::GoBack(ctx); };
@@ -62,23 +82,9 @@ void MainWindow::BindCommands() {
     c["OpenListItem"] = [&ctx] { vm::OpenListItem(ctx); };
 }
 
-void MainWindow::ShowHelp() {
-    // The help viewer of the original platform does not exist here.
-    prompts_->Message(
-        "No help viewer is available on this system: the help file Velmorinth.hlp cannot be "
-        "shown.",
-        "Velmorinth", vm::Icon::Information);
-}
-
 void MainWindow::ShowAbout() {
     AboutDialog about(this);
     about.exec();
-}
-
-void MainWindow::ShowPrintSetup() {
-    if (!printer_) printer_ = std::make_unique<QPrinter>();
-    QPageSetupDialog dialog(printer_.get(), this);
-    dialog.exec();
 }
 
 }  // namespace vm::shell

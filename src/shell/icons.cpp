@@ -5,7 +5,9 @@
 
 // The pictures live in the shell's static library, whose resource object the linker keeps only
 // when something refers to it.
-static void LoadBundledPictures() { Q_INIT_RESOURCE(velmorinth); }
+static void LoadBundledPictures() {
+    Q_INIT_RESOURCE(velmorinth);
+}
 
 namespace vm::shell {
 
@@ -32,35 +34,58 @@ QIcon ThemeIcon(const std::string& name) {
 
 QIcon NodeIcon(vm::NodeKind kind) {
     switch (kind) {
-        case vm::NodeKind::Computer: return ThemeIcon("computer");
-        case vm::NodeKind::Bbs: return ThemeIcon("network-server");
-        case vm::NodeKind::Packet: return ThemeIcon("package-x-generic");
-        case vm::NodeKind::Outbox: return ThemeIcon("mail-outbox");
-        case vm::NodeKind::AddressBook: return ThemeIcon("x-office-address-book");
-        case vm::NodeKind::Area: return ThemeIcon("folder");
-        case vm::NodeKind::AreaConfig: return ThemeIcon("preferences-system");
-        case vm::NodeKind::Personal: return ThemeIcon("user-info");
-        case vm::NodeKind::NewFiles: return ThemeIcon("folder-download");
+        case vm::NodeKind::Computer:
+            return ThemeIcon("computer");
+        case vm::NodeKind::Bbs:
+            return ThemeIcon("network-server");
+        case vm::NodeKind::Packet:
+            return ThemeIcon("package-x-generic");
+        case vm::NodeKind::Outbox:
+            return ThemeIcon("mail-outbox");
+        case vm::NodeKind::AddressBook:
+            return ThemeIcon("x-office-address-book");
+        case vm::NodeKind::Area:
+            return ThemeIcon("folder");
+        case vm::NodeKind::AreaConfig:
+            return ThemeIcon("preferences-system");
+        case vm::NodeKind::Personal:
+            return ThemeIcon("user-info");
+        case vm::NodeKind::NewFiles:
+            return ThemeIcon("folder-download");
     }
     return ThemeIcon("generic");
 }
 
 QIcon RowIcon(vm::RowKind kind) {
     switch (kind) {
-        case vm::RowKind::None: return {};
-        case vm::RowKind::Bbs: return NodeIcon(vm::NodeKind::Bbs);
-        case vm::RowKind::Packet: return NodeIcon(vm::NodeKind::Packet);
-        case vm::RowKind::Outbox: return ThemeIcon("mail-message-new");
-        case vm::RowKind::Area: return NodeIcon(vm::NodeKind::Area);
-        case vm::RowKind::UnreadMessage: return ThemeIcon("mail-unread");
-        case vm::RowKind::ReadMessage: return ThemeIcon("mail-read");
-        case vm::RowKind::RepliedMessage: return ThemeIcon("mail-replied");
-        case vm::RowKind::ForwardedMessage: return ThemeIcon("mail-forward");
-        case vm::RowKind::Personal: return NodeIcon(vm::NodeKind::Personal);
-        case vm::RowKind::NewFiles: return NodeIcon(vm::NodeKind::NewFiles);
-        case vm::RowKind::AddressBook: return ThemeIcon("contact-new");
-        case vm::RowKind::UnsubscribedArea: return ThemeIcon("list-remove");
-        case vm::RowKind::SubscribedArea: return ThemeIcon("list-add");
+        case vm::RowKind::None:
+            return {};
+        case vm::RowKind::Bbs:
+            return NodeIcon(vm::NodeKind::Bbs);
+        case vm::RowKind::Packet:
+            return NodeIcon(vm::NodeKind::Packet);
+        case vm::RowKind::Outbox:
+            return ThemeIcon("mail-message-new");
+        case vm::RowKind::Area:
+            return NodeIcon(vm::NodeKind::Area);
+        case vm::RowKind::UnreadMessage:
+            return ThemeIcon("mail-unread");
+        case vm::RowKind::ReadMessage:
+            return ThemeIcon("mail-read");
+        case vm::RowKind::RepliedMessage:
+            return ThemeIcon("mail-replied");
+        case vm::RowKind::ForwardedMessage:
+            return ThemeIcon("mail-forward");
+        case vm::RowKind::Personal:
+            return NodeIcon(vm::NodeKind::Personal);
+        case vm::RowKind::NewFiles:
+            return NodeIcon(vm::NodeKind::NewFiles);
+        case vm::RowKind::AddressBook:
+            return ThemeIcon("contact-new");
+        case vm::RowKind::UnsubscribedArea:
+            return ThemeIcon("list-remove");
+        case vm::RowKind::SubscribedArea:
+            return ThemeIcon("list-add");
     }
     return {};
 }

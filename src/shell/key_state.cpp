@@ -13,10 +13,17 @@ KeyStates NextKeyStates(KeyStates now, int qtKey, bool press, const unsigned* na
     if (!press) return now;
     // The mask is the state before this press: the lock key's own press flips it.
     switch (qtKey) {
-        case Qt::Key_CapsLock: now.caps = !now.caps; break;
-        case Qt::Key_NumLock: now.num = !now.num; break;
-        case Qt::Key_Insert: now.insert = !now.insert; break;
-        default: break;
+        case Qt::Key_CapsLock:
+            now.caps = !now.caps;
+            break;
+        case Qt::Key_NumLock:
+            now.num = !now.num;
+            break;
+        case Qt::Key_Insert:
+            now.insert = !now.insert;
+            break;
+        default:
+            break;
     }
     return now;
 }
@@ -38,8 +45,8 @@ bool KeyStateWatcher::eventFilter(QObject* watched, QEvent* event) {
             // only presses of the lock keys are trusted for them.
             const bool lockKey = key->key() == Qt::Key_CapsLock || key->key() == Qt::Key_NumLock;
             const bool useMask = x11_ && !(lockKey && type == QEvent::KeyRelease);
-            const KeyStates next =
-                NextKeyStates(states_, key->key(), type == QEvent::KeyPress, useMask ? &mask : nullptr);
+            const KeyStates next = NextKeyStates(states_, key->key(), type == QEvent::KeyPress,
+                                                 useMask ? &mask : nullptr);
             if (!(next == states_)) {
                 states_ = next;
                 emit changed(states_);

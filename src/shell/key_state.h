@@ -29,17 +29,17 @@ KeyStates NextKeyStates(KeyStates now, int qtKey, bool press, const unsigned* na
 // Watches every key event of the application and reports changes.
 class KeyStateWatcher : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit KeyStateWatcher(QObject* parent = nullptr);
     const KeyStates& States() const { return states_; }
 
-signals:
+  signals:
     void changed(const vm::shell::KeyStates& states);
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     KeyStates states_;
     bool x11_ = false;
 };

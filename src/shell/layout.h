@@ -14,9 +14,9 @@ struct TwipRect {
 
 // Every control the layout rule places, at its design values until the first layout.
 struct BrowserGeometry {
-    TwipRect label0{120, 120, 2295, 255};   // "All Folders"
-    TwipRect label1{3465, 105, 4215, 255};  // the contents caption
-    TwipRect label2{120, 4440, 1332, 252};  // "Extra Information"
+    TwipRect label0{120, 120, 2295, 255};    // "All Folders"
+    TwipRect label1{3465, 105, 4215, 255};   // the contents caption
+    TwipRect label2{120, 4440, 1332, 252};   // "Extra Information"
     TwipRect label3{1680, 4440, 5052, 252};  // "Message Text"
     TwipRect spartiOr{3255, 0, 75, 4215};
     TwipRect spartiVer{-90, 4215, 7560, 75};

@@ -21,7 +21,9 @@ bool ListModel::Sync() {
     return true;
 }
 
-int ListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
+int ListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : rows_;
+}
 
 int ListModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : columns_;

@@ -12,7 +12,7 @@ namespace vm::shell {
 
 class ListModel : public QAbstractTableModel {
     Q_OBJECT
-public:
+  public:
     ListModel(vm::ContentsList& list, const char* codePage, QObject* parent = nullptr);
 
     // Resets the model when the core's list changed since the last sync (true then); otherwise
@@ -24,7 +24,7 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-private:
+  private:
     vm::ContentsList& list_;
     const char* codePage_;
     std::uint64_t revision_ = ~std::uint64_t{0};

@@ -11,7 +11,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMetaObject>
-#include <QPrinter>
 #include <QScreen>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -44,7 +43,9 @@ QString Decoded(const std::string& bytes, const char* codePage) {
     return QString::fromStdString(vm::DecodeText(bytes, codePage));
 }
 
-int Round(double v) { return static_cast<int>(std::lround(v)); }
+int Round(double v) {
+    return static_cast<int>(std::lround(v));
+}
 
 }  // namespace
 
@@ -99,7 +100,15 @@ MainWindow::MainWindow(const std::filesystem::path& programFolder, vm::Prompts* 
     SyncViews();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // The views outlive this object's members (Qt deletes children afterwards): they must stop
+    // reading the model first.
+    closed_ = true;
+    browserView_->Packets()->setModel(nullptr);
+    browserView_->Lista()->setModel(nullptr);
+    delete treeModel_;
+    delete listModel_;
+}
 
 void MainWindow::WireViews() {
     QTreeView* packets = browserView_->Packets();
@@ -156,16 +165,14 @@ void MainWindow::WireViews() {
     });
     connect(lista, &QTreeView::doubleClicked, this,
             [this] { Queue([this] { vm::OpenListItem(*ctx_); }); });
-    connect(lista->header(), &QHeaderView::sectionClicked, this, [this](int column) {
-        Queue([this, column] { vm::SortListByColumn(*ctx_, column); });
-    });
+    connect(lista->header(), &QHeaderView::sectionClicked, this,
+            [this](int column) { Queue([this, column] { vm::SortListByColumn(*ctx_, column); }); });
     connect(lista, &QWidget::customContextMenuRequested, this, &MainWindow::ShowListaPopup);
     lista->installEventFilter(this);
     lista->viewport()->installEventFilter(this);
 
     RichTextPane* messaggio = browserView_->Messaggio();
-    connect(messaggio, &QWidget::customContextMenuRequested, this,
-            &MainWindow::ShowMessaggioPopup);
+    connect(messaggio, &QWidget::customContextMenuRequested, this, &MainWindow::ShowMessaggioPopup);
     connect(messaggio, &RichTextPane::userEdited, this, [this] { browser_.replyModified = true; });
 }
 
@@ -186,14 +193,24 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 void MainWindow::Start() {
     ApplyLoadedSettings();
     vm::InitialCommandState(*ctx_);
+    // The listings size their columns from the list's width: the window must have its size
+    // before the root is opened.
+    ShowAsSaved();
+    QApplication::processEvents();
     Run([this] { vm::StartBrowser(*ctx_); });
 }
 
 void MainWindow::ShowAsSaved() {
     switch (window_.winState) {
-        case 2: showMaximized(); break;
-        case 1: showMinimized(); break;
-        default: show(); break;
+        case 2:
+            showMaximized();
+            break;
+        case 1:
+            showMinimized();
+            break;
+        default:
+            show();
+            break;
     }
 }
 
@@ -214,7 +231,15 @@ void MainWindow::ApplyLoadedSettings() {
     resize(std::max(1, Round(window_.winWidth / px)), std::max(1, Round(window_.winHeight / px)));
     browserView_->SetSplitters(window_.horRazio, window_.verRazio);
     toolbar_->ShowGroups(window_);
+    ApplyPaneFonts();
 
+    QPalette infoPalette = browserView_->Info()->palette();
+    infoPalette.setColor(QPalette::Base,
+                         browserView_->Messaggio()->palette().color(QPalette::Base));
+    browserView_->Info()->setPalette(infoPalette);
+}
+
+void MainWindow::ApplyPaneFonts() {
     auto apply = [](QWidget* w, const vm::PaneFont& f) {
         QFont font(QString::fromStdString(f.name));
         if (f.size > 0) font.setPointSizeF(f.size);
@@ -224,15 +249,11 @@ void MainWindow::ApplyLoadedSettings() {
     apply(browserView_->Lista(), window_.fontCon);
     apply(browserView_->Info(), window_.fontInf);
     apply(browserView_->Messaggio(), window_.fontMsg);
-
-    QPalette infoPalette = browserView_->Info()->palette();
-    infoPalette.setColor(QPalette::Base, browserView_->Messaggio()->palette().color(QPalette::Base));
-    browserView_->Info()->setPalette(infoPalette);
 }
 
 void MainWindow::RememberNormalGeometry() {
-    if (!isVisible() || (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized |
-                                          Qt::WindowFullScreen)))
+    if (!isVisible() ||
+        (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
         return;
     const double px = TwipsPerPixel(this);
     window_.winX = x() * px;
@@ -404,7 +425,8 @@ void MainWindow::SyncList() {
             const int width = view->viewport()->width();
             const auto& cols = browser_.list.Columns();
             for (std::size_t i = 0; i < cols.size(); ++i)
-                view->setColumnWidth(static_cast<int>(i), std::max(1, Round(cols[i].fraction * width)));
+                view->setColumnWidth(static_cast<int>(i),
+                                     std::max(1, Round(cols[i].fraction * width)));
         }
     }
     const int selected = browser_.list.selected;

@@ -15,7 +15,6 @@
 #include "shell/menus.h"
 
 class QMenu;
-class QPrinter;
 
 namespace vm::shell {
 
@@ -30,16 +29,15 @@ class TreeModel;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     // `prompts` replaces the message boxes (tests script the answers); nullptr uses Qt's.
-    explicit MainWindow(const std::filesystem::path& programFolder,
-                        vm::Prompts* prompts = nullptr, QWidget* parent = nullptr);
+    explicit MainWindow(const std::filesystem::path& programFolder, vm::Prompts* prompts = nullptr,
+                        QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // Loads the settings, applies them to the windows and opens the root of the tree.
+    // Loads the settings, applies them to the windows, shows the window in the state the
+    // settings file gave (normal, minimised, maximised) and opens the root of the tree.
     void Start();
-    // Shows the window in the state the settings file gave (normal, minimised, maximised).
-    void ShowAsSaved();
 
     vm::AppContext& Context() { return *ctx_; }
     BrowserView* Browser() const { return browserView_; }
@@ -48,16 +46,19 @@ public:
     // Brings every widget up to the model.
     void SyncViews();
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
+    void ShowAsSaved();
     void BindCommands();
     void WireViews();
     void ApplyLoadedSettings();
+    // The fonts of the four panes from the window state (start, options dialog).
+    void ApplyPaneFonts();
     void CollectWindowState();
     void RememberNormalGeometry();
     // One command at a time: a command that arrives while another runs (from a menu during
@@ -70,9 +71,7 @@ private:
     void SyncCommands();
     void ShowListaPopup(const QPoint& pos);
     void ShowMessaggioPopup(const QPoint& pos);
-    void ShowHelp();
     void ShowAbout();
-    void ShowPrintSetup();
 
     vm::Browser browser_;
     vm::ProgramFolder folder_;
@@ -91,7 +90,6 @@ private:
     ListModel* listModel_ = nullptr;
     KeyStateWatcher* keys_ = nullptr;
     QWidget* frmMenu_ = nullptr;
-    std::unique_ptr<QPrinter> printer_;
 
     ActionMap actions_;
     std::map<std::string, QMenu*> popups_;
@@ -99,9 +97,9 @@ private:
 
     bool running_ = false;
     bool closed_ = false;
-    bool syncing_ = false;    // the views are being set from the model: no user events
+    bool syncing_ = false;       // the views are being set from the model: no user events
     std::string justOpenedKey_;  // the node a click has already opened through its selection
-    int justShownRow_ = -1;     // likewise for the row of Lista
+    int justShownRow_ = -1;      // likewise for the row of Lista
     std::vector<std::string> lastColumns_;
     std::string lastCaption_;
 };

@@ -11,7 +11,9 @@ namespace vm::shell {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 void AddItems(QMenu* menu, const std::vector<vm::MenuItem>& items, ActionMap* actions) {
     for (const auto& item : items) {

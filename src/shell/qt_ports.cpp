@@ -17,11 +17,16 @@ QString Title(const std::string& title) {
 
 QMessageBox::Icon BoxIcon(vm::Icon icon) {
     switch (icon) {
-        case vm::Icon::None: return QMessageBox::NoIcon;
-        case vm::Icon::Information: return QMessageBox::Information;
-        case vm::Icon::Question: return QMessageBox::Question;
-        case vm::Icon::Exclamation: return QMessageBox::Warning;
-        case vm::Icon::Critical: return QMessageBox::Critical;
+        case vm::Icon::None:
+            return QMessageBox::NoIcon;
+        case vm::Icon::Information:
+            return QMessageBox::Information;
+        case vm::Icon::Question:
+            return QMessageBox::Question;
+        case vm::Icon::Exclamation:
+            return QMessageBox::Warning;
+        case vm::Icon::Critical:
+            return QMessageBox::Critical;
     }
     return QMessageBox::NoIcon;
 }
@@ -64,9 +69,12 @@ vm::Answer QtPrompts::AskYesNoCancel(const std::string& text, const std::string&
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent_);
     box.setDefaultButton(QMessageBox::Yes);
     switch (box.exec()) {
-        case QMessageBox::Yes: return vm::Answer::Yes;
-        case QMessageBox::No: return vm::Answer::No;
-        default: return vm::Answer::Cancel;
+        case QMessageBox::Yes:
+            return vm::Answer::Yes;
+        case QMessageBox::No:
+            return vm::Answer::No;
+        default:
+            return vm::Answer::Cancel;
     }
 }
 
@@ -86,16 +94,18 @@ std::optional<std::string> QtPrompts::OpenFile(const std::string& title,
     return LocalPath(path);
 }
 
-std::optional<std::string> QtPrompts::SaveFile(const std::string& title,
-                                               const std::string& filter,
+std::optional<std::string> QtPrompts::SaveFile(const std::string& title, const std::string& filter,
                                                const std::string& defaultExtension) {
     if (beforeModal_) beforeModal_();
-    QFileDialog dialog(parent_, Title(title), {}, ConvertFileFilter(filter));
+    // The save dialog offers the file chosen last time again.
+    QFileDialog dialog(parent_, Title(title), lastSaved_, ConvertFileFilter(filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    if (!defaultExtension.empty()) dialog.setDefaultSuffix(QString::fromStdString(defaultExtension));
+    if (!defaultExtension.empty())
+        dialog.setDefaultSuffix(QString::fromStdString(defaultExtension));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return LocalPath(dialog.selectedFiles().front());
+    lastSaved_ = dialog.selectedFiles().front();
+    return LocalPath(lastSaved_);
 }
 
 QtEvents::QtEvents(QWidget* browser, std::function<void()> sync)

@@ -15,7 +15,7 @@ namespace vm::shell {
 QString ConvertFileFilter(const std::string& filter);
 
 class QtPrompts : public vm::Prompts {
-public:
+  public:
     // `beforeModal` runs before every box opens, so the windows behind it show the present state.
     QtPrompts(QWidget* parent, std::function<void()> beforeModal);
 
@@ -29,13 +29,14 @@ public:
     std::optional<std::string> SaveFile(const std::string& title, const std::string& filter,
                                         const std::string& defaultExtension) override;
 
-private:
+  private:
     QWidget* parent_;
     std::function<void()> beforeModal_;
+    QString lastSaved_;
 };
 
 class QtEvents : public vm::Events {
-public:
+  public:
     // `sync` brings the views up to the model before pending events (repaints) run.
     QtEvents(QWidget* browser, std::function<void()> sync);
     ~QtEvents() override;
@@ -44,7 +45,7 @@ public:
     void SetBusy(bool busy) override;
     void EnableBrowser(bool enabled) override;
 
-private:
+  private:
     QWidget* browser_;
     std::function<void()> sync_;
     bool busy_ = false;

@@ -97,7 +97,9 @@ void RichTextPane::SetPlainText(const std::string& text) {
     Load([&](QTextCursor& cursor) { cursor.insertText(decoded); });
 }
 
-std::string RichTextPane::PlainText() const { return Encode(toPlainText(), codePage_); }
+std::string RichTextPane::PlainText() const {
+    return Encode(toPlainText(), codePage_);
+}
 
 std::string RichTextPane::Rtf() const {
     std::vector<QString> fonts;
@@ -131,15 +133,22 @@ std::string RichTextPane::Rtf() const {
         AppendRtfText(out, Encode(fonts[i], codePage_));
         out += ";}";
     }
-    out += "}\n" + body + "\\par\n}";
+    // One \par between paragraphs: the reader makes the text after the last one a paragraph.
+    out += "}\n" + body + "}";
     return out;
 }
 
-void RichTextPane::SetReadOnly(bool readOnly) { setReadOnly(readOnly); }
+void RichTextPane::SetReadOnly(bool readOnly) {
+    setReadOnly(readOnly);
+}
 
-bool RichTextPane::ReadOnly() const { return isReadOnly(); }
+bool RichTextPane::ReadOnly() const {
+    return isReadOnly();
+}
 
-bool RichTextPane::HasSelection() const { return textCursor().hasSelection(); }
+bool RichTextPane::HasSelection() const {
+    return textCursor().hasSelection();
+}
 
 // QTextEdit leaves undo working on a read-only document; the panes change nothing then.
 void RichTextPane::Undo() {
@@ -152,11 +161,12 @@ void RichTextPane::Cut() {
 
 void RichTextPane::Copy() {
     const QTextCursor cursor = textCursor();
-    if (cursor.hasSelection())
-        QApplication::clipboard()->setText(cursor.selection().toPlainText());
+    if (cursor.hasSelection()) QApplication::clipboard()->setText(cursor.selection().toPlainText());
 }
 
-void RichTextPane::CopyAll() { QApplication::clipboard()->setText(toPlainText()); }
+void RichTextPane::CopyAll() {
+    QApplication::clipboard()->setText(toPlainText());
+}
 
 void RichTextPane::Paste() {
     if (!isReadOnly()) paste();
@@ -169,7 +179,9 @@ void RichTextPane::ClearSelection() {
     setTextCursor(cursor);
 }
 
-void RichTextPane::SelectAll() { selectAll(); }
+void RichTextPane::SelectAll() {
+    selectAll();
+}
 
 void RichTextPane::Clear() {
     Load([](QTextCursor&) {});

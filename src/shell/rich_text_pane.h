@@ -11,7 +11,7 @@ namespace vm::shell {
 
 class RichTextPane : public QTextEdit, public vm::TextPane {
     Q_OBJECT
-public:
+  public:
     RichTextPane(const QString& objectName, const char* codePage, QWidget* parent = nullptr);
 
     void SetRtf(const std::string& rtf) override;
@@ -33,11 +33,11 @@ public:
     // Wraps the text at this width in pixels (the layout rule gives it).
     void SetWrapWidth(int pixels);
 
-signals:
+  signals:
     // The user changed the text; loads by the program do not count.
     void userEdited();
 
-private:
+  private:
     // Replaces the whole document without it counting as an edit or as a step to undo.
     template <typename Fill>
     void Load(Fill fill);

@@ -16,7 +16,9 @@ QLabel* BorderedLabel(const QString& name, const QString& text, QWidget* parent)
     return label;
 }
 
-int Px(double twips, double px) { return static_cast<int>(std::lround(twips / px)); }
+int Px(double twips, double px) {
+    return static_cast<int>(std::lround(twips / px));
+}
 
 }  // namespace
 

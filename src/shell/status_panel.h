@@ -14,7 +14,7 @@ namespace vm::shell {
 
 class StatusPanel : public QFrame {
     Q_OBJECT
-public:
+  public:
     explicit StatusPanel(QWidget* parent = nullptr);
 
     void SetTexts(const QString& primo, const QString& secondo, int progress);
@@ -22,7 +22,7 @@ public:
     // Places the fields as the layout rule computed them (twips, px twips per pixel).
     void Place(const BrowserGeometry& g, double px);
 
-private:
+  private:
     QLabel* primo_;
     QLabel* secondo_;
     QProgressBar* progress_;

@@ -14,13 +14,20 @@ namespace {
 // The first ordinary button of each group: what the settings file asks about.
 int FirstButtonOf(vm::ToolbarGroup group) {
     switch (group) {
-        case vm::ToolbarGroup::Navigation: return 2;
-        case vm::ToolbarGroup::File: return 5;
-        case vm::ToolbarGroup::Messages: return 16;
-        case vm::ToolbarGroup::Edit: return 8;
-        case vm::ToolbarGroup::UserBook: return 27;
-        case vm::ToolbarGroup::Bbs: return 13;
-        case vm::ToolbarGroup::View: return 24;
+        case vm::ToolbarGroup::Navigation:
+            return 2;
+        case vm::ToolbarGroup::File:
+            return 5;
+        case vm::ToolbarGroup::Messages:
+            return 16;
+        case vm::ToolbarGroup::Edit:
+            return 8;
+        case vm::ToolbarGroup::UserBook:
+            return 27;
+        case vm::ToolbarGroup::Bbs:
+            return 13;
+        case vm::ToolbarGroup::View:
+            return 24;
     }
     return 0;
 }

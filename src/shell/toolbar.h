@@ -14,7 +14,7 @@ namespace vm::shell {
 
 class Toolbar : public QToolBar {
     Q_OBJECT
-public:
+  public:
     // Adds the actions of the buttons of their own to `actions`.
     Toolbar(ActionMap& actions, double twipsPerPixel, QWidget* parent = nullptr);
 
@@ -24,7 +24,7 @@ public:
     // The toolbar entry of a catalogue index (its button, separator or spacer).
     QAction* Entry(int index) const;
 
-private:
+  private:
     std::map<int, QAction*> entries_;
 };
 

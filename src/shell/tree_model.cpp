@@ -20,8 +20,10 @@ bool TreeModel::Sync() {
     const auto& nodes = tree_.Nodes();
     entries_.reserve(nodes.size());
     for (const auto& node : nodes) {
-        Entry e{node.key, QString::fromStdString(vm::DecodeText(node.text, codePage_)),
-                node.kind, node.expanded, -1, 0, {}};
+        Entry e{node.key,  QString::fromStdString(vm::DecodeText(node.text, codePage_)),
+                node.kind, node.expanded,
+                -1,        0,
+                {}};
         const int self = static_cast<int>(entries_.size());
         if (auto it = byKey.find(node.parentKey); !node.parentKey.empty() && it != byKey.end()) {
             e.parent = it->second;
@@ -40,7 +42,8 @@ bool TreeModel::Sync() {
 
 QModelIndex TreeModel::IndexOfKey(const std::string& key) const {
     for (std::size_t i = 0; i < entries_.size(); ++i)
-        if (entries_[i].key == key) return createIndex(entries_[i].row, 0, static_cast<quintptr>(i));
+        if (entries_[i].key == key)
+            return createIndex(entries_[i].row, 0, static_cast<quintptr>(i));
     return {};
 }
 
@@ -60,7 +63,8 @@ void TreeModel::SetExpanded(const QModelIndex& index, bool expanded) {
 std::vector<QModelIndex> TreeModel::ExpandedIndexes() const {
     std::vector<QModelIndex> out;
     for (std::size_t i = 0; i < entries_.size(); ++i)
-        if (entries_[i].expanded) out.push_back(createIndex(entries_[i].row, 0, static_cast<quintptr>(i)));
+        if (entries_[i].expanded)
+            out.push_back(createIndex(entries_[i].row, 0, static_cast<quintptr>(i)));
     return out;
 }
 
@@ -88,7 +92,9 @@ int TreeModel::rowCount(const QModelIndex& parent) const {
     return static_cast<int>(entries_[parent.internalId()].children.size());
 }
 
-int TreeModel::columnCount(const QModelIndex&) const { return 1; }
+int TreeModel::columnCount(const QModelIndex&) const {
+    return 1;
+}
 
 QVariant TreeModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.internalId() >= entries_.size()) return {};

@@ -13,7 +13,7 @@ namespace vm::shell {
 
 class TreeModel : public QAbstractItemModel {
     Q_OBJECT
-public:
+  public:
     TreeModel(vm::Tree& tree, const char* codePage, QObject* parent = nullptr);
 
     // Rebuilds the copy when the core's tree changed since the last sync; true when it did.
@@ -32,7 +32,7 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
-private:
+  private:
     struct Entry {
         std::string key;
         QString text;

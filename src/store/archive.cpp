@@ -250,8 +250,11 @@ ArchiveResult rewriteArchive(const fs::path& archive, const std::vector<fs::path
 ArchiveResult ExtractAll(const fs::path& archive, const fs::path& folder,
                          const ArchiveProgress& progress, const ArchiveLimits& limits) {
     std::error_code ec;
-    if (!fs::is_directory(folder, ec))
-        return failure("The folder " + folder.string() + " is missing");
+    if (!fs::is_directory(folder, ec)) {
+        ArchiveResult missing = failure("The folder " + folder.string() + " is missing");
+        missing.folderFailed = true;
+        return missing;
+    }
     int code = 0;
     ZipHandle za(zip_open(archive.c_str(), ZIP_RDONLY, &code));
     if (!za) return failure("Cannot open the archive " + archive.string() + ": " + openError(code));
@@ -293,6 +296,7 @@ ArchiveResult ExtractAll(const fs::path& archive, const fs::path& folder,
             case EntryOutcome::WriteFailed:
                 // A full disk or a folder that refuses files fails every entry after this one.
                 result.ok = false;
+                result.folderFailed = true;
                 result.error = std::move(error);
                 return result;
         }

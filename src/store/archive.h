@@ -22,6 +22,9 @@ struct ArchiveResult {
     std::string error;                   // why it failed, for a message to the user
     std::vector<std::string> written;    // plain names written (extraction) or stored (add)
     std::vector<std::string> skipped;    // entries refused (unsafe names, links, too large)
+    // Extraction only: the target folder refused a file (a full disk, no permission, missing),
+    // as against an archive that cannot be read.
+    bool folderFailed = false;
 };
 
 // Percent done (0..100) and the current entry's plain name.

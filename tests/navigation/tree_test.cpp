@@ -132,11 +132,11 @@ TEST(OpenNode, WritesTheObjectCountAndClearsTheStatus) {
     EXPECT_EQ(app.browser.storia, std::vector<std::string>{"MyComputer"});
 }
 
-TEST(OpenNode, AddressBookIsAnEmptyListForNow) {
+TEST(OpenNode, AddressBookNodeListsTheBbsBook) {
     HistoryApp app;
     app.browser.list.AddRow(Row{"x", "x", {}, RowKind::Bbs, 2});
     OpenNode(app.ctx, "A:history");
-    EXPECT_EQ(app.browser.contentsCaption, "Address Book");
+    EXPECT_EQ(app.browser.contentsCaption, "Address Book Entries for 'A'");
     EXPECT_TRUE(app.browser.list.Empty());
     EXPECT_EQ(app.browser.primo, "0 object(s)");
 }

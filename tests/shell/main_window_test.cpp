@@ -6,14 +6,15 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
-#include <QProgressBar>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
 
 #include "formats/code_page.h"
 #include "shell/browser_view.h"
+#include "shell/help_window.h"
 #include "shell/rich_text_pane.h"
 #include "shell/toolbar.h"
 #include "store/files.h"
@@ -40,7 +41,8 @@ struct DemoFolder {
         vm::testing::WritePacket(spec, downloads / "DEMO.MO1");
         vm::ProgramFolder folder(root);
         vm::WriteBbsDescriptor(folder, "DEMO", downloads.string() + "/");
-        vm::WriteFileAtomically(root / "Data" / "DEMO.inf", vm::testing::BuildPacketFiles(spec).inf);
+        vm::WriteFileAtomically(root / "Data" / "DEMO.inf",
+                                vm::testing::BuildPacketFiles(spec).inf);
     }
 };
 
@@ -49,7 +51,8 @@ void Settle() {
 }
 
 void SendMouse(QWidget* w, QEvent::Type type, QPoint pos) {
-    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
     QMouseEvent event(type, QPointF(pos), w->mapToGlobal(QPointF(pos)), Qt::LeftButton, held,
                       Qt::NoModifier);
     QApplication::sendEvent(w, &event);
@@ -81,9 +84,8 @@ TEST(MainWindow, ObjectsCarryTheirNames) {
     main.Start();
     EXPECT_EQ(main.objectName(), "Main");
     EXPECT_EQ(main.windowTitle(), "Velmorinth");
-    for (const char* name : {"Browser", "Packets", "Lista", "Info", "messaggio", "Primo",
-                             "Secondo", "CAPS", "NUM", "INS", "Label1_1", "SpartiOR",
-                             "SpartiVER", "frmMenu"})
+    for (const char* name : {"Browser", "Packets", "Lista", "Info", "messaggio", "Primo", "Secondo",
+                             "CAPS", "NUM", "INS", "Label1_1", "SpartiOR", "SpartiVER", "frmMenu"})
         EXPECT_NE(main.findChild<QWidget*>(name), nullptr) << name;
     EXPECT_NE(main.findChild<QProgressBar*>("Progress"), nullptr);
     EXPECT_NE(main.findChild<QToolBar*>("Toolbar1"), nullptr);
@@ -200,6 +202,19 @@ TEST(MainWindow, DoubleClickOnARowOpensItsNode) {
     EXPECT_EQ(lista->model()->data(lista->model()->index(0, 0)).toString(), "DEMO.MO1");
 }
 
+TEST(MainWindow, TypingInTheMessagePaneMarksTheReplyModified) {
+    TempFolder temp;
+    FakePrompts prompts;
+    MainWindow main(temp.Path(), &prompts);
+    main.Start();
+    auto* messaggio = main.findChild<RichTextPane*>("messaggio");
+    messaggio->SetPlainText("loaded by the program");
+    EXPECT_FALSE(main.Context().browser.replyModified);
+    messaggio->SetReadOnly(false);
+    messaggio->textCursor().insertText("typed");
+    EXPECT_TRUE(main.Context().browser.replyModified);
+}
+
 TEST(MainWindow, HiddenGroupKeepsItsMenuItems) {
     TempFolder temp;
     FakePrompts prompts;
@@ -217,13 +232,12 @@ TEST(MainWindow, HiddenGroupKeepsItsMenuItems) {
     EXPECT_TRUE(main.findChild<QAction*>("MSG11")->isVisible());
 }
 
-TEST(MainWindow, HelpTellsThereIsNoViewer) {
+TEST(MainWindow, TopicsOpensTheGuideBesideTheProgram) {
     TempFolder temp;
     FakePrompts prompts;
     MainWindow main(temp.Path(), &prompts);
     main.RunCommand("HELP1");
-    ASSERT_EQ(prompts.Messages().size(), 1u);
-    EXPECT_NE(prompts.Messages()[0].find("Velmorinth.hlp"), std::string::npos);
+    EXPECT_NE(main.findChild<HelpWindow*>(), nullptr);
 }
 
 TEST(MainWindow, ClosingWritesTheSettings) {

@@ -1,0 +1,291 @@
+// The core at scale: opening a packet of 100,000 messages, listing its biggest area and its
+// personal messages, showing its longest message, storing its marks, packing 200 replies and
+// listing 100 BBSes, each through the operation a click runs. Where a figure has a physical
+// floor (extracting the archive, copying it) the floor is measured in the same run and the
+// goal is a ratio to it, so the goals hold on any machine.
+//
+// `bench_core --memory-probe <program folder>` is the memory measurement: it opens and lists
+// the large packet in a process of its own and prints its peak memory beyond the program at
+// rest and the bytes it read while listing.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "model/command_surface.h"
+#include "navigation/listings.h"
+#include "navigation/tree.h"
+#include "reading/message_status.h"
+#include "reading/rtf_reader.h"
+#include "reading/viewer.h"
+#include "replies/reply_packet.h"
+#include "store/files.h"
+#include "summary.h"
+#include "worlds.h"
+
+namespace {
+
+using namespace vm::bench;
+namespace fs = std::filesystem;
+
+// Puts a world's browser where a benchmark starts: the packet's area listing.
+void AtAreaListing(TestApp& app) {
+    vm::OpenNode(app.ctx, vm::bench::kPacketFile);
+}
+
+void BM_OpenPacket(benchmark::State& state) {
+    auto& w = LargeWorld();
+    vm::OpenNode(w.app.ctx, kBbsId);
+    for (auto _ : state) {
+        // What the BBS node's listing leaves: the next opening unpacks the archive again.
+        w.app.browser.openPacketMarker = std::string(kBbsId) + ".mik";
+        vm::OpenNode(w.app.ctx, kPacketFile);
+        if (!w.app.browser.PacketOpen()) state.SkipWithError("the packet did not open");
+    }
+    state.counters["MB"] = static_cast<double>(w.unpackedBytes) / 1e6;
+}
+BENCHMARK(BM_OpenPacket)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
+
+void BM_OpenPacket_PlainExtraction(benchmark::State& state) {
+    auto& w = LargeWorld();
+    const fs::path folder = w.app.temp.Path() / "plain";
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(PlainExtract(w.archive, folder));
+    }
+    fs::remove_all(folder);
+}
+BENCHMARK(BM_OpenPacket_PlainExtraction)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(4)
+    ->UseRealTime();
+
+// Opening a node from the area listing of its packet, the listing rebuilt between runs.
+void ListFromAreaListing(benchmark::State& state, PacketWorld& w, const std::string& node) {
+    AtAreaListing(w.app);
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        AtAreaListing(w.app);
+        state.ResumeTiming();
+        vm::OpenNode(w.app.ctx, node);
+        rows = w.app.browser.list.Size();
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+    AtAreaListing(w.app);
+}
+
+void BM_ListBigArea(benchmark::State& state) {
+    ListFromAreaListing(state, LargeWorld(), kBigAreaNode);
+}
+BENCHMARK(BM_ListBigArea)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_ListArea(benchmark::State& state) {
+    ListFromAreaListing(state, LightWorld(static_cast<unsigned>(state.range(0))), kBigAreaNode);
+}
+BENCHMARK(BM_ListArea)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_ListPersonal(benchmark::State& state) {
+    ListFromAreaListing(state, LargeWorld(), kPersonalNode);
+}
+BENCHMARK(BM_ListPersonal)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_SortBigAreaBySubject(benchmark::State& state) {
+    auto& w = LargeWorld();
+    vm::OpenNode(w.app.ctx, kBigAreaNode);
+    for (auto _ : state) vm::SortListByColumn(w.app.ctx, 3);
+    AtAreaListing(w.app);
+}
+BENCHMARK(BM_SortBigAreaBySubject)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_ShowLongestMessage(benchmark::State& state) {
+    auto& w = LargeWorld();
+    w.app.window.viewExtended = true;
+    vm::OpenNode(w.app.ctx, kBigAreaNode);
+    w.app.browser.list.selected = LongestMessageRow(w.app.browser.list);
+    std::size_t paragraphs = 0;
+    for (auto _ : state) {
+        vm::ShowListItem(w.app.ctx);
+        // The shell parses the document it is given into its text widget.
+        paragraphs = vm::ParseRtf(w.app.messaggio.rtf).paragraphs.size();
+        benchmark::DoNotOptimize(vm::ParseRtf(w.app.info.rtf));
+    }
+    state.counters["paragraphs"] = static_cast<double>(paragraphs);
+    state.counters["rtf_bytes"] = static_cast<double>(w.app.messaggio.rtf.size());
+    AtAreaListing(w.app);
+}
+BENCHMARK(BM_ShowLongestMessage)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+void BM_SaveStatusIntoPacket(benchmark::State& state) {
+    auto& w = LargeWorld();
+    auto& b = w.app.browser;
+    vm::OpenNode(w.app.ctx, kBigAreaNode);
+    const std::string outbox = std::string(kBbsId) + ":outbox";
+    for (auto _ : state) {
+        state.PauseTiming();
+        // A mark changed, and the user turns to a node outside the packet.
+        auto& first = b.list.MutableRows().front();
+        first.kind = first.kind == vm::RowKind::ReadMessage ? vm::RowKind::UnreadMessage
+                                                            : vm::RowKind::ReadMessage;
+        b.tree.selectedKey = outbox;
+        state.ResumeTiming();
+        vm::SaveMessageStatus(w.app.ctx);
+        state.PauseTiming();
+        b.tree.selectedKey = kBigAreaNode;
+        state.ResumeTiming();
+    }
+    state.counters["archive_MB"] = static_cast<double>(fs::file_size(w.archive)) / 1e6;
+    AtAreaListing(w.app);
+}
+BENCHMARK(BM_SaveStatusIntoPacket)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+void BM_SaveStatusIntoPacket_CopyArchive(benchmark::State& state) {
+    auto& w = LargeWorld();
+    const fs::path copy = w.archive.parent_path() / "copy.zip";
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove(copy);
+        state.ResumeTiming();
+        fs::copy_file(w.archive, copy);
+    }
+    fs::remove(copy);
+}
+BENCHMARK(BM_SaveStatusIntoPacket_CopyArchive)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->UseRealTime();
+
+void BM_BuildReplyPacket(benchmark::State& state) {
+    auto& w = RepliesWorld();
+    for (auto _ : state)
+        if (!vm::BuildReplyPacket(w.app.ctx)) state.SkipWithError("the reply packet failed");
+    state.counters["replies"] = static_cast<double>(w.app.browser.list.Size());
+}
+BENCHMARK(BM_BuildReplyPacket)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+
+void BM_ListBbses(benchmark::State& state) {
+    auto& w = ManyBbsesWorld();
+    for (auto _ : state) vm::OpenNode(w.app.ctx, "MyComputer");
+    state.counters["rows"] = static_cast<double>(w.app.browser.list.Size());
+}
+BENCHMARK(BM_ListBbses)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// ---- the memory probe ----
+
+long StatusKilobytes(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
+    return -1;
+}
+
+long long BytesRead() {
+    std::ifstream in("/proc/self/io");
+    std::string name;
+    long long value = 0;
+    while (in >> name >> value)
+        if (name == "rchar:") return value;
+    return -1;
+}
+
+int MemoryProbe(const fs::path& root) {
+    FolderApp a(root);
+    UseBenchSettings(a.settings);
+    vm::StartBrowser(a.ctx);
+    vm::OpenNode(a.ctx, kBbsId);
+    const long rest = StatusKilobytes("VmRSS:");
+    // Peak memory counts from here (Linux resets the high-water mark on request).
+    { std::ofstream("/proc/self/clear_refs") << "5"; }
+    vm::OpenNode(a.ctx, kPacketFile);
+    const long long before = BytesRead();
+    vm::OpenNode(a.ctx, kBigAreaNode);
+    a.browser.list.selected = LongestMessageRow(a.browser.list);
+    vm::ShowListItem(a.ctx);
+    vm::OpenNode(a.ctx, kPersonalNode);
+    const long long read = BytesRead() - before;
+    const long peak = StatusKilobytes("VmHWM:");
+    std::printf("%ld %ld %lld\n", peak - rest, rest, read);
+    return 0;
+}
+
+struct ProbeResult {
+    bool ok = false;
+    double peakMb = 0, restMb = 0, readMb = 0;
+};
+
+ProbeResult RunMemoryProbe(const char* self, PacketWorld& w) {
+    vm::OpenNode(w.app.ctx, kBbsId);
+    const std::string command =
+        std::string("'") + self + "' --memory-probe '" + w.app.root.string() + "'";
+    ProbeResult r;
+    if (std::FILE* p = ::popen(command.c_str(), "r")) {
+        long peak = 0, rest = 0;
+        long long read = 0;
+        r.ok = std::fscanf(p, "%ld %ld %lld", &peak, &rest, &read) == 3;
+        r.ok = ::pclose(p) == 0 && r.ok;
+        r.peakMb = peak / 1024.0;
+        r.restMb = rest / 1024.0;
+        r.readMb = static_cast<double>(read) / 1e6;
+    }
+    return r;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--memory-probe") return MemoryProbe(argv[2]);
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    CollectingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    // The probe and the sizes need the large packet; a filtered run that did not build it
+    // leaves them out.
+    const bool largeBuilt = LargeWorldBuilt();
+    const ProbeResult probe = largeBuilt ? RunMemoryProbe(argv[0], LargeWorld()) : ProbeResult{};
+    if (largeBuilt) {
+        const auto& large = LargeWorld();
+        std::printf("\nLarge packet: %.1f MB archive, %.1f MB unpacked (%.1f MB of message text)\n",
+                    static_cast<double>(large.archiveBytes) / 1e6,
+                    static_cast<double>(large.unpackedBytes) / 1e6,
+                    static_cast<double>(large.datBytes) / 1e6);
+    }
+
+    GoalTable goals(reporter);
+    goals.Ratio("Opening the packet, against plain extraction", "BM_OpenPacket",
+                "BM_OpenPacket_PlainExtraction", 1.2);
+    goals.Time("Listing the 20,000-message area", "BM_ListBigArea", 50);
+    goals.Growth("Area listing, 10,000 to 20,000 messages", "BM_ListArea/10000",
+                 "BM_ListArea/20000", 2.3);
+    goals.Time("Listing the personal messages", "BM_ListPersonal", 150);
+    goals.Time("Showing an 8 KB message (extended view)", "BM_ShowLongestMessage",
+               2);
+    goals.Ratio("Saving the marks into the packet, against a copy",
+                "BM_SaveStatusIntoPacket",
+                "BM_SaveStatusIntoPacket_CopyArchive", 1.5);
+    goals.Time("Packing 200 replies", "BM_BuildReplyPacket", 100);
+    goals.Time("Listing 100 BBSes", "BM_ListBbses", 100);
+    if (!largeBuilt) {
+    } else if (probe.ok) {
+        char figure[96];
+        std::snprintf(figure, sizeof figure, "%.1f MB peak (rest %.1f MB), read %.1f MB",
+                      probe.peakMb, probe.restMb, probe.readMb);
+        goals.Value("Memory opening and listing the packet", figure, "< 64 MB beyond rest",
+                    probe.peakMb < 64);
+        std::snprintf(figure, sizeof figure, "%.1f MB of %.1f MB of text", probe.readMb,
+                      static_cast<double>(LargeWorld().datBytes) / 1e6);
+        goals.Value("Read while listing (no message text)", figure, "< 1/10 of the text",
+                    probe.readMb * 1e6 < static_cast<double>(LargeWorld().datBytes) / 10);
+    } else {
+        goals.Value("Memory opening and listing the packet", "the probe failed", "", false);
+    }
+    return goals.Print() == 0 ? 0 : 1;
+}

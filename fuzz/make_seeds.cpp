@@ -1,0 +1,185 @@
+// Writes the starting corpus of every fuzz target, made by the packet builder as a mail door
+// would write the files: `vm_fuzz_seeds <folder>` fills <folder>/<target>/.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "formats/pdq.h"
+#include "personal/address_book.h"
+#include "personal/taglines.h"
+#include "fuzz_support.h"
+#include "reading/rtf_document.h"
+#include "settings/settings.h"
+#include "store/files.h"
+#include "support/packet_builder.h"
+
+using namespace vm;
+using namespace vm::fuzz;
+using namespace vm::testing;
+
+namespace {
+
+fs::path root;
+
+void Seed(const std::string& target, const std::string& name, const std::string& bytes) {
+    const fs::path folder = root / target;
+    fs::create_directories(folder);
+    Put(folder / name, bytes);
+}
+
+std::string FileBytes(const fs::path& file) { return ReadWholeFile(file).value_or(""); }
+
+PacketSpec Small() {
+    PacketSpec spec;
+    spec.id = kBbs;
+    BuilderArea area;
+    area.number = "12";
+    area.echoTag = "FIDO_CHAT";
+    area.title = "Fido Chat";
+    for (int i = 0; i < 3; ++i) {
+        BuilderMessage m;
+        m.from = "Ann";
+        m.to = i == 1 ? "John Reader" : "All";
+        m.subject = "Subject " + std::to_string(i);
+        m.zone = 2;
+        m.net = 332;
+        m.node = 7;
+        m.text = "\x01MSGID: 2:332/7 1234abcd\r\nHello {world} \\ there\r\n> quoted\r\n... tag\r\n";
+        area.messages.push_back(m);
+    }
+    BuilderArea empty;
+    empty.number = "3";
+    empty.echoTag = "LOCAL";
+    empty.title = "Local";
+    empty.inIndex = false;
+    spec.areas = {area, empty};
+    spec.newFiles = "FILE1.ZIP  A file\r\nFILE2.ZIP  Another\r\n";
+    return spec;
+}
+
+std::vector<PacketSpec> Packets() {
+    PacketSpec demo = DemoPacket();
+    demo.id = kBbs;
+    PacketSpec generated = GeneratedPacket(40, 4, 20, 20, 400, 25, 7);
+    generated.id = kBbs;
+    return {Small(), demo, generated};
+}
+
+ReplySpec Replies() {
+    ReplySpec spec;
+    spec.id = kBbs;
+    spec.login = "John Reader";
+    for (int i = 0; i < 3; ++i) {
+        BuilderReply r;
+        r.from = "John Reader";
+        r.to = "Ann";
+        r.subject = "Re: Subject";
+        r.echoTag = i == 2 ? "NETMAIL" : "FIDO_CHAT";
+        r.zone = 2;
+        r.net = i == 2 ? 332 : 0;
+        r.node = 7;
+        r.date = 86400LL * 20000 + 18000;
+        r.text = "Hello\r\n> AN> quoted\r\n\x01PID: x\r\n";
+        spec.replies.push_back(r);
+    }
+    spec.pdqEchoTags = {"FIDO_CHAT"};
+    return spec;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
+        return 2;
+    }
+    root = argv[1];
+    const fs::path scratch = root / ".scratch";
+    fs::create_directories(scratch);
+
+    int n = 0;
+    for (const PacketSpec& spec : Packets()) {
+        const std::string tag = std::to_string(n++);
+        const PacketFiles files = BuildPacketFiles(spec);
+        const std::string status = "12=0123\r\n1=11\r\n";
+        for (char options : {'\0', '\x01', '\x0A', '\xC2'}) {
+            Seed("packet", tag + "-" + std::to_string(int(options)),
+                 JoinParts({files.inf, files.mix, files.fti, files.dat, status,
+                            files.newFiles.value_or(""), std::string(1, options)}));
+        }
+        WritePacket(spec, scratch / "packet.zip");
+        Seed("archive", "packet" + tag, FileBytes(scratch / "packet.zip"));
+        Seed("pdq", tag, JoinParts({files.inf, SerializePdqFile(4, {"FIDO_CHAT"}), "\x01\x02"}));
+        Seed("pdq", tag + "-none", JoinParts({files.inf, "", "\x00\x05"}));
+    }
+
+    const ReplySpec replies = Replies();
+    const fs::path out = scratch / "out";
+    fs::create_directories(out);
+    WriteReplyFiles(replies, out);
+    const std::string inf = BuildPacketFiles(Small()).inf;
+    std::vector<std::string> parts = {inf, FileBytes(out / (std::string(kBbs) + ".upl"))};
+    for (const char* name : {"00001.msg", "00002.msg", "00003.msg"})
+        parts.push_back(FileBytes(out / name));
+    for (char options : {'\0', '\x01', '\x02'}) {
+        parts.resize(5);
+        parts.emplace_back(1, options);
+        Seed("outbox", "replies-" + std::to_string(int(options)), JoinParts(parts));
+    }
+    WriteReplyPacket(replies, scratch / "reply.new");
+    Seed("reply_packet", "replies", FileBytes(scratch / "reply.new"));
+    Seed("archive", "replies", FileBytes(scratch / "reply.new"));
+    WriteZip(scratch / "hostile.zip", {{"../escape.msg", "x"},
+                                       {"sub/00001.msg", "y"},
+                                       {"..\\win.msg", "z"},
+                                       {"FZ.upl", parts[1]},
+                                       {"00001.msg", "hello\r\n"}});
+    Seed("reply_packet", "hostile", FileBytes(scratch / "hostile.zip"));
+    Seed("archive", "hostile", FileBytes(scratch / "hostile.zip"));
+
+    Seed("status", "plain", JoinParts({"12=0123\r\n1=11\r\n\r\n 7=2\n", "\x0C\x00\x02\x00\x01"
+                                                                        "0123"}));
+    Seed("status", "empty", JoinParts({"", "\x01\x00\x00\x00\x01"}));
+
+    Seed("rtf", "message",
+         MessageDocument("Courier New", 18, [] {
+             std::string body;
+             AppendMessageLine(body, "Hello {world} \\ \xE9t\xE9");
+             AppendMessageLine(body, "> quoted line");
+             AppendMessageLine(body, "... a tagline");
+             return body;
+         }()));
+    Seed("rtf", "info", MessageInfoDocument("MS Sans Serif", 16, MsgidHeaderBlock("2:332/7 12ab"),
+                                            "22 Dec 26  10:00:00", "Fido Chat"));
+    Seed("rtf", "bbs", BbsInfoDocument("MS Sans Serif", 16, "Sam Sysop", "John", "Johnny"));
+    Seed("rtf", "reply", ReplyDocument("Courier New", 18, [] {
+             std::string body;
+             AppendReplyLine(body, " AN> quoted");
+             AppendReplyLine(body, "plain");
+             return body;
+         }()));
+
+    const fs::path ini = scratch / "Velmorinth.ini";
+    WindowState window;
+    window.winState = 2;
+    Settings settings;
+    settings.SortingColumn = 2;
+    WriteSettings(ini, settings, window);
+    Seed("settings", "written", FileBytes(ini));
+    Seed("settings", "odd", "[Velmorinth]\r\nSortingColumn= 3.5\r\nWinX=-1e9\r\nHorRazio=abc\r\n"
+                            "[Other]\r\nDefDest=x\r\n[velmorinth]\r\nSaveSettings=0\r\n");
+
+    Seed("address_book", "two",
+         WriteAddressBookRecord({"Ann Other", "2:332/7", "A friend\r\nfrom the club"}) +
+             WriteAddressBookRecord({"Bob", "1:105/42.1", ""}));
+    Seed("address_book", "torn", WriteAddressBookRecord({"Ann", "2:332/7", "x"}) + "Cid  ");
+    Seed("taglines", "three", WriteTaglines({"A tagline", "Another \"quoted\" one", "x"}));
+    Seed("taglines", "odd", "\"\"\r\nx\r\n\"unclosed\n\"\"\"\r");
+    Seed("signatures", "plain", JoinParts({"John", "John Reader\r\n2:332/100\r\n", "Bye\r\nJohn"}));
+    Seed("signatures", "odd", JoinParts({"../up", "a\rb\nc", ""}));
+
+    std::error_code ec;
+    fs::remove_all(scratch, ec);
+    return 0;
+}

@@ -1,0 +1,168 @@
+#include "personal/taglines.h"
+
+#include <algorithm>
+
+#include "store/files.h"
+
+namespace vm {
+
+namespace {
+
+const char* const kArchive = "tag.vmr";
+
+std::vector<std::string> Lines(std::string_view bytes) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t end = bytes.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) end = bytes.size();
+        lines.emplace_back(bytes.substr(start, end - start));
+        if (end < bytes.size() && bytes[end] == '\r' && end + 1 < bytes.size() &&
+            bytes[end + 1] == '\n')
+            ++end;
+        start = end + 1;
+    }
+    return lines;
+}
+
+// RTF text of code-page bytes: a tagline may hold braces or backslashes, which would otherwise
+// end or break the document.
+std::string EscapeRtf(std::string_view bytes) {
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        if (c == '\\' || c == '{' || c == '}') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c >= 0x80 || c < 0x20) {
+            out += "\\'";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+void SelectClamped(int& selected, std::size_t size) {
+    if (selected >= static_cast<int>(size)) selected = -1;
+}
+
+}  // namespace
+
+std::vector<std::string> ReadTaglines(std::string_view bytes) {
+    std::vector<std::string> taglines;
+    for (const auto& line : Lines(bytes)) {
+        if (line.size() < 2 || line == "\"\"") continue;
+        taglines.push_back(line.substr(1, line.size() - 2));
+    }
+    return taglines;
+}
+
+std::string WriteTaglines(const std::vector<std::string>& taglines) {
+    std::string bytes;
+    for (const auto& t : taglines)
+        if (!t.empty()) bytes += "\"" + t + "\"\r\n";
+    return bytes;
+}
+
+std::vector<std::string> LoadTaglineArchive(const ProgramFolder& folder) {
+    const auto file = FindNoCase(folder.Data(), kArchive);
+    const auto bytes = file ? ReadWholeFile(*file) : std::nullopt;
+    return bytes ? ReadTaglines(*bytes) : std::vector<std::string>{};
+}
+
+bool SaveTaglineArchive(const ProgramFolder& folder, const std::vector<std::string>& taglines) {
+    return WriteFileAtomically(ResolveNoCase(folder.Data(), kArchive), WriteTaglines(taglines));
+}
+
+void TaglineList::Assign(std::vector<std::string> items) {
+    items_ = std::move(items);
+    std::stable_sort(items_.begin(), items_.end(),
+                     [](const std::string& a, const std::string& b) { return LessNoCase(a, b); });
+}
+
+std::size_t TaglineList::Add(std::string item) {
+    auto at = std::upper_bound(
+        items_.begin(), items_.end(), item,
+        [](const std::string& a, const std::string& b) { return LessNoCase(a, b); });
+    return static_cast<std::size_t>(items_.insert(at, std::move(item)) - items_.begin());
+}
+
+void TaglineList::Remove(std::size_t index) {
+    if (index < items_.size()) items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void TaglineEditorForm::Load(const ProgramFolder& folder) {
+    list.Assign(LoadTaglineArchive(folder));
+    selected = -1;
+    current.clear();
+    deleteEnabled = false;
+}
+
+void TaglineEditorForm::Click(int index) {
+    if (index < 0 || index >= static_cast<int>(list.Items().size())) return;
+    selected = index;
+    TextChanged(list.Items()[static_cast<std::size_t>(index)]);
+    deleteEnabled = true;
+}
+
+void TaglineEditorForm::TextChanged(const std::string& text) {
+    SelectClamped(selected, list.Items().size());
+    if (selected < 0) {
+        current.clear();
+        return;
+    }
+    current = text.substr(0, kTaglineLimit);
+    // Edited in place: the item keeps its position until the list is loaded again.
+    list.MutableItems()[static_cast<std::size_t>(selected)] = current;
+}
+
+void TaglineEditorForm::New() {
+    list.Add(std::string());
+    // The empty item sorts first.
+    Click(0);
+}
+
+void TaglineEditorForm::Delete() {
+    SelectClamped(selected, list.Items().size());
+    if (selected >= 0) list.Remove(static_cast<std::size_t>(selected));
+    selected = -1;
+    deleteEnabled = false;
+}
+
+bool TaglineEditorForm::Ok(AppContext& ctx) const {
+    if (SaveTaglineArchive(ctx.folder, list.Items())) return true;
+    ctx.prompts.Message("The tagline archive could not be written.", "Velmorinth",
+                        Icon::Exclamation);
+    return false;
+}
+
+void TaglineChooserForm::Load(const ProgramFolder& folder) {
+    list.Assign(LoadTaglineArchive(folder));
+    selected = -1;
+}
+
+std::string AppendTaglineToRtf(const std::string& rtf, const std::string& tagline) {
+    // The document's closing brace, and whatever follows it, make way for the new paragraph.
+    // "\par" follows the cut directly: a blank before it would be text of the last line.
+    std::string out = rtf;
+    const std::size_t close = out.find_last_of('}');
+    if (close != std::string::npos)
+        out.erase(close);
+    else if (out.empty())
+        out = "{\\rtf1\\ansi ";
+    out += "\\par \\plain\\f6\\fs19\\b ... " + EscapeRtf(tagline) + " \\plain\\f3\\fs20 }";
+    return out;
+}
+
+void AddTaglineToMessage(AppContext& ctx, const TaglineChooserForm& form) {
+    if (form.selected < 0 || form.selected >= static_cast<int>(form.list.Items().size())) return;
+    const std::string& tagline = form.list.Items()[static_cast<std::size_t>(form.selected)];
+    ctx.messaggio.SetRtf(AppendTaglineToRtf(ctx.messaggio.Rtf(), tagline));
+    // A tagline changes the reply as typing does, so the guard asks before it is lost.
+    ctx.browser.replyModified = true;
+}
+
+}  // namespace vm

@@ -1,0 +1,72 @@
+// The tagline archive `Data/tag.vmr`, shared by every BBS, with the form models of the tagline
+// editor `frmTagline` and the chooser `frmSelTagline`, and the tagline paragraph the chooser
+// appends to the reply being edited in `messaggio`.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/app_context.h"
+
+namespace vm {
+
+inline constexpr std::size_t kTaglineLimit = 75;
+
+// The taglines of the archive's bytes, in file order: each line without its first and last
+// character; a line of two quotes and a line too short to hold two are skipped.
+std::vector<std::string> ReadTaglines(std::string_view bytes);
+// The archive's bytes: every non-empty tagline in quotes, CR LF after each.
+std::string WriteTaglines(const std::vector<std::string>& taglines);
+// The archive's taglines; a missing file gives none.
+std::vector<std::string> LoadTaglineArchive(const ProgramFolder& folder);
+bool SaveTaglineArchive(const ProgramFolder& folder, const std::vector<std::string>& taglines);
+
+// The sorted list both dialogs show: alphabetical without regard to case.
+class TaglineList {
+  public:
+    void Assign(std::vector<std::string> items);
+    // Adds an item at its sorted place and returns that index.
+    std::size_t Add(std::string item);
+    void Remove(std::size_t index);
+    const std::vector<std::string>& Items() const { return items_; }
+    std::vector<std::string>& MutableItems() { return items_; }
+
+  private:
+    std::vector<std::string> items_;
+};
+
+// `frmTagline`.
+struct TaglineEditorForm {
+    TaglineList list;            // `lstTagline`
+    int selected = -1;           // its selected index
+    std::string current;         // `txtTagline`
+    bool deleteEnabled = false;  // `Command2` "&Delete"
+
+    void Load(const ProgramFolder& folder);
+    void Click(int index);
+    // Every change of `txtTagline`: text goes into the selected item at once; with no item
+    // selected the box is emptied again.
+    void TextChanged(const std::string& text);
+    void New();     // `Command1`
+    void Delete();  // `Command2`
+    // `cmdOK`: writes the archive. False when it could not be written (the user is told).
+    bool Ok(AppContext& ctx) const;
+};
+
+// `frmSelTagline`.
+struct TaglineChooserForm {
+    TaglineList list;
+    int selected = -1;
+    void Load(const ProgramFolder& folder);
+};
+
+// The message pane's RTF with a last paragraph "... " + tagline in bold 9.5 points, after which
+// the text returns to plain 10 points. The tagline's bytes are escaped for RTF.
+std::string AppendTaglineToRtf(const std::string& rtf, const std::string& tagline);
+// The chooser's OK: appends the chosen tagline to the end of `messaggio`, wherever the caret
+// is, and marks the reply modified. Nothing without a choice.
+void AddTaglineToMessage(AppContext& ctx, const TaglineChooserForm& form);
+
+}  // namespace vm

@@ -1,0 +1,368 @@
+#include "replies/compose.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "formats/codecs.h"
+#include "formats/reply_records.h"
+#include "model/keys.h"
+#include "personal/address_book.h"
+#include "personal/signatures.h"
+#include "store/files.h"
+
+namespace vm {
+
+namespace {
+
+const char* const kTitle = "Velmorinth";
+// Blanks between an entry's title and its echo tag, so that tag and flags lie beyond the
+// visible width of the list.
+constexpr std::size_t kEntryPadding = 100;
+constexpr std::size_t kEntryTitleWidth = 80;
+
+std::string Upper(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return out;
+}
+
+// The number after the first ":" of a node key ("<pkt>:12" is area 12).
+long AreaOfNodeKey(const std::string& key) {
+    const std::size_t colon = key.find(':');
+    if (colon == std::string::npos) return 0;
+    return AreaNumberValue(std::string_view(key).substr(colon + 1));
+}
+
+NodeKind SelectedNodeKind(const AppContext& ctx) {
+    const TreeNode* node = ctx.browser.tree.Selected();
+    return node ? node->kind : NodeKind::Computer;
+}
+
+// A cell of the selected row as a box takes it: the text before any NUL of the whole field.
+std::string SelectedCell(const AppContext& ctx, std::size_t column) {
+    const Row* row = ctx.browser.list.Selected();
+    return row ? FieldText(row->Cell(column)) : std::string();
+}
+
+std::string ReplySubject(const std::string& subject) {
+    if (Upper(subject.substr(0, 3)) == "RE:") return subject;
+    return "Re: " + subject;
+}
+
+std::string ForwardSubjectOnce(const std::string& subject) {
+    if (Upper(subject).find("FWD:") != std::string::npos) return subject;
+    return "Fwd: " + subject;
+}
+
+// The frame every opening command shares: busy while the dialog loads and is filled.
+template <typename Fill>
+std::optional<ComposeForm> Open(AppContext& ctx, ComposeMode mode, Fill fill) {
+    ctx.events.SetBusy(true);
+    ComposeForm form;
+    std::optional<ComposeForm> result;
+    if (form.Load(ctx)) {
+        form.caption = ComposeCaption(mode);
+        if (fill(form)) result = std::move(form);
+    }
+    ctx.events.SetBusy(false);
+    return result;
+}
+
+}  // namespace
+
+std::string ComposeCaption(ComposeMode mode) {
+    switch (mode) {
+        case ComposeMode::NewReply:
+            return "New Reply";
+        case ComposeMode::ForwardMessage:
+            return "Forward Message";
+        case ComposeMode::EditReplyHeader:
+            return "Edit Reply Header";
+        case ComposeMode::NewMessage:
+            break;
+    }
+    return "New Message";
+}
+
+std::optional<ComposeMode> ComposeModeOfCaption(std::string_view caption) {
+    for (ComposeMode m : {ComposeMode::NewMessage, ComposeMode::NewReply,
+                          ComposeMode::ForwardMessage, ComposeMode::EditReplyHeader})
+        if (caption == ComposeCaption(m)) return m;
+    return std::nullopt;
+}
+
+std::string AreaListEntry(const InfAreaRecord& area) {
+    std::string number = std::to_string(AreaNumberValue(area.areaNumber));
+    if (number.size() < 4) number.insert(0, 4 - number.size(), '0');
+    return number + "  " + FieldText(area.title) + std::string(kEntryPadding, ' ') + "|" +
+           FieldText(area.echoTag) + "^" + std::to_string(area.flags);
+}
+
+long AreaEntryNumber(std::string_view entry) {
+    return AreaNumberValue(entry.substr(0, 5));
+}
+
+std::string AreaEntryTitle(std::string_view entry) {
+    // The title follows the number and its two blanks. Cutting at a fixed column would give a
+    // title of an area numbered 10000 or more a leading blank, and it would match nothing.
+    std::size_t start = 0;
+    while (start < entry.size() && std::isdigit(static_cast<unsigned char>(entry[start]))) ++start;
+    for (int blanks = 0; blanks < 2 && start < entry.size() && entry[start] == ' '; ++blanks)
+        ++start;
+    const std::size_t bar = entry.rfind('|');
+    std::string_view title = entry.substr(std::min(start, entry.size()), kEntryTitleWidth);
+    if (bar != std::string_view::npos && bar >= start) title = title.substr(0, bar - start);
+    return TrimTrailingBlanks(title);
+}
+
+// The echo tag and the flags are cut from the last "|", so that a "|" or "^" in a title does
+// not move them; tags never hold either.
+std::string AreaEntryEchoTag(std::string_view entry) {
+    const std::size_t bar = entry.rfind('|');
+    if (bar == std::string_view::npos) return {};
+    const std::size_t caret = entry.find('^', bar + 1);
+    return std::string(entry.substr(
+        bar + 1, caret == std::string_view::npos ? std::string_view::npos : caret - bar - 1));
+}
+
+unsigned AreaEntryFlags(std::string_view entry) {
+    const std::size_t bar = entry.rfind('|');
+    const std::size_t caret = entry.find('^', bar == std::string_view::npos ? 0 : bar + 1);
+    if (caret == std::string_view::npos) return 0;
+    const long value = LeadingNumber(entry.substr(caret + 1));
+    return value < 0 ? 0u : static_cast<unsigned>(std::min(value, 65535L));
+}
+
+bool ComposeForm::Load(AppContext& ctx) {
+    ctx.events.EnableBrowser(false);
+    ctx.events.ProcessPending();
+    bbsId = ctx.browser.CurrentBbsId();
+
+    const fs::path infFile = ctx.folder.DataFile(bbsId + ".inf");
+    const auto bytes = infFile.empty() ? std::nullopt : ReadWholeFile(infFile);
+    if (!bytes || bytes->size() < kInfHeaderSize) {
+        ctx.events.EnableBrowser(true);
+        ctx.prompts.Message("The areas of this BBS cannot be read (its information file " + bbsId +
+                                ".inf is missing from Data), so no message can be "
+                                "written.",
+                            kTitle, Icon::Exclamation);
+        return false;
+    }
+    const InfHeader header = ParseInfHeader(*bytes);
+    nomeUtente = FieldText(header.loginName);
+    aliasUtente = FieldText(header.aliasName);
+
+    const auto areas = ReadInfAreaRecords(*bytes);
+    lstAree.clear();
+    lstAree.reserve(areas.size());
+    for (std::size_t i = 0; i < areas.size(); ++i) {
+        lstAree.push_back(AreaListEntry(areas[i]));
+        const int tenth = static_cast<int>((i + 1) * 10 / areas.size());
+        if (ctx.browser.SetProgressTenth(tenth)) ctx.events.ProcessPending();
+    }
+
+    cmbFirma.assign(1, kNoSignature);
+    for (auto& name : ListSignatures(ctx.folder)) cmbFirma.push_back(std::move(name));
+    cmbFirmaSelected = 0;
+    for (std::size_t i = 1; i < cmbFirma.size(); ++i)
+        if (EqualsNoCase(cmbFirma[i], ctx.settings.DefaultSignature)) {
+            cmbFirmaSelected = static_cast<int>(i);
+            break;
+        }
+
+    ctx.events.EnableBrowser(true);
+    SelectArea(0);
+    return true;
+}
+
+void ComposeForm::SelectArea(int index) {
+    if (index < 0 || index >= static_cast<int>(lstAree.size())) {
+        lstAreeSelected = -1;
+        cmdOKEnabled = false;
+        return;
+    }
+    lstAreeSelected = index;
+    const unsigned flags = AreaEntryFlags(lstAree[static_cast<std::size_t>(index)]) & 0xFF;
+    chkPVT = (flags & kAreaOnlyPrivate) != 0;
+    chkPVTEnabled = !chkPVT;
+    if (flags & kAreaNoPrivate) {
+        chkPVT = false;
+        chkPVTEnabled = false;
+    }
+    cmdOKEnabled = (flags & kAreaMayPost) != 0;
+    txtAdd.enabled = (flags & kAreaNetmail) != 0;
+    txtFrom.enabled = (flags & kAreaAnyName) != 0;
+    txtFrom.text = (flags & kAreaUseAlias) ? aliasUtente : nomeUtente;
+}
+
+bool ComposeForm::SelectAreaNumber(long number) {
+    for (std::size_t i = 0; i < lstAree.size(); ++i)
+        if (AreaEntryNumber(lstAree[i]) == number) {
+            SelectArea(static_cast<int>(i));
+            return true;
+        }
+    return false;
+}
+
+bool ComposeForm::SelectAreaTitle(std::string_view title) {
+    const std::string wanted = TrimTrailingBlanks(FieldText(title));
+    for (std::size_t i = 0; i < lstAree.size(); ++i)
+        if (AreaEntryTitle(lstAree[i]) == wanted) {
+            SelectArea(static_cast<int>(i));
+            return true;
+        }
+    return false;
+}
+
+const std::string* ComposeForm::SelectedArea() const {
+    if (lstAreeSelected < 0 || lstAreeSelected >= static_cast<int>(lstAree.size())) return nullptr;
+    return &lstAree[static_cast<std::size_t>(lstAreeSelected)];
+}
+
+void ComposeForm::AddressLostFocus(Prompts& prompts) {
+    CheckFidoAddressBox(prompts, txtAdd.text, /*emptyAccepted=*/true);
+}
+
+void ComposeForm::TakeAddressBookChoice(const std::string& userName, const std::string& address) {
+    txtTo.text = userName;
+    txtAdd.text = address;
+}
+
+std::string ComposeForm::Signature() const {
+    if (cmbFirmaSelected < 0 || cmbFirmaSelected >= static_cast<int>(cmbFirma.size()))
+        return kNoSignature;
+    return cmbFirma[static_cast<std::size_t>(cmbFirmaSelected)];
+}
+
+std::optional<ComposeForm> OpenNewMessage(AppContext& ctx) {
+    return Open(ctx, ComposeMode::NewMessage, [&](ComposeForm& form) {
+        form.txtTo.text = TrimTrailingBlanks(ctx.settings.DefDest);
+        form.txtSubj.text.clear();
+        form.txtAdd.text.clear();
+        const TreeNode* node = ctx.browser.tree.Selected();
+        const NodeKind kind = SelectedNodeKind(ctx);
+        if (kind == NodeKind::Area && node) form.SelectAreaNumber(AreaOfNodeKey(node->key));
+        const Row* row = ctx.browser.list.Selected();
+        if (kind == NodeKind::Packet && row) {
+            const long area = AreaNumberValue(row->text);
+            if (area != 0) form.SelectAreaNumber(area);
+        }
+        if (kind == NodeKind::AddressBook && row) {
+            form.txtTo.text = row->text;
+            form.txtAdd.text = TrimTrailingBlanks(row->Cell(1));
+        }
+        return true;
+    });
+}
+
+std::optional<ComposeForm> OpenReply(AppContext& ctx) {
+    return Open(ctx, ComposeMode::NewReply, [&](ComposeForm& form) {
+        form.txtAdd.text = ctx.browser.senderAddress;
+        const TreeNode* node = ctx.browser.tree.Selected();
+        const bool hasRow = ctx.browser.list.Selected() != nullptr;
+        switch (SelectedNodeKind(ctx)) {
+            case NodeKind::Area:
+                if (hasRow) {
+                    form.txtTo.text = SelectedCell(ctx, 1);
+                    form.txtSubj.text = ReplySubject(SelectedCell(ctx, 3));
+                }
+                form.SelectAreaNumber(AreaOfNodeKey(node->key));
+                break;
+            case NodeKind::Personal:
+                if (hasRow) {
+                    form.txtTo.text = SelectedCell(ctx, 2);
+                    form.txtSubj.text = ReplySubject(SelectedCell(ctx, 4));
+                    form.SelectAreaNumber(AreaNumberValue(SelectedCell(ctx, 1)));
+                }
+                break;
+            default:
+                break;
+        }
+        return true;
+    });
+}
+
+std::optional<ComposeForm> OpenForward(AppContext& ctx) {
+    return Open(ctx, ComposeMode::ForwardMessage, [&](ComposeForm& form) {
+        form.txtAdd.text = ctx.browser.senderAddress;
+        const TreeNode* node = ctx.browser.tree.Selected();
+        const bool hasRow = ctx.browser.list.Selected() != nullptr;
+        switch (SelectedNodeKind(ctx)) {
+            case NodeKind::Outbox:
+                if (hasRow) {
+                    form.txtTo.text = SelectedCell(ctx, 2);
+                    form.txtSubj.text = ForwardSubjectOnce(SelectedCell(ctx, 3));
+                    form.SelectAreaTitle(SelectedCell(ctx, 1));
+                }
+                break;
+            case NodeKind::Area:
+                form.txtTo.text.clear();
+                if (hasRow) form.txtSubj.text = "Fwd: " + SelectedCell(ctx, 3);
+                form.SelectAreaNumber(AreaOfNodeKey(node->key));
+                break;
+            case NodeKind::Personal:
+                if (hasRow) {
+                    form.txtTo.text = SelectedCell(ctx, 2);
+                    form.txtSubj.text = "Fwd: " + SelectedCell(ctx, 4);
+                    form.SelectAreaNumber(AreaNumberValue(SelectedCell(ctx, 1)));
+                }
+                break;
+            default:
+                break;
+        }
+        return true;
+    });
+}
+
+std::optional<ComposeForm> OpenEditHeader(AppContext& ctx) {
+    const Row* row = ctx.browser.list.Selected();
+    if (!row || row->kind != RowKind::Outbox) return std::nullopt;
+    const auto key = ParseOutboxKey(row->key);
+    if (!key) return std::nullopt;
+    // The name comes from the upload records; only a message file of this program is edited.
+    if (!IsMessageFileName(key->fileName)) {
+        ctx.prompts.Message("This waiting message names no message file of the outbox (\"" +
+                                key->fileName + "\"), so its header cannot be changed.",
+                            kTitle, Icon::Exclamation);
+        return std::nullopt;
+    }
+    return Open(ctx, ComposeMode::EditReplyHeader, [&](ComposeForm& form) {
+        form.txtTo.text = SelectedCell(ctx, 2);
+        form.txtSubj.text = SelectedCell(ctx, 3);
+        form.cmbFirmaEnabled = false;
+        form.txtAdd.text.clear();
+        if (key->node != 0)
+            form.txtAdd.text = std::to_string(key->zone) + ":" + std::to_string(key->net) + "/" +
+                               std::to_string(key->node) + "." + std::to_string(key->point);
+        form.SelectAreaTitle(SelectedCell(ctx, 1));
+        if (SelectedNodeKind(ctx) == NodeKind::Outbox) {
+            const fs::path upl = ctx.folder.OutFile(form.bbsId + ".upl");
+            const auto bytes = upl.empty() ? std::nullopt : ReadWholeFile(upl);
+            for (const UplRecord& r : ReadUplRecords(bytes.value_or(""))) {
+                const std::string name = FieldText(r.fileName);
+                if (IsMessageFileName(name) && EqualsNoCase(name, key->fileName)) {
+                    form.txtFrom.text = FieldText(r.from);
+                    break;
+                }
+            }
+        }
+        return true;
+    });
+}
+
+std::optional<ComposeForm> OpenCompose(AppContext& ctx, ComposeMode mode) {
+    switch (mode) {
+        case ComposeMode::NewReply:
+            return OpenReply(ctx);
+        case ComposeMode::ForwardMessage:
+            return OpenForward(ctx);
+        case ComposeMode::EditReplyHeader:
+            return OpenEditHeader(ctx);
+        case ComposeMode::NewMessage:
+            break;
+    }
+    return OpenNewMessage(ctx);
+}
+
+}  // namespace vm

@@ -1,0 +1,138 @@
+#include "replies/outbox_delete.h"
+
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "formats/codecs.h"
+#include "model/keys.h"
+#include "navigation/tree.h"
+#include "store/files.h"
+
+namespace vm {
+
+namespace {
+
+const char* const kTitle = "Velmorinth";
+
+void TellForeignNames(AppContext& ctx, const std::vector<std::string>& names) {
+    if (names.empty()) return;
+    std::string list;
+    for (const auto& n : names) list += (list.empty() ? "\"" : ", \"") + n + "\"";
+    ctx.prompts.Message(
+        "The outbox holds waiting messages whose record names no message file of "
+        "this program (" +
+            list + "); they were left untouched.",
+        kTitle, Icon::Exclamation);
+}
+
+bool RemoveFile(const fs::path& file) {
+    std::error_code ec;
+    fs::remove(file, ec);
+    return !ec || !fs::exists(file);
+}
+
+}  // namespace
+
+bool RewriteUplFile(AppContext& ctx, const std::string& bbsId, const std::string& fileName,
+                    const std::optional<UplRecord>& replacement) {
+    if (!IsMessageFileName(fileName)) {
+        ctx.prompts.Message("\"" + fileName +
+                                "\" is not a message file of the outbox; nothing "
+                                "was changed.",
+                            kTitle, Icon::Exclamation);
+        return false;
+    }
+    const fs::path upl = ctx.folder.OutFile(bbsId + ".upl");
+    const auto bytes = upl.empty() ? std::nullopt : ReadWholeFile(upl);
+    if (!bytes || bytes->size() < kUplHeaderSize) {
+        ctx.prompts.Message(
+            "The outbox's record file " + bbsId + ".upl cannot be read; nothing was changed.",
+            kTitle, Icon::Exclamation);
+        return false;
+    }
+
+    // Records are copied as the bytes they are, so a rewrite changes nothing it does not mean
+    // to; the header goes first, unchanged.
+    std::string out = bytes->substr(0, kUplHeaderSize);
+    std::vector<std::string> leftOut;
+    std::vector<std::string> foreign;
+    bool found = false;
+    const std::size_t count = UplRecordCount(bytes->size());
+    out.reserve(kUplHeaderSize + (count + 1) * kUplRecordSize);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string_view record =
+            std::string_view(*bytes).substr(kUplHeaderSize + i * kUplRecordSize, kUplRecordSize);
+        const std::string name = FieldText(ParseUplRecord(record).fileName);
+        if (!IsMessageFileName(name)) {
+            foreign.push_back(name);
+            out.append(record);
+        } else if (!EqualsNoCase(name, fileName)) {
+            out.append(record);
+        } else {
+            found = true;
+            if (replacement)
+                out += SerializeUplRecord(*replacement);
+            else
+                leftOut.push_back(name);
+        }
+    }
+    if (!found) {
+        ctx.prompts.Message(
+            "The waiting message " + fileName + " is no longer in the outbox; nothing was changed.",
+            kTitle, Icon::Exclamation);
+        return false;
+    }
+    if (!WriteFileAtomically(upl, out)) {
+        ctx.prompts.Message(
+            "The outbox's record file " + bbsId + ".upl cannot be written; it was left as it was.",
+            kTitle, Icon::Exclamation);
+        return false;
+    }
+    // Only once the records no longer name them: a failed rewrite keeps every message whole.
+    for (const auto& name : leftOut) RemoveFile(ResolveNoCase(ctx.folder.Out(), name));
+    TellForeignNames(ctx, foreign);
+    return true;
+}
+
+void DeleteWaitingMessage(AppContext& ctx) {
+    Browser& b = ctx.browser;
+    const Row* row = b.list.Selected();
+    if (!row || row->kind != RowKind::Outbox) return;
+    const auto key = ParseOutboxKey(row->key);
+    if (!key) return;
+    if (!IsMessageFileName(key->fileName)) {
+        TellForeignNames(ctx, {key->fileName});
+        return;
+    }
+    if (ctx.prompts.AskYesNo("Delete current message?", kTitle, Icon::Question, false) !=
+        Answer::Yes)
+        return;
+
+    const std::string id = b.CurrentBbsId();
+    bool deleted = true;
+    if (b.list.Size() == 1) {
+        // The last waiting message: its record file and the message files go, a waiting change
+        // of the subscribed areas stays for the reply packet.
+        const fs::path upl = ctx.folder.OutFile(id + ".upl");
+        if (!upl.empty() && !RemoveFile(upl)) {
+            deleted = false;
+            ctx.prompts.Message("The outbox's record file " + id + ".upl cannot be deleted.",
+                                kTitle, Icon::Exclamation);
+        }
+        if (deleted)
+            for (const auto& name : ListFiles(ctx.folder.Out(), "*.msg"))
+                if (IsMessageFileName(name)) RemoveFile(ctx.folder.Out() / name);
+    } else {
+        deleted = RewriteUplFile(ctx, id, key->fileName, std::nullopt);
+    }
+    if (deleted && EqualsNoCase(b.curMsg, key->fileName)) {
+        // The text being edited belongs to a message that is gone: saving it at the guard would
+        // bring back a message file without a record.
+        b.replyModified = false;
+        b.curMsg.clear();
+    }
+    OpenNode(ctx, b.tree.selectedKey);
+}
+
+}  // namespace vm

@@ -1,0 +1,27 @@
+// Rewriting the outbox's record file `<id>.upl` without one message or with one record
+// replaced, and the "&Delete" command on a waiting message.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "formats/reply_records.h"
+#include "model/app_context.h"
+
+namespace vm {
+
+// Rewrites `Out/<bbsId>.upl` through a temporary file: the header and every record as they
+// are, except the records of `fileName`, which are replaced by `replacement`, or left out (and
+// their message file deleted) when there is none. Records naming no message file of this
+// program are kept untouched and the user is told once. False, after telling the user, when
+// the name is not a message file name or the file cannot be read or written; the old file then
+// stays as it was.
+bool RewriteUplFile(AppContext& ctx, const std::string& bbsId, const std::string& fileName,
+                    const std::optional<UplRecord>& replacement);
+
+// "&Delete": asks "Delete current message?"; Yes removes the selected waiting message and its
+// record (the only one: the record file and the message files, an area-change file stays),
+// then lists the node again.
+void DeleteWaitingMessage(AppContext& ctx);
+
+}  // namespace vm

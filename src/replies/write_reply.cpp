@@ -1,0 +1,427 @@
+#include "replies/write_reply.h"
+
+#include <cctype>
+#include <cstdio>
+#include <ctime>
+#include <system_error>
+
+#include "formats/codecs.h"
+#include "formats/reply_records.h"
+#include "model/keys.h"
+#include "navigation/tree.h"
+#include "personal/signatures.h"
+#include "reading/message_status.h"
+#include "reading/viewer.h"
+#include "replies/outbox_delete.h"
+#include "replies/outbox_editing.h"
+#include "store/files.h"
+
+namespace vm {
+
+namespace {
+
+const char* const kTitle = "Velmorinth";
+const char* const kLineEnd = "\r\n";
+constexpr std::size_t kQuoteWidth = 70;
+constexpr std::size_t kForwardWidth = 80;
+constexpr std::size_t kQuoteMarkReach = 10;
+// Message files keep five digits: the highest number a new message may take.
+constexpr long kLastMessageNumber = 99999;
+constexpr std::int64_t kWordMax = 65535;
+
+// A part of an address: blanks ignored, an optional sign, then the digits up to the first
+// other character; no digits is 0. Runs of digits too long for any field stop growing, so the
+// range check still refuses them.
+std::int64_t AddressNumber(std::string_view text) {
+    std::string packed;
+    for (char c : text)
+        if (c != ' ' && c != '\t') packed += c;
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < packed.size() && (packed[i] == '-' || packed[i] == '+')) negative = packed[i++] == '-';
+    std::int64_t value = 0;
+    for (; i < packed.size() && std::isdigit(static_cast<unsigned char>(packed[i])); ++i)
+        if (value <= 0x7FFFFFFF) value = value * 10 + (packed[i] - '0');
+    return negative ? -value : value;
+}
+
+bool IsQuoted(std::string_view line) {
+    return line.substr(0, kQuoteMarkReach).find('>') != std::string_view::npos;
+}
+
+// "AR> text" becomes "AR>> text".
+std::string Requote(std::string_view line) {
+    std::string out(line);
+    out.insert(out.find('>') + 1, 1, '>');
+    return out;
+}
+
+std::string TrimRight(std::string_view text) {
+    std::size_t end = text.size();
+    while (end > 0 && text[end - 1] == ' ') --end;
+    return std::string(text.substr(0, end));
+}
+
+std::string TrimLeft(std::string_view text) {
+    std::size_t start = 0;
+    while (start < text.size() && text[start] == ' ') ++start;
+    return std::string(text.substr(start));
+}
+
+// A line that starts a paragraph of its own: it is never joined to the text being wrapped.
+bool EndsParagraph(std::string_view line) {
+    return TrimRight(line).empty() || IsQuoted(line);
+}
+
+const std::string* SelectedOutboxFileName(const AppContext& ctx, std::string& storage) {
+    const Row* row = ctx.browser.list.Selected();
+    if (!row || row->kind != RowKind::Outbox) return nullptr;
+    const auto key = ParseOutboxKey(row->key);
+    if (!key) return nullptr;
+    storage = key->fileName;
+    return &storage;
+}
+
+// The record file with `record` added at its end, written whole through a temporary file. A
+// new file starts with the header made from the unpacked packet's INF file.
+bool AppendUplRecord(AppContext& ctx, const std::string& id, const UplRecord& record) {
+    const fs::path upl = ctx.folder.OutFile(id + ".upl");
+    if (upl.empty()) return false;
+    std::string bytes = ReadWholeFile(upl).value_or("");
+    if (bytes.size() < kUplHeaderSize) {
+        bytes = SerializeUplHeader(MakeUplHeaderFromInf(ctx.folder.WorkFile(id + ".inf")));
+    } else {
+        // A torn last record would shift every record after it.
+        bytes.resize(kUplHeaderSize + UplRecordCount(bytes.size()) * kUplRecordSize);
+    }
+    bytes += SerializeUplRecord(record);
+    return WriteFileAtomically(upl, bytes);
+}
+
+UplRecord RecordOfForm(const AppContext& ctx, const ComposeForm& form, const FidoAddress& address) {
+    UplRecord r;
+    r.from = form.txtFrom.text;
+    r.to = form.txtTo.text;
+    r.subject = form.txtSubj.text;
+    r.destZone = static_cast<unsigned>(address.zone);
+    r.destNet = static_cast<unsigned>(address.net);
+    r.destNode = static_cast<unsigned>(address.node);
+    r.destPoint = static_cast<unsigned>(address.point);
+    r.messageAttributes =
+        (form.chkPVT ? kPrivateFlag : 0u) | (form.txtAdd.enabled ? kNetmailFlag : 0u);
+    r.date = UplDateFromLocalSeconds(ctx.clock.NowLocalSeconds());
+    if (const std::string* area = form.SelectedArea()) {
+        r.echoTag = AreaEntryEchoTag(*area);
+        r.areaFlags = AreaEntryFlags(*area);
+    }
+    return r;
+}
+
+// The body of a new message, reply or forward, signature included.
+std::string MessageBody(AppContext& ctx, const ComposeForm& form, ComposeMode mode) {
+    const long long now = ctx.clock.NowLocalSeconds();
+    std::string body;
+    if (mode == ComposeMode::NewMessage) {
+        body = "At " + ctx.clock.GeneralDateTime(now) + " " + form.txtFrom.text + " wrote to " +
+               form.txtTo.text + kLineEnd + kLineEnd + kLineEnd + kLineEnd;
+    } else {
+        body = ExpandReplyHeader(ctx.settings.ReplyString,
+                                 {form.txtTo.text, form.txtFrom.text, form.txtSubj.text, now});
+        const auto lines = TextLines(ctx.messaggio.PlainText());
+        body += mode == ComposeMode::NewReply
+                    ? QuoteAnsweredText(lines, QuoteInitials(form.txtTo.text))
+                    : CopyForwardedText(lines);
+    }
+    const std::string signature = form.Signature();
+    if (!AppendSignature(ctx.folder, signature, body))
+        ctx.prompts.Message("The signature \"" + signature +
+                                "\" cannot be read; the message is written without it.",
+                            kTitle, Icon::Exclamation);
+    return body;
+}
+
+bool WriteNewMessage(AppContext& ctx, ComposeForm& form, ComposeMode mode, UplRecord record,
+                     const std::function<void()>& unload) {
+    const auto name = NextMessageFileNameIn(ctx.folder.Out());
+    if (!name || LeadingNumber(*name) > kLastMessageNumber) {
+        ctx.prompts.Message(
+            "The outbox already holds the message 99999.msg, the highest number "
+            "a message file can have. Send the reply packet before writing "
+            "another message.",
+            kTitle, Icon::Exclamation);
+        return false;
+    }
+    record.fileName = *name;
+    const std::string body = MessageBody(ctx, form, mode);
+
+    // The message file first, then its record: a failure at either step leaves the outbox as
+    // it was, never a record without its text.
+    const fs::path file = ResolveNoCase(ctx.folder.Out(), *name);
+    if (!WriteFileAtomically(file, body)) {
+        ctx.prompts.Message("The message file " + *name +
+                                " cannot be written into the outbox. Nothing was written.",
+                            kTitle, Icon::Exclamation);
+        return false;
+    }
+    if (!AppendUplRecord(ctx, form.bbsId, record)) {
+        std::error_code ec;
+        fs::remove(file, ec);
+        ctx.prompts.Message("The outbox's record file " + form.bbsId +
+                                ".upl cannot be written. Nothing was written.",
+                            kTitle, Icon::Exclamation);
+        return false;
+    }
+
+    if (mode == ComposeMode::NewReply || mode == ComposeMode::ForwardMessage) {
+        MarkSelectedMessage(
+            ctx, mode == ComposeMode::NewReply ? MarkCode::Replied : MarkCode::Forwarded);
+        SaveMessageStatus(ctx);
+    }
+    OpenNewMessageForEditing(ctx, unload);
+    ctx.browser.replyModified = false;
+    return true;
+}
+
+bool ReplaceHeader(AppContext& ctx, ComposeForm& form, UplRecord record,
+                   const std::function<void()>& unload) {
+    std::string storage;
+    const std::string* name = SelectedOutboxFileName(ctx, storage);
+    if (!name) {
+        ctx.prompts.Message("Please choose a Reply to edit", kTitle, Icon::None);
+        return false;
+    }
+    record.fileName = *name;
+    if (!RewriteUplFile(ctx, form.bbsId, *name, record)) return false;
+
+    if (unload) unload();
+    Browser& b = ctx.browser;
+    const int position = b.list.selected;
+    const int sortColumn = b.list.sortColumn;
+    OpenNode(ctx, b.tree.selectedKey);
+    // The edited message is shown again; the remembered place only serves when its row cannot
+    // be found, since a sorted list has put it elsewhere than its record's place.
+    int shown = position < static_cast<int>(b.list.Size()) ? position : -1;
+    for (std::size_t i = 0; i < b.list.Size(); ++i) {
+        const auto key = ParseOutboxKey(b.list.Rows()[i].key);
+        if (key && EqualsNoCase(key->fileName, *name)) {
+            shown = static_cast<int>(i);
+            break;
+        }
+    }
+    b.list.selected = shown;
+    if (shown >= 0) ShowListItem(ctx);
+    b.list.sortColumn = sortColumn;
+    b.list.SortOnce();
+    return true;
+}
+
+}  // namespace
+
+FidoAddress ParseFidoAddress(std::string_view text, bool enabled) {
+    FidoAddress a;
+    if (!enabled) return a;
+    constexpr auto npos = std::string_view::npos;
+    const std::size_t colon = text.find(':');
+    const std::size_t slash = text.find('/');
+    const std::size_t dot = text.find('.');
+    if (colon != npos) a.zone = AddressNumber(text.substr(0, colon));
+    if (colon != npos && slash != npos && slash > colon)
+        a.net = AddressNumber(text.substr(colon + 1, slash - colon - 1));
+    if (dot != npos) {
+        if (slash != npos && dot > slash)
+            a.node = AddressNumber(text.substr(slash + 1, dot - slash - 1));
+        a.point = AddressNumber(text.substr(dot + 1));
+    } else if (slash != npos) {
+        a.node = AddressNumber(text.substr(slash + 1));
+    }
+    return a;
+}
+
+bool FitsUplRecord(const FidoAddress& a) {
+    for (std::int64_t part : {a.zone, a.net, a.node, a.point})
+        if (part < 0 || part > kWordMax) return false;
+    return true;
+}
+
+std::string QuoteInitials(std::string_view name) {
+    std::string initials;
+    if (name.empty()) return initials;
+    initials += name[0];
+    for (std::size_t i = 1; i < name.size(); ++i)
+        if (name[i - 1] == ' ') initials += name[i];
+    return initials;
+}
+
+std::string ReplyHeaderDateTime(long long localSeconds) {
+    const std::time_t t = static_cast<std::time_t>(localSeconds);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char text[80];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d %02d-%02d-%04d", tm.tm_hour, tm.tm_min,
+                  tm.tm_sec, tm.tm_mon + 1, tm.tm_mday, tm.tm_year + 1900);
+    return text;
+}
+
+std::string ExpandReplyHeader(std::string_view templ, const ReplyHeaderFields& fields) {
+    std::string out;
+    std::size_t pending = 0;
+    std::size_t i = 0;
+    while (i < templ.size()) {
+        if (templ[i] != '{') {
+            ++i;
+            continue;
+        }
+        const std::size_t close = templ.find('}', i);
+        if (close == std::string_view::npos) break;
+        const std::string_view token = templ.substr(i, close - i + 1);
+        std::optional<std::string> value;
+        if (token == "{To}")
+            value = fields.to;
+        else if (token == "{From}")
+            value = fields.from;
+        else if (token == "{Subj}")
+            value = fields.subject;
+        else if (token == "{D/T}")
+            value = ReplyHeaderDateTime(fields.nowLocalSeconds);
+        else if (token == "{}")
+            value = kLineEnd;
+        // An unknown token stays in the literal text, written as it stands.
+        if (value) {
+            out.append(templ.substr(pending, i - pending));
+            out += *value;
+            pending = close + 1;
+        }
+        i = close + 1;
+    }
+    out.append(templ.substr(pending));
+    out += kLineEnd;
+    return out;
+}
+
+std::vector<std::string> TextLines(std::string_view text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) end = text.size();
+        lines.emplace_back(text.substr(start, end - start));
+        if (end < text.size() && text[end] == '\r' && end + 1 < text.size() &&
+            text[end + 1] == '\n')
+            ++end;
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::string QuoteAnsweredText(const std::vector<std::string>& lines, std::string_view initials) {
+    const std::string prefix = std::string(initials) + ">";
+    std::string out;
+    auto write = [&](std::string_view line) {
+        out += prefix;
+        out.append(line);
+        out += kLineEnd;
+    };
+    std::size_t next = 0;
+    while (next < lines.size()) {
+        std::string line = lines[next++];
+        if (IsQuoted(line)) {
+            out += Requote(line);
+            out += kLineEnd;
+            continue;
+        }
+        std::string carry;
+        bool wrapped = false;
+        while (carry.size() + line.size() > kQuoteWidth) {
+            const std::string text = carry + line;
+            std::size_t k = kQuoteWidth;
+            for (std::size_t pos = kQuoteWidth; pos >= 1; --pos)
+                if (text[pos - 1] == ' ') {
+                    k = pos;
+                    break;
+                }
+            write(std::string_view(text).substr(0, k));
+            wrapped = true;
+            line = TrimRight(line);
+            const std::string rest = carry + line;
+            carry = rest.size() > k ? rest.substr(k) : std::string();
+            line.clear();
+            // The paragraph goes on with the next line, one blank between its words and the
+            // carried ones; an empty or quoted line starts a paragraph of its own.
+            if (!carry.empty() && next < lines.size() && !EndsParagraph(lines[next]))
+                line = " " + TrimLeft(lines[next++]);
+        }
+        if (!wrapped || !(carry + line).empty()) write(carry + line);
+    }
+    return out;
+}
+
+std::string CopyForwardedText(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& line : lines) {
+        if (IsQuoted(line)) {
+            out += Requote(line);
+            out += kLineEnd;
+            continue;
+        }
+        std::string_view rest = line;
+        while (rest.size() > kForwardWidth) {
+            out.append(rest.substr(0, kForwardWidth));
+            out += kLineEnd;
+            rest.remove_prefix(kForwardWidth);
+        }
+        out.append(rest);
+        out += kLineEnd;
+    }
+    return out;
+}
+
+bool AppendSignature(const ProgramFolder& folder, const std::string& name, std::string& out) {
+    if (name == kNoSignature) return true;
+    const auto text = ReadSignatureText(folder, name);
+    if (!text) return false;
+    for (const std::string& line : TextLines(*text)) {
+        if (line.empty()) continue;
+        out += line;
+        out += kLineEnd;
+    }
+    return true;
+}
+
+bool ComposeOk(AppContext& ctx, ComposeForm& form, const std::function<void()>& unload) {
+    const auto mode = form.Mode();
+    if (!mode) return true;
+    if (!form.cmdOKEnabled || !form.SelectedArea()) return false;
+    if (form.bbsId.empty() || !IsPlainName(form.bbsId + ".upl")) return false;
+
+    const FidoAddress address = ParseFidoAddress(form.txtAdd.text, form.txtAdd.enabled);
+    if (!FitsUplRecord(address)) {
+        ctx.prompts.Message("The address \"" + form.txtAdd.text +
+                                "\" cannot be used: zone, net, node and point must each be a "
+                                "number from 0 to 65535.",
+                            kTitle, Icon::Exclamation);
+        return false;
+    }
+    const UplRecord record = RecordOfForm(ctx, form, address);
+    if (*mode == ComposeMode::EditReplyHeader) return ReplaceHeader(ctx, form, record, unload);
+    return WriteNewMessage(ctx, form, *mode, record, unload);
+}
+
+void OpenNewMessageForEditing(AppContext& ctx, const std::function<void()>& unload) {
+    if (unload) unload();
+    Browser& b = ctx.browser;
+    const TreeNode* selected = b.tree.Selected();
+    if (!selected || selected->kind != NodeKind::Outbox) {
+        const std::string key = b.CurrentBbsId() + ":outbox";
+        const TreeNode* outbox = b.tree.Find(key);
+        if (!outbox) return;
+        b.tree.Expand(outbox->parentKey);
+        b.tree.selectedKey = key;
+    }
+    OpenNode(ctx, b.tree.selectedKey);
+    if (b.list.Empty()) return;
+    b.list.selected = static_cast<int>(b.list.Size()) - 1;
+    ShowListItem(ctx);
+    if (!EditMode(ctx)) ToggleBodyEditing(ctx);
+}
+
+}  // namespace vm

@@ -1,0 +1,251 @@
+#include "shell/compose_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+#include "formats/code_page.h"
+#include "replies/write_reply.h"
+#include "shell/layout.h"
+#include "shell/user_list_dialog.h"
+
+namespace vm::shell {
+
+namespace {
+
+// Design geometry in twips inside the dialog.
+struct Twips {
+    int left, top, width, height;
+};
+constexpr int kDialogWidth = 6180;
+constexpr int kDialogHeight = 4605;
+constexpr int kControlHeight = 315;
+
+AddressBookChooser& DefaultChooser() {
+    static AddressBookChooser chooser = &ChooseAddressBookEntry;
+    return chooser;
+}
+
+}  // namespace
+
+void SetDefaultAddressBookChooser(AddressBookChooser chooser) {
+    DefaultChooser() = std::move(chooser);
+}
+
+ComposeDialog::ComposeDialog(vm::AppContext& ctx, vm::ComposeForm form, QWidget* mainWindow)
+    : QDialog(mainWindow, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowCloseButtonHint),
+      ctx_(ctx),
+      form_(std::move(form)),
+      mainWindow_(mainWindow),
+      chooser_(DefaultChooser()) {
+    setObjectName(QStringLiteral("frmMessaggio"));
+    setModal(true);
+    BuildWidgets();
+    ShowForm();
+}
+
+void ComposeDialog::BuildWidgets() {
+    const double px = TwipsPerPixel(mainWindow_ ? mainWindow_ : this);
+    auto place = [px](QWidget* w, Twips t) {
+        w->setGeometry(qRound(t.left / px), qRound(t.top / px), qRound(t.width / px),
+                       qRound(t.height / px));
+    };
+    QFont dialogFont(QStringLiteral("MS Sans Serif"));
+    dialogFont.setPointSizeF(8.25);
+    QFont controlFont = dialogFont;
+    dialogFont.setBold(true);
+    setFont(dialogFont);
+
+    auto label = [&](const char* text, Twips t) {
+        auto* l = new QLabel(QString::fromUtf8(text), this);
+        l->setFont(controlFont);
+        place(l, t);
+        return l;
+    };
+    auto box = [&](const char* name, Twips t) {
+        auto* e = new QLineEdit(this);
+        e->setObjectName(QString::fromUtf8(name));
+        e->setFont(controlFont);
+        place(e, t);
+        return e;
+    };
+
+    label("From:", {150, 150, 800, kControlHeight});
+    txtFrom_ = box("txtFrom", {975, 150, 5115, kControlHeight});
+    label("To:", {150, 525, 360, kControlHeight});
+    command1_ = new QPushButton(QStringLiteral("..."), this);
+    command1_->setObjectName(QStringLiteral("Command1"));
+    command1_->setFont(controlFont);
+    command1_->setAutoDefault(false);
+    place(command1_, {525, 525, 390, kControlHeight});
+    txtTo_ = box("txtTo", {975, 525, 2715, kControlHeight});
+    label("Address:", {3825, 525, 735, kControlHeight});
+    txtAdd_ = box("txtAdd", {4575, 525, 1515, kControlHeight});
+    label("Subject:", {150, 900, 800, kControlHeight});
+    txtSubj_ = box("txtSubj", {975, 900, 5115, kControlHeight});
+    label("Private:", {150, 1275, 800, kControlHeight});
+    chkPVT_ = new QCheckBox(this);
+    chkPVT_->setObjectName(QStringLiteral("chkPVT"));
+    place(chkPVT_, {975, 1275, 315, kControlHeight});
+    label("Signature:", {2700, 1275, 810, kControlHeight});
+    cmbFirma_ = new QComboBox(this);
+    cmbFirma_->setObjectName(QStringLiteral("cmbFirma"));
+    cmbFirma_->setFont(controlFont);
+    cmbFirma_->setEditable(false);
+    place(cmbFirma_, {3525, 1275, 2565, kControlHeight});
+    label("Area:", {150, 1650, 800, kControlHeight});
+    lstAree_ = new QListWidget(this);
+    lstAree_->setObjectName(QStringLiteral("lstAree"));
+    lstAree_->setFont(controlFont);
+    // The echo tag and flags lie far to the right of every entry, out of sight.
+    lstAree_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lstAree_->setUniformItemSizes(true);
+    place(lstAree_, {975, 1650, 5115, 2400});
+    cmdOK_ = new QPushButton(QStringLiteral("&OK"), this);
+    cmdOK_->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK_->setFont(controlFont);
+    cmdOK_->setDefault(true);
+    place(cmdOK_, {3525, 4125, 1215, 390});
+    cmdCancel_ = new QPushButton(QStringLiteral("&Cancel"), this);
+    cmdCancel_->setObjectName(QStringLiteral("cmdCancel"));
+    cmdCancel_->setFont(controlFont);
+    cmdCancel_->setAutoDefault(false);
+    place(cmdCancel_, {4875, 4125, 1215, 390});
+
+    setFixedSize(qRound(kDialogWidth / px), qRound(kDialogHeight / px));
+    txtAdd_->installEventFilter(this);
+
+    connect(lstAree_, &QListWidget::currentRowChanged, this, &ComposeDialog::AreaClicked);
+    connect(cmbFirma_, &QComboBox::currentIndexChanged, this,
+            [this](int index) { form_.cmbFirmaSelected = index; });
+    connect(chkPVT_, &QCheckBox::toggled, this, [this](bool on) { form_.chkPVT = on; });
+    connect(command1_, &QPushButton::clicked, this, &ComposeDialog::ChooseUser);
+    connect(cmdOK_, &QPushButton::clicked, this, &ComposeDialog::Ok);
+    connect(cmdCancel_, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void ComposeDialog::ReadBoxes() {
+    auto read = [this](QLineEdit* e, vm::ComposeBox& b) {
+        b.text = vm::EncodeText(e->text().toStdString(), ctx_.codePage);
+    };
+    read(txtFrom_, form_.txtFrom);
+    read(txtTo_, form_.txtTo);
+    read(txtAdd_, form_.txtAdd);
+    read(txtSubj_, form_.txtSubj);
+    form_.chkPVT = chkPVT_->isChecked();
+    form_.cmbFirmaSelected = cmbFirma_->currentIndex();
+}
+
+void ComposeDialog::ShowForm() {
+    showing_ = true;
+    const char* page = ctx_.codePage;
+    auto show = [page](QLineEdit* e, const vm::ComposeBox& b, std::size_t limit) {
+        const QString text = QString::fromStdString(vm::DecodeText(b.text, page));
+        // The limit holds the user's typing; a longer text the program puts in stays whole.
+        e->setMaxLength(std::max<int>(static_cast<int>(limit), static_cast<int>(text.size())));
+        if (e->text() != text) e->setText(text);
+        e->setEnabled(b.enabled);
+    };
+    show(txtFrom_, form_.txtFrom, vm::kComposeFromLimit);
+    show(txtTo_, form_.txtTo, vm::kComposeToLimit);
+    show(txtAdd_, form_.txtAdd, vm::kComposeAddressLimit);
+    show(txtSubj_, form_.txtSubj, vm::kComposeSubjectLimit);
+    {
+        const QSignalBlocker block(chkPVT_);
+        chkPVT_->setChecked(form_.chkPVT);
+        chkPVT_->setEnabled(form_.chkPVTEnabled);
+    }
+    {
+        const QSignalBlocker block(cmbFirma_);
+        if (cmbFirma_->count() != static_cast<int>(form_.cmbFirma.size())) {
+            cmbFirma_->clear();
+            for (const auto& name : form_.cmbFirma)
+                cmbFirma_->addItem(QString::fromStdString(vm::DecodeText(name, page)));
+        }
+        cmbFirma_->setCurrentIndex(form_.cmbFirmaSelected);
+        cmbFirma_->setEnabled(form_.cmbFirmaEnabled);
+    }
+    {
+        const QSignalBlocker block(lstAree_);
+        if (lstAree_->count() != static_cast<int>(form_.lstAree.size())) {
+            lstAree_->clear();
+            QStringList entries;
+            entries.reserve(static_cast<qsizetype>(form_.lstAree.size()));
+            for (const auto& entry : form_.lstAree)
+                entries << QString::fromStdString(vm::DecodeText(entry, page));
+            lstAree_->addItems(entries);
+        }
+        lstAree_->setCurrentRow(form_.lstAreeSelected);
+    }
+    cmdOK_->setEnabled(form_.cmdOKEnabled);
+    setWindowTitle(QString::fromStdString(form_.caption));
+    showing_ = false;
+}
+
+void ComposeDialog::showEvent(QShowEvent* event) {
+    CenterOnMainWindow(this, mainWindow_);
+    QDialog::showEvent(event);
+}
+
+bool ComposeDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == txtAdd_ && event->type() == QEvent::FocusOut && !showing_) {
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        // Only a move of the focus inside the dialog is leaving the box; a window switch or a
+        // popup is not.
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) AddressLeft();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void ComposeDialog::AreaClicked(int row) {
+    if (showing_) return;
+    ReadBoxes();
+    form_.SelectArea(row);
+    ShowForm();
+}
+
+void ComposeDialog::AddressLeft() {
+    ReadBoxes();
+    form_.AddressLostFocus(ctx_.prompts);
+    ShowForm();
+}
+
+void ComposeDialog::ChooseUser() {
+    if (!chooser_) return;
+    ReadBoxes();
+    if (auto choice = chooser_(ctx_, this)) {
+        form_.TakeAddressBookChoice(choice->first, choice->second);
+        ShowForm();
+    }
+}
+
+void ComposeDialog::Ok() {
+    ReadBoxes();
+    if (vm::ComposeOk(ctx_, form_, [this] { hide(); }))
+        accept();
+    else if (!isVisible())
+        reject();
+    else
+        ShowForm();
+}
+
+bool RunComposeCommand(vm::AppContext& ctx, QWidget* parent, vm::ComposeMode mode) {
+    auto form = vm::OpenCompose(ctx, mode);
+    if (!form) return false;
+    ComposeDialog dialog(ctx, std::move(*form), parent);
+    const bool written = dialog.exec() == QDialog::Accepted;
+    if (written && mode != vm::ComposeMode::EditReplyHeader && parent) {
+        if (auto* pane = parent->window()->findChild<QWidget*>(QStringLiteral("messaggio")))
+            pane->setFocus();
+    }
+    return written;
+}
+
+}  // namespace vm::shell

@@ -1,0 +1,112 @@
+#include "shell/qt_line_printer.h"
+
+#include <QCoreApplication>
+#include <QFontDatabase>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <memory>
+
+#include "reading/print_save.h"
+
+namespace vm::shell {
+
+namespace {
+
+QPrinter* sharedPrinter = nullptr;
+
+void DeleteSharedPrinter() {
+    delete sharedPrinter;
+    sharedPrinter = nullptr;
+}
+
+// Listings are laid out in 79 columns and boxed with "=": a fixed-pitch face keeps the box
+// square, at the size a printer's own default face has.
+QFont ListingFont(QPrinter& printer) {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSizeF(10);
+    return QFont(font, &printer);
+}
+
+}  // namespace
+
+QtLinePrinter::QtLinePrinter(QPrinter& printer, QWidget* parent, Dialog dialog,
+                             const char* codePage)
+    : printer_(printer), parent_(parent), dialog_(dialog), codePage_(codePage) {}
+
+QtLinePrinter::~QtLinePrinter() {
+    End();
+}
+
+bool QtLinePrinter::Begin() {
+    if (dialog_ == Dialog::Skip) return true;
+    QPrintDialog dialog(&printer_, parent_);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool QtLinePrinter::StartJob() {
+    if (painter_) return true;
+    if (!ok_) return false;
+    auto painter = std::make_unique<QPainter>();
+    if (!painter->begin(&printer_)) {
+        ok_ = false;
+        return false;
+    }
+    painter->setFont(ListingFont(printer_));
+    painter->setPen(Qt::black);
+    painter_ = painter.release();
+    y_ = 0;
+    pages_ = 1;
+    return true;
+}
+
+void QtLinePrinter::PrintLine(const std::string& line) {
+    if (!StartJob()) return;
+    const QFontMetricsF metrics(painter_->font(), &printer_);
+    const double pageHeight = printer_.pageRect(QPrinter::DevicePixel).height();
+    if (y_ > 0 && y_ + metrics.height() > pageHeight) {
+        if (!printer_.newPage()) {
+            ok_ = false;
+            End();
+            return;
+        }
+        ++pages_;
+        y_ = 0;
+    }
+    painter_->drawText(QPointF(0, y_ + metrics.ascent()),
+                       QString::fromStdString(vm::DecodeText(line, codePage_)));
+    y_ += metrics.lineSpacing();
+    ++lines_;
+}
+
+void QtLinePrinter::End() {
+    if (!painter_) return;
+    if (!painter_->end()) ok_ = false;
+    delete painter_;
+    painter_ = nullptr;
+}
+
+QPrinter& SharedPrinter() {
+    if (!sharedPrinter) {
+        sharedPrinter = new QPrinter(QPrinter::HighResolution);
+        // A QPrinter must go before the application that its print system belongs to.
+        qAddPostRoutine(DeleteSharedPrinter);
+    }
+    return *sharedPrinter;
+}
+
+void RunPrint(vm::AppContext& ctx, QWidget* parent) {
+    QtLinePrinter printer(SharedPrinter(), parent, QtLinePrinter::Dialog::Show, ctx.codePage);
+    vm::PrintListItem(ctx, printer);
+    printer.End();
+    if (!printer.Ok())
+        ctx.prompts.Message("The printer did not accept the print job: nothing more was printed.",
+                            "Velmorinth", vm::Icon::Exclamation);
+}
+
+void RunPrintSetup(QWidget* parent) {
+    QPrintDialog dialog(&SharedPrinter(), parent);
+    dialog.exec();
+}
+
+}  // namespace vm::shell

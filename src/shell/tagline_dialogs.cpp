@@ -1,0 +1,178 @@
+#include "shell/tagline_dialogs.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "formats/code_page.h"
+#include "shell/layout.h"
+
+namespace vm::shell {
+
+namespace {
+
+QString Decode(const std::string& bytes, const char* codePage) {
+    return QString::fromStdString(vm::DecodeText(bytes, codePage));
+}
+
+std::string Encode(const QString& text, const char* codePage) {
+    return vm::EncodeText(text.toStdString(), codePage);
+}
+
+void FillList(QListWidget* list, const std::vector<std::string>& items, const char* codePage) {
+    list->clear();
+    for (const auto& item : items) list->addItem(Decode(item, codePage));
+}
+
+QPushButton* Button(const char* caption, const char* name, QWidget* parent) {
+    auto* b = new QPushButton(QString::fromUtf8(caption), parent);
+    b->setObjectName(QString::fromUtf8(name));
+    return b;
+}
+
+}  // namespace
+
+TaglineEditorDialog::TaglineEditorDialog(vm::AppContext& ctx, QWidget* mainWindow)
+    : QDialog(mainWindow), ctx_(ctx), mainWindow_(mainWindow) {
+    setObjectName(QStringLiteral("frmTagline"));
+    setWindowTitle(QStringLiteral("Tagline Editor"));
+    setModal(true);
+    form_.Load(ctx_.folder);
+
+    auto* frame = new QGroupBox(QStringLiteral("Tagline Archive:"), this);
+    frame->setObjectName(QStringLiteral("Frame1"));
+    list_ = new QListWidget(frame);
+    list_->setObjectName(QStringLiteral("lstTagline"));
+    text_ = new QLineEdit(frame);
+    text_->setObjectName(QStringLiteral("txtTagline"));
+    text_->setMaxLength(static_cast<int>(vm::kTaglineLimit));
+    auto* newButton = Button("&New", "Command1", frame);
+    delete_ = Button("&Delete", "Command2", frame);
+    auto* ok = Button("&OK", "cmdOK", this);
+    ok->setDefault(true);
+    auto* cancel = Button("&Cancel", "cmdCancel", this);
+
+    connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (showing_ || row < 0) return;
+        form_.Click(row);
+        Show();
+    });
+    connect(text_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (showing_) return;
+        form_.TextChanged(Encode(text, ctx_.codePage));
+        Show();
+    });
+    connect(newButton, &QPushButton::clicked, this, [this] {
+        form_.New();
+        Show();
+        text_->setFocus();
+    });
+    connect(delete_, &QPushButton::clicked, this, [this] {
+        form_.Delete();
+        Show();
+    });
+    connect(ok, &QPushButton::clicked, this, &TaglineEditorDialog::Accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* inner = new QGridLayout(frame);
+    inner->addWidget(list_, 0, 0, 1, 2);
+    inner->addWidget(new QLabel(QStringLiteral("Current Tagline:"), frame), 1, 0, 1, 2);
+    inner->addWidget(text_, 2, 0, 1, 2);
+    auto* frameButtons = new QHBoxLayout;
+    frameButtons->addStretch();
+    frameButtons->addWidget(newButton);
+    frameButtons->addWidget(delete_);
+    inner->addLayout(frameButtons, 3, 0, 1, 2);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(frame);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+    resize(560, 360);
+    Show();
+}
+
+void TaglineEditorDialog::Show() {
+    showing_ = true;
+    const auto& items = form_.list.Items();
+    bool same = list_->count() == static_cast<int>(items.size());
+    for (int i = 0; same && i < list_->count(); ++i)
+        same = list_->item(i)->text() == Decode(items[static_cast<std::size_t>(i)], ctx_.codePage);
+    if (!same) {
+        // An edited item only changes its text; anything else rebuilds the list.
+        if (list_->count() == static_cast<int>(items.size()) && form_.selected >= 0)
+            list_->item(form_.selected)->setText(Decode(items[form_.selected], ctx_.codePage));
+        else
+            FillList(list_, items, ctx_.codePage);
+    }
+    list_->setCurrentRow(form_.selected);
+    const QString current = Decode(form_.current, ctx_.codePage);
+    if (text_->text() != current) text_->setText(current);
+    delete_->setEnabled(form_.deleteEnabled);
+    showing_ = false;
+}
+
+void TaglineEditorDialog::showEvent(QShowEvent* event) {
+    CenterOnMainWindow(this, mainWindow_);
+    QDialog::showEvent(event);
+}
+
+void TaglineEditorDialog::Accept() {
+    CenterOnMainWindow(this, mainWindow_);
+    if (form_.Ok(ctx_)) accept();
+}
+
+TaglineChooserDialog::TaglineChooserDialog(vm::AppContext& ctx, QWidget* mainWindow)
+    : QDialog(mainWindow), ctx_(ctx), mainWindow_(mainWindow) {
+    setObjectName(QStringLiteral("frmSelTagline"));
+    setWindowTitle(QStringLiteral("Select a Tagline:"));
+    setModal(true);
+    form_.Load(ctx_.folder);
+
+    list_ = new QListWidget(this);
+    list_->setObjectName(QStringLiteral("lstTagline"));
+    FillList(list_, form_.list.Items(), ctx_.codePage);
+    auto* ok = Button("&OK", "cmdOK", this);
+    ok->setDefault(true);
+    auto* cancel = Button("&Cancel", "cmdCancel", this);
+    connect(ok, &QPushButton::clicked, this, &TaglineChooserDialog::Accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(list_);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+    resize(520, 300);
+}
+
+void TaglineChooserDialog::showEvent(QShowEvent* event) {
+    CenterOnMainWindow(this, mainWindow_);
+    QDialog::showEvent(event);
+}
+
+void TaglineChooserDialog::Accept() {
+    QListWidgetItem* item = list_->currentItem();
+    form_.selected = item && item->isSelected() ? list_->row(item) : -1;
+    vm::AddTaglineToMessage(ctx_, form_);
+    accept();
+}
+
+void RunTaglineEditor(vm::AppContext& ctx, QWidget* parent) {
+    TaglineEditorDialog(ctx, parent).exec();
+}
+
+void RunAddTagline(vm::AppContext& ctx, QWidget* parent) {
+    TaglineChooserDialog(ctx, parent).exec();
+}
+
+}  // namespace vm::shell

@@ -1,0 +1,368 @@
+// The program under faults, run as a user runs it: a download folder that is gone, read-only
+// or a file, a full disk, a Data folder that refuses files, damaged packets, status files,
+// reply packets and settings, and a process killed in the middle of a rewrite. Each time the
+// user is told where it matters, the program goes on working, and nothing waiting is lost.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "formats/reply_records.h"
+#include "formats/status_file.h"
+#include "navigation/add_bbs.h"
+#include "navigation/listings.h"
+#include "navigation/packets_fixture.h"
+#include "navigation/tree.h"
+#include "personal/address_book.h"
+#include "reading/message_status.h"
+#include "reading/viewer.h"
+#include "replies/outbox_delete.h"
+#include "replies/outbox_editing.h"
+#include "replies/reply_packet.h"
+#include "settings/settings.h"
+#include "store/archive.h"
+#include "store/files.h"
+
+namespace vm::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs `body` in a child process. `fileLimit` caps the size of every file it writes, as a full
+// disk does; with `killed` the first write past it kills the child (SIGXFSZ), as a crash or a
+// power cut would, otherwise the write fails. Returns the wait status.
+int inChild(rlim_t fileLimit, bool killed, const std::function<int()>& body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::signal(SIGXFSZ, killed ? SIG_DFL : SIG_IGN);
+        const struct rlimit r{fileLimit, fileLimit};
+        ::setrlimit(RLIMIT_FSIZE, &r);
+        ::_exit(body());
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return status;
+}
+
+// Runs `body` in a child for which `readOnly` cannot be written: as root, which ignores
+// permissions, the child becomes the unprivileged user 65534 and owns everything else of the
+// test's folder. Returns the child's exit code (-1 when it did not exit).
+int withReadOnlyFolder(const fs::path& testRoot, const fs::path& readOnly,
+                       const std::function<int()>& body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::geteuid() == 0) {
+            for (const auto& entry : fs::recursive_directory_iterator(testRoot))
+                ::lchown(entry.path().c_str(), 65534, 65534);
+            ::chown(testRoot.c_str(), 65534, 65534);
+            ::chown(readOnly.c_str(), 0, 0);
+            ::chmod(readOnly.c_str(), 0755);
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(100);
+        } else {
+            ::chmod(readOnly.c_str(), 0555);
+        }
+        ::_exit(body());
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::chmod(readOnly.c_str(), 0755);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool Shown(const FakePrompts& prompts, const std::string& part) {
+    for (const auto& m : prompts.Messages())
+        if (m.find(part) != std::string::npos) return true;
+    return false;
+}
+
+struct FaultApp : NavApp {
+    PacketSpec spec = SamplePacket();
+    fs::path packet;
+
+    FaultApp() {
+        Register(spec);
+        packet = AddPacket(spec, "MYBBS.MO1", 60);
+        StartBrowser(ctx);
+    }
+
+    // The BBS, its packet and area 12 opened, and the first message read.
+    void ReadFirstMessage() {
+        OpenNode(ctx, "MYBBS");
+        OpenNode(ctx, "MYBBS.MO1");
+        OpenNode(ctx, "MYBBS.MO1:12");
+        browser.list.selected = 0;
+        ShowListItem(ctx);
+    }
+
+    std::optional<std::string> MarksInPacket() {
+        const fs::path check = temp.Path() / "check";
+        fs::create_directories(check);
+        EmptyFolder(check);
+        ExtractAll(packet, check);
+        const auto exp = ReadWholeFile(check / "MYBBS.Exp");
+        if (!exp) return std::nullopt;
+        return FindAreaMarks(*exp, 12);
+    }
+
+    // Two waiting messages in Out, owned by MYBBS.
+    void WriteOutbox() {
+        ReplySpec replies;
+        replies.id = "MYBBS";
+        for (const char* to : {"Ann", "Bob"}) {
+            BuilderReply r;
+            r.to = to;
+            r.subject = "Hello";
+            r.echoTag = "FIDO_CHAT";
+            r.text = std::string("For ") + to + "\r\n";
+            replies.replies.push_back(r);
+        }
+        WriteReplyFiles(replies, root / "Out");
+        browser.outboxOwner = "MYBBS";
+    }
+};
+
+TEST(Faults, ARemovedDownloadFolderIsReportedAndTheProgramGoesOn) {
+    FaultApp app;
+    fs::remove_all(app.downloads);
+    OpenNode(app.ctx, "MYBBS");
+    EXPECT_TRUE(Shown(app.prompts, "cannot be found")) << ::testing::PrintToString(app.prompts.Messages());
+    // Opening a packet node left from before tells what is wrong and keeps nothing half-done.
+    app.browser.tree.Add("MYBBS", "MYBBS.MO1", "MYBBS.MO1", NodeKind::Packet);
+    OpenNode(app.ctx, "MYBBS.MO1");
+    EXPECT_TRUE(Shown(app.prompts, "Invalid Blue Wave mail packet"));
+    EXPECT_EQ(app.browser.openPacketMarker, "MYBBS.mik");
+    OpenNode(app.ctx, "MyComputer");
+    EXPECT_EQ(app.browser.list.Size(), 1u);
+}
+
+TEST(Faults, ADownloadFolderThatIsAFileIsReported) {
+    FaultApp app;
+    NavApp::WriteFile(app.root / "Data" / "MYBBS.dir", app.DownloadFolder() + "MYBBS.MO1/\r\n");
+    OpenNode(app.ctx, "MYBBS");
+    EXPECT_TRUE(Shown(app.prompts, "cannot be found"));
+    EXPECT_EQ(app.browser.list.Size(), 0u);
+}
+
+TEST(Faults, AReadOnlyDownloadFolderKeepsTheWaitingMessagesAndTellsAboutTheMarks) {
+    FaultApp app;
+    app.ReadFirstMessage();
+    app.WriteOutbox();
+    const std::string packetBefore = NavApp::ReadFile(app.packet);
+    const std::string uplBefore = NavApp::ReadFile(app.root / "Out" / "MYBBS.upl");
+
+    const int code = withReadOnlyFolder(app.temp.Path(), app.downloads, [&] {
+        // Leaving for the root stores the marks into the packet and packs the outbox: both
+        // need the download folder.
+        OpenNode(app.ctx, "MyComputer");
+        if (!Shown(app.prompts, "The message marks cannot be stored in the packet")) return 1;
+        if (!Shown(app.prompts, "The waiting messages stay in the outbox")) return 2;
+        if (ReadWholeFile(app.root / "Out" / "MYBBS.upl") != uplBefore) return 3;
+        if (!ExistsNoCase(app.root / "Out", "00002.msg")) return 4;
+        // Still usable: the BBS lists its packets again.
+        OpenNode(app.ctx, "MYBBS");
+        if (app.browser.list.Size() != 1) return 5;
+        return 0;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(NavApp::ReadFile(app.packet), packetBefore);
+    EXPECT_EQ(NavApp::ReadFile(app.root / "Out" / "MYBBS.upl"), uplBefore);
+}
+
+TEST(Faults, AFullDiskWhileUnpackingIsReportedAsSuch) {
+    FaultApp app;
+    app.spec.areas[0].messages[0].text = std::string(200'000, 'x') + "\r\n";
+    app.packet = app.AddPacket(app.spec, "MYBBS.MO1", 60);
+    OpenNode(app.ctx, "MYBBS");
+    const int status = inChild(32 << 10, false, [&] {
+        OpenNode(app.ctx, "MYBBS.MO1");
+        if (!Shown(app.prompts, "cannot be unpacked")) return 1;
+        if (Shown(app.prompts, "Invalid Blue Wave mail packet")) return 2;
+        if (app.browser.openPacketMarker != "MYBBS.mik") return 3;
+        return 0;
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // With room again, the same packet opens.
+    OpenNode(app.ctx, "MYBBS.MO1");
+    EXPECT_EQ(app.browser.openPacketMarker, "MYBBS.MO1");
+    EXPECT_TRUE(app.prompts.Messages().empty());
+}
+
+TEST(Faults, AFullDiskWhileSavingTheMarksIsReported) {
+    FaultApp app;
+    app.ReadFirstMessage();
+    const int status = inChild(1, false, [&] {
+        OpenNode(app.ctx, "MYBBS.MO1:3");
+        return Shown(app.prompts, "The message marks cannot be saved") ? 0 : 1;
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(Faults, AStoreThatRefusesFilesIsReportedWhenABbsIsAdded) {
+    FaultApp app;
+    fs::remove_all(app.root / "Data");
+    NavApp::WriteFile(app.root / "Data", "a file where the folder should be");
+    app.prompts.files.push_back(app.packet.string());
+    AddBbs(app.ctx);
+    EXPECT_TRUE(Shown(app.prompts, "The BBS MYBBS cannot be added"));
+    EXPECT_FALSE(Shown(app.prompts, "Invalid Blue Wave mail packet"));
+    EXPECT_EQ(app.browser.list.Size(), 0u);
+}
+
+TEST(Faults, ATruncatedPacketIsInvalidAndTheOtherPacketsStillOpen) {
+    FaultApp app;
+    const fs::path good = app.AddPacket(app.spec, "MYBBS.TU1", 30);
+    const std::string bytes = NavApp::ReadFile(app.packet);
+    NavApp::WriteFile(app.packet, bytes.substr(0, bytes.size() / 2));
+    OpenNode(app.ctx, "MYBBS");
+    OpenNode(app.ctx, "MYBBS.MO1");
+    EXPECT_TRUE(Shown(app.prompts, "Invalid Blue Wave mail packet"));
+    OpenNode(app.ctx, "MYBBS.TU1");
+    EXPECT_EQ(app.browser.openPacketMarker, "MYBBS.TU1");
+    EXPECT_EQ(app.browser.list.Size(), 4u);  // Personal, New Files and the two areas
+}
+
+TEST(Faults, AStatusFileOfGarbageListsUnreadAndTakesTheNewMarks) {
+    FaultApp app;
+    std::string garbage = "\x01\x02garbage=\xFF\r\r\n12\n=7=abc\0\0zz\r\n999999999999999999=1";
+    garbage += std::string(3000, '\x7F');
+    app.spec.extraMembers = {{"MYBBS.Exp", garbage}};
+    app.packet = app.AddPacket(app.spec, "MYBBS.MO1", 60);
+    app.ReadFirstMessage();
+    EXPECT_EQ(app.browser.list.Size(), 5u);
+    OpenNode(app.ctx, "MyComputer");
+    const auto marks = app.MarksInPacket();
+    ASSERT_TRUE(marks.has_value());
+    EXPECT_EQ(marks->substr(0, 1), "1");
+    EXPECT_TRUE(app.prompts.Messages().empty());
+}
+
+TEST(Faults, AReplyPacketThatCannotBeReadIsLeftAsItIs) {
+    FaultApp app;
+    const fs::path reply = app.downloads / "MYBBS.new";
+    NavApp::WriteFile(reply, "PK\x03\x04 not really a reply packet");
+    OpenNode(app.ctx, "MYBBS");
+    EXPECT_TRUE(Shown(app.prompts, "cannot be read"));
+    EXPECT_EQ(NavApp::ReadFile(reply), "PK\x03\x04 not really a reply packet");
+    OpenNode(app.ctx, "MYBBS.MO1");
+    EXPECT_EQ(app.browser.openPacketMarker, "MYBBS.MO1");
+}
+
+// A reply packet whose records and entries name files outside Out: nothing outside Out is
+// read as a message, written or deleted, whatever the user does with the rows.
+TEST(Faults, AReplyPacketNamingFilesOutsideOutTouchesNothingOutside) {
+    FaultApp app;
+    const fs::path descriptor = app.root / "Data" / "MYBBS.dir";
+    const std::string descriptorBefore = NavApp::ReadFile(descriptor);
+    std::string upl = SerializeUplHeader(MakeUplHeader("", ""));
+    for (const char* name : {"../Data/MYBBS.dir", "/etc/passwd", "..\\Data\\MYBBS.dir", "00001.msg"}) {
+        UplRecord r;
+        r.to = "Ann";
+        r.subject = name;
+        r.fileName = name;
+        upl += SerializeUplRecord(r);
+    }
+    WriteZip(app.downloads / "MYBBS.new", {{"MYBBS.upl", upl},
+                                           {"00001.msg", "Hello\r\n"},
+                                           {"../Data/MYBBS.dir", "hijacked"},
+                                           {"sub/00002.msg", "x"}});
+    OpenNode(app.ctx, "MYBBS");
+    OpenNode(app.ctx, "MYBBS:outbox");
+    ASSERT_EQ(app.browser.list.Size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        app.browser.list.selected = i;
+        ShowListItem(app.ctx);
+        app.messaggio.plain = "overwritten\n";
+        app.browser.replyModified = true;
+        SaveEditedReply(app.ctx);
+    }
+    for (int i = 0; i < 3; ++i) {
+        OpenNode(app.ctx, "MYBBS:outbox");
+        app.browser.list.selected = 0;
+        app.prompts.answers = {Answer::Yes};
+        DeleteWaitingMessage(app.ctx);
+    }
+    OpenNode(app.ctx, "MyComputer");
+    EXPECT_EQ(NavApp::ReadFile(descriptor), descriptorBefore);
+    EXPECT_FALSE(fs::exists(app.root / "MYBBS.dir"));
+    EXPECT_EQ(std::vector<std::string>(ListFiles(app.root / "Data", "*")),
+              (std::vector<std::string>{"MYBBS.dir", "MYBBS.inf", "MYBBS.Log"}));
+}
+
+TEST(Faults, ASettingsFileOfGarbageReadsAsDefaultsAndIsWrittenBack) {
+    FaultApp app;
+    const fs::path ini = app.root / "Velmorinth.ini";
+    std::string garbage = "\xFF\xFE[Velmorinth\r\n=\r\nSortingColumn=\x01\x02\r\nWinState=9e99\r\n";
+    garbage += std::string(5000, '\0');
+    NavApp::WriteFile(ini, garbage);
+    const LoadedSettings loaded = LoadSettings(ini, {});
+    EXPECT_EQ(loaded.settings.SortingColumn, 0);
+    EXPECT_EQ(loaded.window.winState, 0);
+    EXPECT_EQ(loaded.settings.ReplyString, Settings{}.ReplyString);
+    Settings chosen = loaded.settings;
+    chosen.SortingColumn = 2;
+    ASSERT_TRUE(WriteSettings(ini, chosen, loaded.window));
+    EXPECT_EQ(LoadSettings(ini, {}).settings.SortingColumn, 2);
+}
+
+// Each rewrite of the program, killed once the new file has 4 bytes: the old file stays whole.
+TEST(Faults, AProcessKilledInTheMiddleOfAWriteLeavesTheOldFileWhole) {
+    FaultApp app;
+    app.ReadFirstMessage();
+    OpenNode(app.ctx, "MYBBS.MO1:3");  // the marks of area 12 are in Work now
+    app.WriteOutbox();
+    ASSERT_TRUE(BuildReplyPacket(app.ctx));
+    const fs::path book = app.root / "Data" / "MYBBS.abk";
+    ASSERT_TRUE(AppendAddressBookEntry(app.folder, "MYBBS", {"Ann", "2:332/7", "friend"}));
+    const fs::path ini = app.root / "Velmorinth.ini";
+    ASSERT_TRUE(WriteSettings(ini, app.settings, app.window));
+    const fs::path status = app.root / "Work" / "MYBBS.Exp";
+
+    const std::vector<fs::path> files = {app.downloads / "MYBBS.new", status, book, ini,
+                                         app.packet};
+    std::vector<std::string> before;
+    for (const auto& f : files) before.push_back(NavApp::ReadFile(f));
+    ASSERT_FALSE(before[1].empty());
+
+    const std::vector<std::pair<std::string, std::function<void()>>> writes = {
+        {"reply packet",
+         [&] {
+             NavApp::WriteFile(app.root / "Out" / "00003.msg", "one more\r\n");
+             BuildReplyPacket(app.ctx);
+         }},
+        {"status file",
+         [&] {
+             OpenNode(app.ctx, "MYBBS.MO1:12");
+             for (int i = 0; i < 5; ++i) {
+                 app.browser.list.selected = i;
+                 MarkSelectedMessage(app.ctx, MarkCode::Replied);
+             }
+             OpenNode(app.ctx, "MYBBS.MO1:3");
+         }},
+        {"address book",
+         [&] { AppendAddressBookEntry(app.folder, "MYBBS", {"Bob", "1:105/42", "x"}); }},
+        {"settings", [&] {
+             Settings changed = app.settings;
+             changed.ReplyString = "changed";
+             WriteSettings(ini, changed, app.window);
+         }},
+        {"marks into the packet", [&] { StoreStatusInPacket(app.ctx); }},
+    };
+    for (const auto& [name, write] : writes) {
+        SCOPED_TRACE(name);
+        const int code = inChild(4, true, [&] {
+            write();
+            return 0;
+        });
+        EXPECT_TRUE(WIFSIGNALED(code) && WTERMSIG(code) == SIGXFSZ) << code;
+        for (std::size_t i = 0; i < files.size(); ++i)
+            EXPECT_EQ(NavApp::ReadFile(files[i]), before[i]) << files[i];
+    }
+}
+
+}  // namespace
+}  // namespace vm::testing

@@ -1,0 +1,147 @@
+// The tagline archive, the editor's and the chooser's form models, and the tagline paragraph
+// added to the reply being edited.
+#include "personal/taglines.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "reading/rtf_reader.h"
+#include "support/fakes.h"
+
+namespace vm {
+namespace {
+
+std::string ReadFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const fs::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+TEST(TaglineArchive, QuotesInsideATaglineSurviveAndOddLinesAreSkipped) {
+    const std::vector<std::string> taglines{"He said \"hi\"", "\"", "Plain one"};
+    const std::string bytes = WriteTaglines(taglines);
+    EXPECT_EQ(bytes, "\"He said \"hi\"\"\r\n\"\"\"\r\n\"Plain one\"\r\n");
+    EXPECT_EQ(ReadTaglines(bytes), taglines);
+
+    // A hand-written empty tagline, a line too short to be quoted, a last line without CR LF.
+    EXPECT_EQ(ReadTaglines("\"\"\r\n\"One\"\r\nx\r\n\r\n\"Two\""),
+              (std::vector<std::string>{"One", "Two"}));
+    EXPECT_EQ(WriteTaglines({"", "A", ""}), "\"A\"\r\n");
+}
+
+struct TaglineEditor : ::testing::Test {
+    testing::TestApp app;
+    fs::path Archive() const { return app.root / "Data" / "tag.vmr"; }
+};
+
+TEST_F(TaglineEditor, ListIsSortedWithoutRegardToCaseAndMissingFileGivesNone) {
+    TaglineEditorForm empty;
+    empty.Load(app.folder);
+    EXPECT_TRUE(empty.list.Items().empty());
+
+    WriteFile(Archive(), "\"banana\"\r\n\"Cherry\"\r\n\"apple\"\r\n");
+    TaglineEditorForm form;
+    form.Load(app.folder);
+    EXPECT_EQ(form.list.Items(), (std::vector<std::string>{"apple", "banana", "Cherry"}));
+    EXPECT_FALSE(form.deleteEnabled);
+}
+
+TEST_F(TaglineEditor, TypingGoesIntoTheSelectedItemInPlaceAndNowhereWithoutOne) {
+    WriteFile(Archive(), "\"apple\"\r\n\"banana\"\r\n");
+    TaglineEditorForm form;
+    form.Load(app.folder);
+    form.TextChanged("typed");
+    EXPECT_EQ(form.current, "");
+    EXPECT_EQ(form.list.Items(), (std::vector<std::string>{"apple", "banana"}));
+
+    form.Click(0);
+    EXPECT_EQ(form.current, "apple");
+    EXPECT_TRUE(form.deleteEnabled);
+    form.TextChanged("zebra " + std::string(80, 'z'));
+    EXPECT_EQ(form.current.size(), kTaglineLimit);
+    EXPECT_EQ(form.list.Items()[0], form.current);  // stays first until loaded again
+    ASSERT_TRUE(form.Ok(app.ctx));
+    EXPECT_EQ(ReadFile(Archive()), "\"" + form.current + "\"\r\n\"banana\"\r\n");
+}
+
+TEST_F(TaglineEditor, NewTwiceWritesNothingAndDeleteDisablesItself) {
+    WriteFile(Archive(), "\"keep\"\r\n\"drop\"\r\n");
+    TaglineEditorForm form;
+    form.Load(app.folder);
+    form.New();
+    form.New();
+    EXPECT_EQ(form.selected, 0);
+    EXPECT_EQ(form.current, "");
+    EXPECT_EQ(form.list.Items().size(), 4u);
+
+    form.Click(2);  // "drop"
+    form.Delete();
+    EXPECT_FALSE(form.deleteEnabled);
+    EXPECT_EQ(form.selected, -1);
+    form.Delete();  // nothing selected: nothing removed
+    EXPECT_EQ(form.list.Items(), (std::vector<std::string>{"", "", "keep"}));
+    ASSERT_TRUE(form.Ok(app.ctx));
+    EXPECT_EQ(ReadFile(Archive()), "\"keep\"\r\n");
+}
+
+TEST_F(TaglineEditor, CancelLeavesTheArchiveAndOkCreatesIt) {
+    TaglineEditorForm form;
+    form.Load(app.folder);
+    form.New();
+    form.TextChanged("first");
+    EXPECT_FALSE(fs::exists(Archive()));  // nothing is written before OK
+    ASSERT_TRUE(form.Ok(app.ctx));
+    EXPECT_EQ(ReadFile(Archive()), "\"first\"\r\n");
+}
+
+// The last paragraph of the pane's document after the chooser's OK.
+RtfParagraph LastParagraph(const std::string& rtf) {
+    const RtfDocument doc = ParseRtf(rtf);
+    return doc.paragraphs.empty() ? RtfParagraph{} : doc.paragraphs.back();
+}
+
+TEST(AppendTaglineToRtf, AddsABoldParagraphAtTheEndAndReturnsToPlainText) {
+    const std::string reply =
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Courier New;}}\n\\plain\\f0\\fs20 Hello}";
+    const std::string once = AppendTaglineToRtf(reply, "Tag {one} \\ \xe8");
+    EXPECT_EQ(once,
+              "{\\rtf1\\ansi{\\fonttbl{\\f0 Courier New;}}\n\\plain\\f0\\fs20 Hello"
+              "\\par \\plain\\f6\\fs19\\b ... Tag \\{one\\} \\\\ \\'e8 \\plain\\f3\\fs20 }");
+    const RtfParagraph tag = LastParagraph(once);
+    ASSERT_FALSE(tag.runs.empty());
+    EXPECT_EQ(tag.Text(), "... Tag {one} \\ \xe8 ");
+    EXPECT_TRUE(tag.runs[0].bold);
+    EXPECT_EQ(tag.runs[0].halfPoints, 19);
+
+    const RtfDocument twice = ParseRtf(AppendTaglineToRtf(once, "Second"));
+    ASSERT_EQ(twice.paragraphs.size(), 3u);
+    EXPECT_EQ(twice.paragraphs[0].Text(), "Hello");
+    EXPECT_EQ(twice.paragraphs[1].Text(), "... Tag {one} \\ \xe8 ");
+    EXPECT_EQ(twice.paragraphs[2].Text(), "... Second ");
+}
+
+TEST(AddTaglineToMessage, AppendsTheChosenTaglineAndMarksTheReplyModified) {
+    testing::TestApp app;
+    WriteFile(app.root / "Data" / "tag.vmr", "\"Beta\"\r\n\"alpha\"\r\n");
+    app.messaggio.rtf = "{\\rtf1 Text}";
+    TaglineChooserForm form;
+    form.Load(app.folder);
+    ASSERT_EQ(form.list.Items(), (std::vector<std::string>{"alpha", "Beta"}));
+
+    AddTaglineToMessage(app.ctx, form);  // no choice: the message stays
+    EXPECT_EQ(app.messaggio.rtf, "{\\rtf1 Text}");
+    EXPECT_FALSE(app.browser.replyModified);
+
+    form.selected = 1;
+    AddTaglineToMessage(app.ctx, form);
+    EXPECT_EQ(app.messaggio.rtf,
+              "{\\rtf1 Text\\par \\plain\\f6\\fs19\\b ... Beta \\plain\\f3\\fs20 }");
+    EXPECT_TRUE(app.browser.replyModified);
+}
+
+}  // namespace
+}  // namespace vm

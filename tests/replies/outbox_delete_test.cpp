@@ -1,0 +1,133 @@
+#include "replies/outbox_delete.h"
+
+#include <gtest/gtest.h>
+
+#include "formats/codecs.h"
+#include "navigation/tree.h"
+#include "replies/outbox_editing.h"
+#include "store/files.h"
+#include "support/fakes.h"
+#include "support/packet_builder.h"
+
+namespace vm {
+namespace {
+
+using testing::TestApp;
+
+// The OutBox of BBS "DEMO" listed with the given waiting messages.
+struct DeleteTest : ::testing::Test {
+    TestApp app;
+    testing::ReplySpec replies;
+
+    void Outbox(const std::vector<std::string>& recipients, bool pdq = false) {
+        for (const auto& to : recipients)
+            replies.replies.push_back(
+                {"John", to, "Subj", "CHAT", 0x20, 0, 0, 0, 0, 0, 1000, "", to + "\r\n"});
+        if (pdq) replies.pdqEchoTags = {"CHAT"};
+        testing::WriteReplyFiles(replies, app.folder.Out());
+        List();
+    }
+
+    void List() {
+        app.browser.openPacketMarker = "DEMO.mik";
+        app.browser.outboxOwner = "DEMO";
+        auto& tree = app.browser.tree;
+        tree.Clear();
+        tree.Add("", "MyComputer", "My Computer", NodeKind::Computer);
+        tree.Add("MyComputer", "DEMO", "Demo", NodeKind::Bbs);
+        tree.Add("DEMO", "DEMO:outbox", "OutBox", NodeKind::Outbox);
+        tree.selectedKey = "DEMO:outbox";
+        OpenNode(app.ctx, "DEMO:outbox");
+    }
+
+    std::string Upl() { return ReadWholeFile(app.folder.Out() / "DEMO.upl").value_or(""); }
+    std::vector<std::string> OutFiles() { return ListFiles(app.folder.Out()); }
+};
+
+TEST_F(DeleteTest, DeletingTheSecondOfThreeKeepsTheOthersInOrder) {
+    Outbox({"One", "Two", "Three"});
+    const std::string before = Upl();
+    app.browser.list.selected = 1;
+    app.prompts.answers = {Answer::Yes};
+    DeleteWaitingMessage(app.ctx);
+
+    EXPECT_EQ(app.prompts.Questions(), std::vector<std::string>{"Delete current message?"});
+    EXPECT_EQ(Upl(), before.substr(0, 256 + 320) + before.substr(256 + 640));
+    EXPECT_EQ(OutFiles(), (std::vector<std::string>{"00001.msg", "00003.msg", "DEMO.upl"}));
+    EXPECT_EQ(app.browser.list.Size(), 2u);
+    EXPECT_EQ(NextMessageFileNameIn(app.folder.Out()), "00004.msg");
+}
+
+TEST_F(DeleteTest, DeletingTheOnlyMessageKeepsTheAreaChanges) {
+    Outbox({"One"}, /*pdq=*/true);
+    ASSERT_EQ(OutFiles(), (std::vector<std::string>{"00001.msg", "DEMO.pdq", "DEMO.upl"}));
+    app.browser.list.selected = 0;
+    app.prompts.answers = {Answer::Yes};
+    DeleteWaitingMessage(app.ctx);
+    EXPECT_EQ(OutFiles(), std::vector<std::string>{"DEMO.pdq"});
+    EXPECT_TRUE(app.browser.list.Empty());
+}
+
+TEST_F(DeleteTest, NoChangesNothing) {
+    Outbox({"One", "Two"});
+    const std::string before = Upl();
+    app.browser.list.selected = 0;
+    app.prompts.answers = {Answer::No};
+    DeleteWaitingMessage(app.ctx);
+    EXPECT_EQ(Upl(), before);
+    EXPECT_EQ(OutFiles(), (std::vector<std::string>{"00001.msg", "00002.msg", "DEMO.upl"}));
+}
+
+TEST_F(DeleteTest, DeletingTheMessageBeingEditedDoesNotBringItBack) {
+    Outbox({"One", "Two"});
+    app.browser.list.selected = 1;
+    EnterEditMode(app.ctx);
+    app.browser.curMsg = "00002.msg";
+    app.messaggio.plain = "typed";
+    app.browser.replyModified = true;
+    app.prompts.answers = {Answer::Yes, Answer::Yes};
+    DeleteWaitingMessage(app.ctx);
+    EXPECT_EQ(OutFiles(), (std::vector<std::string>{"00001.msg", "DEMO.upl"}));
+}
+
+TEST_F(DeleteTest, RecordsNamingNoMessageFileAreNeverTouched) {
+    // A record file from elsewhere whose second record names a file outside the outbox.
+    Outbox({"One", "Two", "Three"});
+    std::string upl = Upl();
+    UplRecord hostile = ParseUplRecord(std::string_view(upl).substr(256 + 320, 320));
+    hostile.fileName = "../Data/a.inf";
+    upl.replace(256 + 320, 320, SerializeUplRecord(hostile));
+    ASSERT_TRUE(WriteFileAtomically(app.folder.Out() / "DEMO.upl", upl));
+    ASSERT_TRUE(WriteFileAtomically(app.folder.Data() / "a.inf", "keep"));
+    List();
+
+    app.browser.list.selected = 1;  // the hostile row itself
+    DeleteWaitingMessage(app.ctx);
+    EXPECT_TRUE(app.prompts.Questions().empty());
+    ASSERT_EQ(app.prompts.Messages().size(), 1u);
+    EXPECT_EQ(Upl(), upl);
+
+    app.browser.list.selected = 2;
+    app.prompts.answers = {Answer::Yes};
+    DeleteWaitingMessage(app.ctx);
+    EXPECT_EQ(app.prompts.Messages().size(), 2u);  // told once more, for this rewrite
+    EXPECT_EQ(Upl(), upl.substr(0, 256 + 640));
+    EXPECT_EQ(*ReadWholeFile(app.folder.Data() / "a.inf"), "keep");
+    EXPECT_FALSE(ExistsNoCase(app.folder.Out(), "00003.msg"));
+}
+
+TEST_F(DeleteTest, RewriteReplacesTheRecordOfTheNameOnly) {
+    Outbox({"One", "Two"});
+    const std::string before = Upl();
+    UplRecord r;
+    r.to = "Changed";
+    r.fileName = "00001.msg";
+    ASSERT_TRUE(RewriteUplFile(app.ctx, "DEMO", "00001.msg", r));
+    EXPECT_EQ(Upl(), before.substr(0, 256) + SerializeUplRecord(r) + before.substr(256 + 320));
+    EXPECT_EQ(*ReadWholeFile(app.folder.Out() / "00001.msg"), "One\r\n");
+    EXPECT_FALSE(RewriteUplFile(app.ctx, "DEMO", "00009.msg", r));
+    EXPECT_EQ(Upl(), before.substr(0, 256) + SerializeUplRecord(r) + before.substr(256 + 320));
+}
+
+}  // namespace
+}  // namespace vm

@@ -1,0 +1,306 @@
+#include "replies/write_reply.h"
+
+#include <gtest/gtest.h>
+
+#include "formats/codecs.h"
+#include "formats/reply_records.h"
+#include "formats/status_file.h"
+#include "model/keys.h"
+#include "navigation/tree.h"
+#include "replies/outbox_editing.h"
+#include "store/files.h"
+#include "support/fakes.h"
+#include "support/packet_builder.h"
+
+namespace vm {
+namespace {
+
+using testing::TestApp;
+
+const std::string kCrLf = "\r\n";
+
+std::string Lines(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const auto& l : lines) out += l + kCrLf;
+    return out;
+}
+
+TEST(ParseFidoAddress, ReadsEachPartLeniently) {
+    struct Case {
+        const char* text;
+        std::int64_t zone, net, node, point;
+    };
+    const Case cases[] = {
+        {"1:234/56", 1, 234, 56, 0},
+        {"1:234/56.7", 1, 234, 56, 7},
+        {" 2 : 33 2/10x.4", 2, 332, 10, 4},
+        {"234/56", 0, 0, 56, 0},
+        {"1:234", 1, 0, 0, 0},
+        {"1:70000/5", 1, 70000, 5, 0},
+        {"", 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const FidoAddress a = ParseFidoAddress(c.text);
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(a.zone, c.zone);
+        EXPECT_EQ(a.net, c.net);
+        EXPECT_EQ(a.node, c.node);
+        EXPECT_EQ(a.point, c.point);
+    }
+    const FidoAddress off = ParseFidoAddress("1:234/56.7", false);
+    EXPECT_EQ(off.zone + off.net + off.node + off.point, 0);
+    EXPECT_TRUE(FitsUplRecord(ParseFidoAddress("65535:1/1.65535")));
+    EXPECT_FALSE(FitsUplRecord(ParseFidoAddress("1:65536/1")));
+    EXPECT_FALSE(FitsUplRecord(ParseFidoAddress("1:1/1.99999999999999")));
+    EXPECT_FALSE(FitsUplRecord(ParseFidoAddress("-1:1/1")));
+}
+
+TEST(QuoteInitials, FirstLetterAndEveryLetterAfterABlank) {
+    EXPECT_EQ(QuoteInitials("Alpha Beta"), "AB");
+    EXPECT_EQ(QuoteInitials("Alpha Beta Gamma"), "ABG");
+    EXPECT_EQ(QuoteInitials(""), "");
+}
+
+TEST(ExpandReplyHeader, ExpandsTokensAndKeepsEveryLiteral) {
+    const ReplyHeaderFields f{"Alpha Beta", "Gamma Delta", "Lunch",
+                              891007509};  // 1998-03-27 14:05:09
+    EXPECT_EQ(ExpandReplyHeader("At {D/T} {From} wrote to {To}:", f),
+              "At 14:05:09 03-27-1998 Gamma Delta wrote to Alpha Beta:" + kCrLf);
+    EXPECT_EQ(ExpandReplyHeader("Hello {To},{}{D/T}", f),
+              "Hello Alpha Beta," + kCrLf + "14:05:09 03-27-1998" + kCrLf);
+    // A leading token, an unknown token and an unclosed brace lose no text.
+    EXPECT_EQ(ExpandReplyHeader("{To} on {Subj}", f), "Alpha Beta on Lunch" + kCrLf);
+    EXPECT_EQ(ExpandReplyHeader("Hi {Name} and {To}", f), "Hi {Name} and Alpha Beta" + kCrLf);
+    EXPECT_EQ(ExpandReplyHeader("{From} says {oops", f), "Gamma Delta says {oops" + kCrLf);
+}
+
+TEST(QuoteAnsweredText, WrapsUnquotedLinesAndRequotesQuotedOnes) {
+    const std::string letters(150, 'x');
+    EXPECT_EQ(QuoteAnsweredText({letters}, "AB"),
+              Lines({"AB>" + letters.substr(0, 70), "AB>" + letters.substr(70, 70),
+                     "AB>" + letters.substr(140)}));
+    const std::string quoted = "AR> " + std::string(100, 'q');
+    EXPECT_EQ(QuoteAnsweredText({quoted, ""}, "AB"),
+              Lines({"AR>> " + std::string(100, 'q'), "AB>"}));
+}
+
+TEST(QuoteAnsweredText, CarriedWordsJoinTheNextLineWithOneBlank) {
+    const std::string first = std::string(60, 'a') + " bbbb cccccc";  // breaks after "bbbb "
+    EXPECT_EQ(QuoteAnsweredText({first, "dd ee"}, "X"),
+              Lines({"X>" + std::string(60, 'a') + " bbbb ", "X>cccccc dd ee"}));
+}
+
+TEST(QuoteAnsweredText, EmptyAndQuotedLinesEndTheParagraph) {
+    const std::string first = std::string(60, 'a') + " bbbb cccccc";
+    const std::string broken = "X>" + std::string(60, 'a') + " bbbb ";
+    EXPECT_EQ(QuoteAnsweredText({first, "", "next"}, "X"),
+              Lines({broken, "X>cccccc", "X>", "X>next"}));
+    EXPECT_EQ(QuoteAnsweredText({first, "Q> quoted"}, "X"),
+              Lines({broken, "X>cccccc", "Q>> quoted"}));
+}
+
+TEST(CopyForwardedText, CutsLongLinesAt80AndRequotes) {
+    const std::string line(200, 'f');
+    EXPECT_EQ(CopyForwardedText({line, "AB> hi", ""}),
+              Lines({line.substr(0, 80), line.substr(80, 80), line.substr(160), "AB>> hi", ""}));
+}
+
+TEST(AppendSignature, WritesTheNonEmptyLinesOfTheChosenSignature) {
+    TestApp app;
+    ASSERT_TRUE(WriteFileAtomically(app.folder.Data() / "Work.sig", "John\r\n\r\nBBS\r\n"));
+    std::string out = "body" + kCrLf;
+    EXPECT_TRUE(AppendSignature(app.folder, "<none>", out));
+    EXPECT_EQ(out, "body" + kCrLf);
+    EXPECT_TRUE(AppendSignature(app.folder, "work", out));
+    EXPECT_EQ(out, Lines({"body", "John", "BBS"}));
+    EXPECT_FALSE(AppendSignature(app.folder, "missing", out));
+}
+
+// A BBS with a netmail area and an echo area, its packet open in Work and the area listing of
+// the echo area on screen with one message selected.
+struct WriteTest : ::testing::Test {
+    TestApp app;
+    testing::PacketSpec spec;
+
+    WriteTest() {
+        spec.login = "John Reader";
+        spec.alias = "Johnny";
+        testing::BuilderArea net;
+        net.number = "1";
+        net.echoTag = "NETMAIL";
+        net.title = "Netmail";
+        net.flags = 0x20 | 0x10;
+        net.inIndex = false;
+        testing::BuilderArea echo;
+        echo.number = "2";
+        echo.echoTag = "CHAT";
+        echo.title = "Chat";
+        echo.flags = 0x20 | 0x08;
+        testing::BuilderMessage m;
+        m.from = "Alpha Beta";
+        m.to = "John Reader";
+        m.subject = "Lunch";
+        m.text = "Hello\r\n";
+        echo.messages = {m};
+        spec.areas = {net, echo};
+        testing::WritePacketFiles(spec, app.folder.Work());
+        const auto files = testing::BuildPacketFiles(spec);
+        EXPECT_TRUE(WriteFileAtomically(app.folder.Data() / "DEMO.inf", files.inf));
+
+        app.browser.openPacketMarker = "DEMO.MO1";
+        auto& tree = app.browser.tree;
+        tree.Add("", "MyComputer", "My Computer", NodeKind::Computer);
+        tree.Add("MyComputer", "DEMO", "Demo", NodeKind::Bbs);
+        tree.Add("DEMO", "DEMO.MO1", "DEMO.MO1", NodeKind::Packet);
+        tree.Add("DEMO.MO1", "DEMO.MO1:2", "Chat", NodeKind::Area);
+        tree.Add("DEMO", "DEMO:outbox", "OutBox", NodeKind::Outbox);
+        tree.selectedKey = "DEMO.MO1:2";
+        MessageKey key;
+        key.area = "2";
+        key.position = 1;
+        key.date = "x";
+        app.browser.list.AddRow({FormatMessageKey("9", key),
+                                 "00001",
+                                 {"Alpha Beta", "John Reader", "Lunch"},
+                                 RowKind::ReadMessage,
+                                 4});
+        app.browser.list.selected = 0;
+        app.browser.contentsCaption = "Message listing for 'Chat'";
+        app.clock.now = 891007509;  // 1998-03-27 14:05:09
+    }
+
+    std::vector<UplRecord> Records() {
+        return ReadUplRecords(ReadWholeFile(app.folder.Out() / "DEMO.upl").value_or(""));
+    }
+    std::string Message(const std::string& name) {
+        return ReadWholeFile(app.folder.Out() / name).value_or("<missing>");
+    }
+};
+
+TEST_F(WriteTest, PrivateNetmailReplyWritesRecordBodyAndMark) {
+    app.messaggio.plain = "Hello there\nAB> older words\n";
+    auto form = OpenReply(app.ctx);
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(form->SelectAreaNumber(1));
+    form->txtAdd.text = "1:234/56.7";
+    form->chkPVT = true;
+    bool unloaded = false;
+    ASSERT_TRUE(ComposeOk(app.ctx, *form, [&] { unloaded = true; }));
+    EXPECT_TRUE(unloaded);
+
+    const auto records = Records();
+    ASSERT_EQ(records.size(), 1u);
+    const UplRecord& r = records[0];
+    EXPECT_EQ(r.messageAttributes, 18u);
+    EXPECT_EQ(r.destZone, 1u);
+    EXPECT_EQ(r.destNet, 234u);
+    EXPECT_EQ(r.destNode, 56u);
+    EXPECT_EQ(r.destPoint, 7u);
+    EXPECT_EQ(FieldText(r.to), "Alpha Beta");
+    EXPECT_EQ(FieldText(r.subject), "Re: Lunch");
+    EXPECT_EQ(FieldText(r.fileName), "00001.msg");
+    EXPECT_EQ(FieldText(r.echoTag), "NETMAIL");
+    EXPECT_EQ(r.date, 891007509 + 18000);
+    const auto header = ParseUplHeader(*ReadWholeFile(app.folder.Out() / "DEMO.upl"));
+    EXPECT_EQ(FieldText(header.loginName), "John Reader");
+
+    EXPECT_EQ(Message("00001.msg"),
+              Lines({"At 14:05:09 03-27-1998 John Reader wrote to Alpha Beta:", "AB>Hello there",
+                     "AB>> older words"}));
+    EXPECT_FALSE(ExistsNoCase(app.folder.Out(), "T00001.msg"));
+
+    const auto marks = FindAreaMarks(*ReadWholeFile(app.folder.Work() / "DEMO.Exp"), 2);
+    EXPECT_EQ(marks, "2");
+    // The browser has turned to the OutBox, showing the new message open for editing.
+    EXPECT_EQ(app.browser.tree.selectedKey, "DEMO:outbox");
+    ASSERT_EQ(app.browser.list.Size(), 1u);
+    EXPECT_EQ(app.browser.list.selected, 0);
+    EXPECT_EQ(app.browser.curMsg, "00001.msg");
+    EXPECT_TRUE(EditMode(app.ctx));
+    EXPECT_FALSE(app.browser.replyModified);
+}
+
+TEST_F(WriteTest, NewMessageInAnEchoAreaHasNoDestinationAndAFixedFirstLine) {
+    ASSERT_TRUE(WriteFileAtomically(app.folder.Data() / "Me.sig", "-- \r\n\r\nJohn\r\n"));
+    app.clock.now = 86400;
+    auto form = OpenNewMessage(app.ctx);
+    ASSERT_TRUE(form);
+    EXPECT_EQ(AreaEntryEchoTag(*form->SelectedArea()), "CHAT");
+    form->txtAdd.text = "1:234/56";  // greyed in an echo area, so not written
+    form->cmbFirmaSelected = 1;
+    ASSERT_TRUE(ComposeOk(app.ctx, *form));
+    const auto records = Records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].date, 104400);
+    EXPECT_EQ(records[0].messageAttributes, 0u);
+    EXPECT_EQ(records[0].destZone + records[0].destNet + records[0].destNode, 0u);
+    EXPECT_EQ(Message("00001.msg"),
+              Lines({"At " + app.clock.GeneralDateTime(86400) + " John Reader wrote to All", "", "",
+                     "", "-- ", "John"}));
+}
+
+TEST_F(WriteTest, AnAddressPartAbove65535IsRefusedAndNothingWritten) {
+    auto form = OpenNewMessage(app.ctx);
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(form->SelectAreaNumber(1));
+    form->txtAdd.text = "1:70000/5";
+    EXPECT_FALSE(ComposeOk(app.ctx, *form));
+    EXPECT_EQ(app.prompts.Messages().size(), 1u);
+    EXPECT_TRUE(ListFiles(app.folder.Out()).empty());
+}
+
+TEST_F(WriteTest, NoMessageBeyond99999) {
+    ASSERT_TRUE(WriteFileAtomically(app.folder.Out() / "99999.msg", "last\r\n"));
+    auto form = OpenNewMessage(app.ctx);
+    ASSERT_TRUE(form);
+    EXPECT_FALSE(ComposeOk(app.ctx, *form));
+    EXPECT_EQ(app.prompts.Messages().size(), 1u);
+    EXPECT_EQ(ListFiles(app.folder.Out()), std::vector<std::string>{"99999.msg"});
+}
+
+TEST_F(WriteTest, AFailedRecordWriteLeavesNoMessageBehind) {
+    // A folder where the record file should be: it cannot be replaced.
+    std::filesystem::create_directories(app.folder.Out() / "DEMO.upl" / "inside");
+    auto form = OpenNewMessage(app.ctx);
+    ASSERT_TRUE(form);
+    EXPECT_FALSE(ComposeOk(app.ctx, *form));
+    EXPECT_EQ(app.prompts.Messages().size(), 1u);
+    EXPECT_EQ(ListFiles(app.folder.Out(), "*.msg"), std::vector<std::string>{});
+    EXPECT_TRUE(std::filesystem::is_directory(app.folder.Out() / "DEMO.upl"));
+}
+
+TEST_F(WriteTest, EditReplyHeaderReplacesOnlyItsRecordWithThePresentDate) {
+    testing::ReplySpec replies;
+    for (const char* to : {"One", "Two", "Three"})
+        replies.replies.push_back(
+            {"John Reader", to, "Subj", "CHAT", 0x28, 0, 0, 0, 0, 0, 1000, "", "body\r\n"});
+    testing::WriteReplyFiles(replies, app.folder.Out());
+    app.browser.outboxOwner = "DEMO";
+    const std::string before = *ReadWholeFile(app.folder.Out() / "DEMO.upl");
+    app.browser.tree.selectedKey = "DEMO:outbox";
+    OpenNode(app.ctx, "DEMO:outbox");
+    ASSERT_EQ(app.browser.list.Size(), 3u);
+    app.browser.list.selected = 1;
+
+    auto form = OpenEditHeader(app.ctx);
+    ASSERT_TRUE(form);
+    form->txtTo.text = "Deux";
+    form->txtSubj.text = "New subject";
+    ASSERT_TRUE(ComposeOk(app.ctx, *form));
+
+    const std::string after = *ReadWholeFile(app.folder.Out() / "DEMO.upl");
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ(after.substr(0, 256 + 320), before.substr(0, 256 + 320));
+    EXPECT_EQ(after.substr(256 + 640), before.substr(256 + 640));
+    const UplRecord edited = ReadUplRecords(after)[1];
+    EXPECT_EQ(FieldText(edited.to), "Deux");
+    EXPECT_EQ(FieldText(edited.subject), "New subject");
+    EXPECT_EQ(FieldText(edited.fileName), "00002.msg");
+    EXPECT_EQ(edited.date, 891007509 + 18000);
+    EXPECT_EQ(Message("00002.msg"), "body\r\n");
+    EXPECT_EQ(app.browser.list.selected, 1);
+    EXPECT_EQ(app.browser.curMsg, "00002.msg");
+}
+
+}  // namespace
+}  // namespace vm

@@ -1,0 +1,164 @@
+#include "shell/compose_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+
+#include "shell/layout.h"
+#include "store/files.h"
+#include "support/fakes.h"
+#include "support/packet_builder.h"
+
+namespace vm::shell {
+namespace {
+
+using vm::testing::TestApp;
+
+std::string Entry(const std::string& title, unsigned flags) {
+    return "0001  " + title + std::string(100, ' ') + "|TAG^" + std::to_string(flags);
+}
+
+ComposeForm TwoAreaForm() {
+    ComposeForm form;
+    form.caption = "New Message";
+    form.nomeUtente = "John Reader";
+    form.aliasUtente = "Johnny";
+    form.cmbFirma = {"<none>", "Work"};
+    form.cmbFirmaSelected = 1;
+    form.lstAree = {Entry("Netmail", 32 | 16 | 4), Entry("Private", 128 | 2)};
+    form.SelectArea(0);
+    form.txtSubj.text = "Re: " + std::string(72, 's');  // longer than a user may type
+    return form;
+}
+
+template <typename W>
+W* Find(const QWidget& dialog, const char* name) {
+    W* w = dialog.findChild<W*>(QString::fromUtf8(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+}
+
+TEST(ComposeDialog, ControlsAreNamedPlacedAndLimited) {
+    TestApp app;
+    ComposeDialog dialog(app.ctx, TwoAreaForm(), nullptr);
+    EXPECT_EQ(dialog.objectName(), "frmMessaggio");
+    EXPECT_EQ(dialog.windowTitle(), "New Message");
+    const double px = TwipsPerPixel(&dialog);
+    EXPECT_EQ(dialog.size(), QSize(qRound(6180 / px), qRound(4605 / px)));
+    EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
+
+    EXPECT_EQ(Find<QLineEdit>(dialog, "txtFrom")->maxLength(), 36);
+    EXPECT_EQ(Find<QLineEdit>(dialog, "txtTo")->maxLength(), 36);
+    EXPECT_EQ(Find<QLineEdit>(dialog, "txtAdd")->maxLength(), 12);
+    auto* subject = Find<QLineEdit>(dialog, "txtSubj");
+    EXPECT_EQ(subject->text().size(), 76);  // the program's text is not cut to the limit
+    EXPECT_EQ(subject->geometry(),
+              QRect(qRound(975 / px), qRound(900 / px), qRound(5115 / px), qRound(315 / px)));
+
+    auto* ok = Find<QPushButton>(dialog, "cmdOK");
+    EXPECT_EQ(ok->text(), "&OK");
+    EXPECT_TRUE(ok->isDefault());
+    EXPECT_EQ(Find<QPushButton>(dialog, "cmdCancel")->text(), "&Cancel");
+    EXPECT_EQ(Find<QPushButton>(dialog, "Command1")->text(), "...");
+    auto* signature = Find<QComboBox>(dialog, "cmbFirma");
+    EXPECT_FALSE(signature->isEditable());
+    EXPECT_EQ(signature->currentText(), "Work");
+    EXPECT_EQ(Find<QListWidget>(dialog, "lstAree")->count(), 2);
+    Find<QCheckBox>(dialog, "chkPVT");
+}
+
+TEST(ComposeDialog, AreaClickAppliesTheAreaFlags) {
+    TestApp app;
+    ComposeDialog dialog(app.ctx, TwoAreaForm(), nullptr);
+    auto* from = Find<QLineEdit>(dialog, "txtFrom");
+    auto* address = Find<QLineEdit>(dialog, "txtAdd");
+    auto* pvt = Find<QCheckBox>(dialog, "chkPVT");
+    auto* ok = Find<QPushButton>(dialog, "cmdOK");
+    EXPECT_TRUE(from->isEnabled());
+    EXPECT_TRUE(address->isEnabled());
+    EXPECT_TRUE(ok->isEnabled());
+    EXPECT_FALSE(pvt->isChecked());
+
+    address->setText("2:332/7");
+    Find<QListWidget>(dialog, "lstAree")->setCurrentRow(1);
+    EXPECT_EQ(from->text(), "Johnny");
+    EXPECT_FALSE(from->isEnabled());
+    EXPECT_FALSE(address->isEnabled());
+    EXPECT_EQ(address->text(), "2:332/7");
+    EXPECT_TRUE(pvt->isChecked());
+    EXPECT_FALSE(pvt->isEnabled());
+    EXPECT_FALSE(ok->isEnabled());
+    EXPECT_EQ(dialog.Form().lstAreeSelected, 1);
+}
+
+TEST(ComposeDialog, LeavingTheAddressBoxChecksIt) {
+    TestApp app;
+    ComposeDialog dialog(app.ctx, TwoAreaForm(), nullptr);
+    auto* address = Find<QLineEdit>(dialog, "txtAdd");
+    address->setText("1:234");
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(address, &out);
+    EXPECT_EQ(app.prompts.Messages(), std::vector<std::string>{"Invalid Fidonet Address"});
+    EXPECT_EQ(address->text(), "");
+
+    address->setText("1:234/56");
+    QApplication::sendEvent(address, &out);
+    EXPECT_EQ(app.prompts.Messages().size(), 1u);
+    EXPECT_EQ(address->text(), "1:234/56");
+}
+
+TEST(ComposeDialog, TheChooserFillsToAndAddress) {
+    TestApp app;
+    ComposeDialog dialog(app.ctx, TwoAreaForm(), nullptr);
+    dialog.SetAddressBookChooser([](AppContext&, QWidget*) {
+        return std::optional<std::pair<std::string, std::string>>{{"Alpha Beta", "1:234/56"}};
+    });
+    Find<QPushButton>(dialog, "Command1")->click();
+    EXPECT_EQ(Find<QLineEdit>(dialog, "txtTo")->text(), "Alpha Beta");
+    EXPECT_EQ(Find<QLineEdit>(dialog, "txtAdd")->text(), "1:234/56");
+    EXPECT_EQ(dialog.Form().txtTo.text, "Alpha Beta");
+}
+
+// The whole command: the dialog opens over the browser's selection and its OK writes.
+TEST(RunComposeCommand, OkWritesTheMessageAndCancelWritesNothing) {
+    TestApp app;
+    testing::PacketSpec spec;
+    testing::BuilderArea area;
+    area.number = "1";
+    area.echoTag = "CHAT";
+    area.title = "Chat";
+    area.flags = 0x20;
+    area.inIndex = false;
+    spec.areas = {area};
+    const auto files = testing::BuildPacketFiles(spec);
+    ASSERT_TRUE(WriteFileAtomically(app.folder.Data() / "DEMO.inf", files.inf));
+    app.browser.openPacketMarker = "DEMO.mik";
+    app.browser.tree.Add("", "MyComputer", "My Computer", NodeKind::Computer);
+    app.browser.tree.Add("MyComputer", "DEMO", "Demo", NodeKind::Bbs);
+    app.browser.tree.Add("DEMO", "DEMO:outbox", "OutBox", NodeKind::Outbox);
+    app.browser.tree.selectedKey = "DEMO:outbox";
+
+    QWidget main;
+    for (const char* button : {"cmdCancel", "cmdOK"}) {
+        QTimer::singleShot(0, [button] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->objectName(), "frmMessaggio");
+            dialog->findChild<QPushButton*>(QString::fromUtf8(button))->click();
+        });
+        const bool written = RunComposeCommand(app.ctx, &main, ComposeMode::NewMessage);
+        EXPECT_EQ(written, std::string(button) == "cmdOK");
+    }
+    EXPECT_EQ(ListFiles(app.folder.Out()), (std::vector<std::string>{"00001.msg", "DEMO.upl"}));
+    EXPECT_EQ(app.browser.list.Size(), 1u);
+}
+
+}  // namespace
+}  // namespace vm::shell

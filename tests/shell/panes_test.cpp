@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <chrono>
+
+#include "model/browser.h"
+#include "model/popup_rules.h"
+#include "shell/key_state.h"
+#include "shell/list_model.h"
+#include "shell/menus.h"
+#include "shell/qt_ports.h"
+#include "shell/rich_text_pane.h"
+
+namespace vm::shell {
+namespace {
+
+const char* const kDocument =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fmodern Courier New;}}"
+    "\\plain\\f0\\fs18 Hello \\b bold\\plain\\f0\\fs18\\par"
+    "\\i quoted caf\\'e9\\plain\\par}";
+
+QTextCharFormat FormatAt(const RichTextPane& pane, int block, int offset) {
+    QTextCursor cursor(pane.document()->findBlockByNumber(block));
+    cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, offset + 1);
+    return cursor.charFormat();
+}
+
+TEST(RichTextPane, ShowsTheProgramsRtfWithItsStyles) {
+    RichTextPane pane("messaggio", "WINDOWS-1252");
+    pane.SetRtf(kDocument);
+    EXPECT_EQ(pane.toPlainText(), QString::fromUtf8("Hello bold\nquoted caf\xc3\xa9\n"));
+    EXPECT_FALSE(FormatAt(pane, 0, 0).font().bold());
+    EXPECT_TRUE(FormatAt(pane, 0, 7).font().bold());
+    EXPECT_DOUBLE_EQ(FormatAt(pane, 0, 0).font().pointSizeF(), 9.0);
+    EXPECT_TRUE(FormatAt(pane, 1, 2).font().italic());
+    // Back in the code page, lines ended by line feeds.
+    EXPECT_EQ(pane.PlainText(), "Hello bold\nquoted caf\xe9\n");
+}
+
+TEST(RichTextPane, RtfItGivesBackReadsTheSame) {
+    RichTextPane pane("messaggio", "WINDOWS-1252");
+    pane.SetRtf(kDocument);
+    RichTextPane again("copy", "WINDOWS-1252");
+    again.SetRtf(pane.Rtf());
+    EXPECT_EQ(again.toPlainText(), pane.toPlainText());
+    EXPECT_TRUE(FormatAt(again, 0, 7).font().bold());
+    EXPECT_TRUE(FormatAt(again, 1, 2).font().italic());
+}
+
+TEST(RichTextPane, LoadsAreNoEditsAndReadOnlyChangesNothing) {
+    RichTextPane pane("messaggio", "WINDOWS-1252");
+    int edits = 0;
+    QObject::connect(&pane, &RichTextPane::userEdited, [&] { ++edits; });
+    pane.SetPlainText("line one\r\nline two");
+    EXPECT_EQ(edits, 0);
+    EXPECT_EQ(pane.PlainText(), "line one\nline two");
+
+    QApplication::clipboard()->setText("pasted");
+    pane.SelectAll();
+    ASSERT_TRUE(pane.HasSelection());
+    for (auto edit : {&RichTextPane::Cut, &RichTextPane::Paste, &RichTextPane::ClearSelection,
+                      &RichTextPane::Undo})
+        (pane.*edit)();
+    EXPECT_EQ(pane.PlainText(), "line one\nline two");
+    EXPECT_EQ(edits, 0);
+
+    pane.SetReadOnly(false);
+    pane.SelectAll();
+    pane.Paste();
+    EXPECT_EQ(pane.PlainText(), "pasted");
+    EXPECT_GT(edits, 0);
+    pane.Undo();
+    EXPECT_EQ(pane.PlainText(), "line one\nline two");  // back to the load, not before it
+    pane.Undo();
+    EXPECT_EQ(pane.PlainText(), "line one\nline two");
+}
+
+TEST(RichTextPane, CopyAllTakesTheWholeText) {
+    RichTextPane pane("messaggio", "WINDOWS-1252");
+    pane.SetPlainText("all of it");
+    pane.CopyAll();
+    EXPECT_EQ(QApplication::clipboard()->text(), "all of it");
+}
+
+TEST(KeyStates, LearnsFromTheMaskAndTheLockKeys) {
+    struct Case {
+        KeyStates before;
+        int key;
+        bool press;
+        std::optional<unsigned> mask;
+        KeyStates after;
+    };
+    const Case cases[] = {
+        {{}, Qt::Key_A, true, kX11LockMask, {true, false, false}},
+        {{true, true, false}, Qt::Key_A, true, 0u, {false, false, false}},
+        {{}, Qt::Key_A, true, kX11NumLockMask, {false, true, false}},
+        {{}, Qt::Key_CapsLock, true, 0u, {true, false, false}},  // the press turns it on
+        {{true, false, false}, Qt::Key_CapsLock, true, kX11LockMask, {false, false, false}},
+        {{}, Qt::Key_NumLock, true, std::nullopt, {false, true, false}},
+        {{}, Qt::Key_Insert, true, std::nullopt, {false, false, true}},
+        {{false, false, true}, Qt::Key_Insert, true, std::nullopt, {false, false, false}},
+        {{false, false, true}, Qt::Key_Insert, false, std::nullopt, {false, false, true}},
+    };
+    for (const auto& c : cases) {
+        const unsigned mask = c.mask.value_or(0);
+        EXPECT_EQ(NextKeyStates(c.before, c.key, c.press, c.mask ? &mask : nullptr), c.after)
+            << "key " << c.key;
+    }
+}
+
+TEST(FileFilter, BecomesQtNameFilters) {
+    EXPECT_EQ(ConvertFileFilter("Blue Wave packets|*.mo?;*.tu?|All files|*.*"),
+              "Blue Wave packets (*.mo? *.tu?);;All files (*.*)");
+    EXPECT_EQ(ConvertFileFilter("Text (*.txt)|*.txt"), "Text (*.txt) (*.txt)");
+}
+
+TEST(ListModel, FiftyThousandRowsAreReadOnlyWhenAsked) {
+    vm::ContentsList list;
+    list.SetColumns({{"ID", 0.1}, {"From", 0.3}});
+    list.Reserve(50000);
+    for (int i = 0; i < 50000; ++i)
+        list.AddRow({"k" + std::to_string(i),
+                     std::to_string(i),
+                     {"Caf\xe9"},
+                     vm::RowKind::UnreadMessage,
+                     7});
+    ListModel model(list, "WINDOWS-1252");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(model.Sync());
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::milliseconds(200));  // nothing is copied or decoded up front
+    EXPECT_EQ(model.rowCount(), 50000);
+    EXPECT_EQ(model.columnCount(), 2);
+    EXPECT_EQ(model.data(model.index(49999, 1), Qt::DisplayRole).toString(),
+              QString::fromUtf8("Caf\xc3\xa9"));
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "From");
+
+    // A change in place (a message read) keeps the model; a new listing resets it.
+    list.MutableRows()[0].kind = vm::RowKind::ReadMessage;
+    EXPECT_FALSE(model.Sync());
+    list.Clear();
+    EXPECT_TRUE(model.Sync());
+    EXPECT_EQ(model.rowCount(), 0);
+}
+
+TEST(Popups, PreparedAsTheRulesSay) {
+    QWidget frmMenu;
+    auto popups = BuildPopupMenus(&frmMenu);
+    QMenu* newMenu = popups.at("NEW0");
+    vm::PopupChoice choice;
+    choice.popup = "NEW0";
+    choice.hidden = {"New2"};
+    choice.captions = {{"NEW1", "&New Message"}};
+    PreparePopup(newMenu, choice);
+    auto* open = newMenu->findChild<QAction*>("New2");
+    auto* create = newMenu->findChild<QAction*>("NEW1");
+    EXPECT_FALSE(open->isVisible());
+    EXPECT_EQ(create->text(), "&New Message");
+    EXPECT_EQ(open->property("runsAs").toString(), "OpenListItem");
+
+    // The next opening starts from the catalogue again.
+    vm::PopupChoice plain;
+    plain.popup = "NEW0";
+    plain.defaultItem = "New2";
+    PreparePopup(newMenu, plain);
+    EXPECT_TRUE(open->isVisible());
+    EXPECT_EQ(create->text(), "&New");
+    EXPECT_EQ(newMenu->defaultAction(), open);
+}
+
+}  // namespace
+}  // namespace vm::shell
