@@ -8,6 +8,7 @@
 #include "formats/blue_wave.h"
 #include "formats/codecs.h"
 #include "model/keys.h"
+#include "reading/text_lines.h"
 #include "store/files.h"
 
 namespace vm {
@@ -72,22 +73,6 @@ class FileOutput : public ListingOutput {
     }
     std::string bytes;
 };
-
-// One line of a message or reply file as the viewer reads it: it ends at a CR (a CR LF ends it
-// once, both dropped); a lone LF stays in the line; the end of the file ends the last line.
-bool ReadTextLine(std::istream& in, std::string& line) {
-    line.clear();
-    int c = in.get();
-    if (c == std::char_traits<char>::eof()) return false;
-    for (; c != std::char_traits<char>::eof(); c = in.get()) {
-        if (c == '\r') {
-            if (in.peek() == '\n') in.get();
-            break;
-        }
-        line += static_cast<char>(c);
-    }
-    return true;
-}
 
 // A line of the new-file list: lists come from doors on every system, so CR LF, a lone CR and
 // a lone LF all end a line, as the new-files view takes them.

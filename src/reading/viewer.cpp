@@ -10,27 +10,12 @@
 #include "model/keys.h"
 #include "reading/rtf_document.h"
 #include "replies/outbox_editing.h"
+#include "reading/text_lines.h"
 #include "store/files.h"
 
 namespace vm {
 
 namespace {
-
-// One line of a message or reply file: it ends at a CR (a CR LF ends it once, both dropped);
-// a lone LF stays in the line; the end of the file ends the last line. False at the end.
-bool ReadTextLine(std::istream& in, std::string& line) {
-    line.clear();
-    int c = in.get();
-    if (c == std::char_traits<char>::eof()) return false;
-    for (; c != std::char_traits<char>::eof(); c = in.get()) {
-        if (c == '\r') {
-            if (in.peek() == '\n') in.get();
-            break;
-        }
-        line += static_cast<char>(c);
-    }
-    return true;
-}
 
 std::string TrimBlanks(std::string_view s) {
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string_view>
 
+#include "store/archive_append.h"
 #include "store/files.h"
 
 namespace vm {
@@ -306,6 +307,21 @@ ArchiveResult ExtractAll(const fs::path& archive, const fs::path& folder,
 }
 
 ArchiveResult AddFiles(const fs::path& archive, const std::vector<fs::path>& files, bool keepDate) {
+    // A packet's marks are a few kilobytes beside many megabytes of messages: they are
+    // appended where the archive allows it, so the messages are neither copied nor recompressed.
+    ArchiveResult result;
+    auto sources = checkSources(files, &result.error);
+    if (!sources) return result;
+    switch (AppendToArchive(archive, files, keepDate, &result.error)) {
+        case AppendOutcome::Appended:
+            for (const auto& source : *sources) result.written.push_back(source.name);
+            result.ok = true;
+            return result;
+        case AppendOutcome::Failed:
+            return result;
+        case AppendOutcome::NotSuitable:
+            break;
+    }
     return rewriteArchive(archive, files, true, keepDate);
 }
 

@@ -38,8 +38,10 @@ ArchiveResult ExtractAll(const std::filesystem::path& archive, const std::filesy
 
 // Stores each file under its plain name, replacing an entry of that name and creating the
 // archive when missing. With `keepDate` the archive keeps its previous modification time.
-// The new archive is written under a temporary name and renamed over the old one, so a
-// failure leaves the old archive whole.
+// Small files are appended past the archive's end with a new central directory (the old
+// bytes stay as they were until the new end is on the disk, and a failed write is cut off);
+// otherwise the new archive is written under a temporary name and renamed over the old one.
+// Either way a failure leaves the old archive whole.
 ArchiveResult AddFiles(const std::filesystem::path& archive,
                        const std::vector<std::filesystem::path>& files, bool keepDate);
 

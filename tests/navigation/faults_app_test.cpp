@@ -290,7 +290,7 @@ TEST(Faults, AReplyPacketNamingFilesOutsideOutTouchesNothingOutside) {
     EXPECT_EQ(NavApp::ReadFile(descriptor), descriptorBefore);
     EXPECT_FALSE(fs::exists(app.root / "MYBBS.dir"));
     EXPECT_EQ(std::vector<std::string>(ListFiles(app.root / "Data", "*")),
-              (std::vector<std::string>{"MYBBS.dir", "MYBBS.inf", "MYBBS.Log"}));
+              (std::vector<std::string>{"MYBBS.dir", "MYBBS.inf"}));
 }
 
 TEST(Faults, ASettingsFileOfGarbageReadsAsDefaultsAndIsWrittenBack) {

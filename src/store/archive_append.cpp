@@ -1,0 +1,267 @@
+#include "store/archive_append.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+#include "store/files.h"
+
+namespace vm {
+
+namespace {
+
+constexpr std::uint32_t kEndSignature = 0x06054b50;
+constexpr std::uint32_t kDirectorySignature = 0x02014b50;
+constexpr std::size_t kEndSize = 22;
+constexpr std::size_t kDirectoryFixed = 46;
+constexpr std::size_t kLocalFixed = 30;
+constexpr std::size_t kDescriptorSize = 16;
+constexpr std::size_t kDirectoryOffsetField = 42;  // a record's offset of its local header
+constexpr std::uint64_t kMaxOffset = 0xFFFFFFFFu;   // beyond it the archive would need ZIP64
+constexpr std::uint64_t kMinDeadBytes = 1 << 20;
+
+std::uint32_t get16(std::string_view b, std::size_t at) {
+    return static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8;
+}
+
+std::uint32_t get32(std::string_view b, std::size_t at) {
+    return get16(b, at) | get16(b, at + 2) << 16;
+}
+
+void put16(std::string& b, std::size_t at, std::uint32_t v) {
+    b[at] = static_cast<char>(v & 0xFF);
+    b[at + 1] = static_cast<char>((v >> 8) & 0xFF);
+}
+
+void put32(std::string& b, std::size_t at, std::uint32_t v) {
+    put16(b, at, v & 0xFFFF);
+    put16(b, at + 2, v >> 16);
+}
+
+bool readAt(int fd, std::string& bytes, std::uint64_t offset) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done,
+                                  static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool writeAt(int fd, std::string_view bytes, std::uint64_t offset) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done,
+                                   static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// One central directory record, as bytes, with what the append needs of it.
+struct DirectoryRecord {
+    std::string bytes;
+    std::string_view Name() const {
+        return std::string_view(bytes).substr(kDirectoryFixed, get16(bytes, 28));
+    }
+    // What its entry occupies before the directory, as far as the record tells.
+    std::uint64_t EntryBytes() const {
+        const bool descriptor = get16(bytes, 8) & 0x0008;
+        return kLocalFixed + get16(bytes, 28) + get16(bytes, 30) + get32(bytes, 20) +
+               (descriptor ? kDescriptorSize : 0);
+    }
+};
+
+// The records of a central directory; nothing when it is not exactly `count` whole records.
+std::optional<std::vector<DirectoryRecord>> parseDirectory(std::string_view cd, std::size_t count) {
+    std::vector<DirectoryRecord> records;
+    std::size_t at = 0;
+    while (at < cd.size()) {
+        if (cd.size() - at < kDirectoryFixed || get32(cd, at) != kDirectorySignature)
+            return std::nullopt;
+        const std::size_t length =
+            kDirectoryFixed + get16(cd, at + 28) + get16(cd, at + 30) + get16(cd, at + 32);
+        if (cd.size() - at < length) return std::nullopt;
+        records.push_back({std::string(cd.substr(at, length))});
+        at += length;
+    }
+    if (records.size() != count) return std::nullopt;
+    return records;
+}
+
+struct Layout {
+    std::uint64_t directoryOffset = 0;
+    std::vector<DirectoryRecord> records;
+};
+
+// The central directory of a plain archive: its end record is the archive's last 22 bytes and
+// the directory ends where that record begins.
+std::optional<Layout> readLayout(int fd, std::uint64_t size) {
+    if (size < kEndSize || size > kMaxOffset) return std::nullopt;
+    std::string end(kEndSize, '\0');
+    if (!readAt(fd, end, size - kEndSize)) return std::nullopt;
+    const std::uint32_t entries = get16(end, 10), cdSize = get32(end, 12), cdOffset = get32(end, 16);
+    if (get32(end, 0) != kEndSignature || get16(end, 4) != 0 || get16(end, 6) != 0 ||
+        get16(end, 8) != entries || get16(end, 20) != 0 || entries == 0xFFFF ||
+        std::uint64_t{cdOffset} + cdSize != size - kEndSize)
+        return std::nullopt;
+    std::string cd(cdSize, '\0');
+    if (!readAt(fd, cd, cdOffset)) return std::nullopt;
+    auto records = parseDirectory(cd, entries);
+    if (!records) return std::nullopt;
+    return Layout{cdOffset, std::move(*records)};
+}
+
+// The files as a small archive of their own, built in memory by libzip: its entries are what
+// the append writes, its directory records what it adds to the big one.
+std::optional<std::string> memoryArchive(const std::vector<fs::path>& files, std::string* error) {
+    zip_error_t ze;
+    zip_error_init(&ze);
+    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &ze);
+    if (!buffer) {
+        *error = zip_error_strerror(&ze);
+        zip_error_fini(&ze);
+        return std::nullopt;
+    }
+    zip_source_keep(buffer);  // still ours after zip_close, to read the archive back
+    std::optional<std::string> bytes;
+    if (zip_t* za = zip_open_from_source(buffer, ZIP_CREATE | ZIP_TRUNCATE, &ze)) {
+        bool ok = true;
+        for (const auto& file : files) {
+            zip_source_t* data = zip_source_file(za, file.c_str(), 0, -1);
+            const zip_int64_t index =
+                data ? zip_file_add(za, file.filename().c_str(), data, ZIP_FL_ENC_GUESS) : -1;
+            if (index < 0) {
+                if (data) zip_source_free(data);
+                ok = false;
+                break;
+            }
+            zip_set_file_compression(za, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0);
+        }
+        if (!ok || zip_close(za) != 0) {
+            *error = zip_strerror(za);
+            zip_discard(za);
+        } else if (zip_source_open(buffer) == 0) {
+            zip_source_seek(buffer, 0, SEEK_END);
+            const zip_int64_t length = zip_source_tell(buffer);
+            zip_source_seek(buffer, 0, SEEK_SET);
+            if (length > 0) {
+                std::string out(static_cast<std::size_t>(length), '\0');
+                if (zip_source_read(buffer, out.data(), out.size()) == length) bytes = std::move(out);
+            }
+            zip_source_close(buffer);
+        }
+    } else {
+        *error = zip_error_strerror(&ze);
+    }
+    zip_error_fini(&ze);
+    zip_source_free(buffer);
+    if (!bytes && error->empty()) *error = "Cannot build the entries to add";
+    return bytes;
+}
+
+bool sameNameAsOneOf(std::string_view name, const std::vector<fs::path>& files) {
+    return std::any_of(files.begin(), files.end(), [&](const fs::path& f) {
+        return EqualsNoCase(name, f.filename().string());
+    });
+}
+
+}  // namespace
+
+AppendOutcome AppendToArchive(const fs::path& archive, const std::vector<fs::path>& files,
+                              bool keepDate, std::string* error) {
+    if (files.empty()) return AppendOutcome::NotSuitable;
+    // A packet the program could not rewrite (a folder it may not write into) is left alone,
+    // whichever way the archive happens to be laid out.
+    const fs::path folder = archive.has_parent_path() ? archive.parent_path() : fs::path(".");
+    if (::access(folder.c_str(), W_OK) != 0) return AppendOutcome::NotSuitable;
+
+    const int fd = ::open(archive.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return AppendOutcome::NotSuitable;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return AppendOutcome::NotSuitable;
+    const auto base = static_cast<std::uint64_t>(st.st_size);
+    auto layout = readLayout(fd, base);
+    if (!layout) return AppendOutcome::NotSuitable;
+
+    std::string built;
+    auto small = memoryArchive(files, &built);
+    if (!small) return AppendOutcome::NotSuitable;
+    const std::string_view mem = *small;
+    if (mem.size() < kEndSize || get32(mem, mem.size() - kEndSize) != kEndSignature)
+        return AppendOutcome::NotSuitable;
+    const std::uint32_t memOffset = get32(mem, mem.size() - kEndSize + 16);
+    const std::uint32_t memSize = get32(mem, mem.size() - kEndSize + 12);
+    const std::uint32_t memCount = get16(mem, mem.size() - kEndSize + 10);
+    if (std::uint64_t{memOffset} + memSize + kEndSize != mem.size())
+        return AppendOutcome::NotSuitable;
+    auto added = parseDirectory(mem.substr(memOffset, memSize), memCount);
+    if (!added) return AppendOutcome::NotSuitable;
+
+    // The directory: the old records but those replaced, then the new ones pointing past the
+    // old end of the archive, where their entries go.
+    std::string directory;
+    std::uint64_t live = 0;
+    std::size_t count = 0;
+    for (const auto& record : layout->records) {
+        if (sameNameAsOneOf(record.Name(), files)) continue;
+        directory += record.bytes;
+        live += record.EntryBytes();
+        ++count;
+    }
+    for (auto& record : *added) {
+        put32(record.bytes, kDirectoryOffsetField,
+              static_cast<std::uint32_t>(base + get32(record.bytes, kDirectoryOffsetField)));
+        directory += record.bytes;
+        live += record.EntryBytes();
+        ++count;
+    }
+    const std::string_view entries = mem.substr(0, memOffset);
+    const std::uint64_t directoryOffset = base + entries.size();
+    const std::uint64_t newSize = directoryOffset + directory.size() + kEndSize;
+    if (count >= 0xFFFF || newSize > kMaxOffset) return AppendOutcome::NotSuitable;
+    const std::uint64_t dead = newSize - std::min(newSize, live + directory.size() + kEndSize);
+    if (dead > std::max(kMinDeadBytes, newSize / 8)) return AppendOutcome::NotSuitable;
+
+    std::string end(kEndSize, '\0');
+    put32(end, 0, kEndSignature);
+    put16(end, 8, static_cast<std::uint32_t>(count));
+    put16(end, 10, static_cast<std::uint32_t>(count));
+    put32(end, 12, static_cast<std::uint32_t>(directory.size()));
+    put32(end, 16, static_cast<std::uint32_t>(directoryOffset));
+    std::string tail;
+    tail.reserve(entries.size() + directory.size() + kEndSize);
+    tail.append(entries).append(directory).append(end);
+    if (tail.size() > kMaxAppendedBytes) return AppendOutcome::NotSuitable;
+
+    // The old bytes are never touched: until the new end record is on the disk, readers find
+    // the old one, and a failed write is cut off again.
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    if (writeAt(fd, tail, base) && (!keepDate || ::futimens(fd, times) == 0) &&
+        ::fsync(fd) == 0)
+        return AppendOutcome::Appended;
+    *error = "Cannot write " + archive.string() + ": " + std::strerror(errno);
+    if (::ftruncate(fd, static_cast<off_t>(base)) == 0) {
+        ::futimens(fd, times);
+        ::fsync(fd);
+    }
+    return AppendOutcome::Failed;
+}
+
+}  // namespace vm
