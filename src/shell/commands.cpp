@@ -9,10 +9,12 @@
 #include "reading/edit_commands.h"
 #include "reading/message_status.h"
 #include "reading/print_save.h"
+#include "replies/outbox_delete.h"
 #include "replies/outbox_editing.h"
 #include "replies/reply_packet.h"
 #include "shell/about_dialog.h"
 #include "shell/book_dialog.h"
+#include "shell/compose_dialog.h"
 #include "shell/help_window.h"
 #include "shell/main_window.h"
 #include "shell/options_dialog.h"
@@ -48,6 +50,11 @@ void MainWindow::BindCommands() {
     // "&File Request" offers its three items and does nothing with them.
     for (const char* name : {"BBS8", "BBS9", "BBS10"}) c[name] = [] {};
 
+    c["MSG1"] = [this, &ctx] { RunComposeCommand(ctx, this, vm::ComposeMode::NewMessage); };
+    c["MSG2"] = [this, &ctx] { RunComposeCommand(ctx, this, vm::ComposeMode::NewReply); };
+    c["MSG8"] = [this, &ctx] { RunComposeCommand(ctx, this, vm::ComposeMode::ForwardMessage); };
+    c["MSG13"] = [this, &ctx] { RunComposeCommand(ctx, this, vm::ComposeMode::EditReplyHeader); };
+    c["MSG3"] = [&ctx] { vm::DeleteWaitingMessage(ctx); };
     c["MSG9"] = [&ctx] { vm::ToggleBodyEditing(ctx); };
     c["MSG12"] = [&ctx] { vm::SaveEditedReply(ctx); };
     c["MSG5"] = [&ctx] { vm::MarkSelectedMessage(ctx, vm::MarkCode::Read); };

@@ -1,0 +1,161 @@
+// Packets that declare far more than they hold, and inputs the fuzz targets found: each listing
+// and the viewer stay within time and memory that grow with the files, not with their claims.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "formats/blue_wave.h"
+#include "formats/codecs.h"
+#include "model/keys.h"
+#include "navigation/listings.h"
+#include "navigation/packets_fixture.h"
+#include "navigation/tree.h"
+#include "reading/viewer.h"
+
+namespace vm::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+std::string AreaRecord(long number, const std::string& title) {
+    return PadField(std::to_string(number), 6) + PadField("TAG" + std::to_string(number), 21) +
+           PadField(title, 50) + WriteWord(1) + std::string(1, '\0');
+}
+
+std::string MixRecordBytes(long number, unsigned total, unsigned personal, std::int64_t offset) {
+    return PadField(std::to_string(number), 6) + WriteWord(total) + WriteWord(personal) +
+           WriteLong(offset);
+}
+
+// A packet "BIG.MO1" written straight into Work, with the tree down to it and the marker
+// saying Work holds it, so the listings read exactly these bytes.
+struct HostileApp : NavApp {
+    HostileApp(const std::string& inf, const std::string& mix, const std::string& fti,
+               const std::string& dat) {
+        WriteFile(root / "Data" / "BIG.dir", DownloadFolder() + "\r\n");
+        WriteFile(root / "Data" / "BIG.inf", inf);
+        WriteFile(root / "Work" / "BIG.inf", inf);
+        WriteFile(root / "Work" / "BIG.mix", mix);
+        WriteFile(root / "Work" / "BIG.fti", fti);
+        WriteFile(root / "Work" / "BIG.dat", dat);
+        ResetTree(ctx);
+        browser.tree.Add("MyComputer", "BIG", "BIG", NodeKind::Bbs);
+        browser.tree.Add("BIG", "BIG.MO1", "BIG.MO1", NodeKind::Packet);
+        browser.tree.selectedKey = "BIG.MO1";
+        browser.openPacketMarker = "BIG.MO1";
+    }
+};
+
+std::string Header(const std::string& to, std::int64_t offset, std::int64_t length) {
+    std::string r(kFtiRecordSize, '\0');
+    r.replace(0, 3, "Ann");
+    r.replace(36, to.size(), to);
+    r.replace(72, 5, "Hello");
+    r.replace(170, 4, WriteLong(offset));
+    r.replace(174, 4, WriteLong(length));
+    return r;
+}
+
+std::string InfWithLogin(const std::string& login) {
+    std::string header(kInfHeaderSize, '\0');
+    header.replace(76, login.size(), login);
+    return header;
+}
+
+// A million area records and a million index entries in the reverse order: the titles are
+// found by a search that does not start over for every entry.
+TEST(ResourceBounds, AMillionAreasAreListedInBoundedTime) {
+    constexpr long kAreas = 1'000'000;
+    std::string inf = InfWithLogin("John");
+    inf.reserve(kInfHeaderSize + kAreas * kInfAreaRecordSize);
+    for (long i = 1; i <= kAreas; ++i) inf += AreaRecord(i, "Area " + std::to_string(i));
+    std::string mix;
+    mix.reserve(kAreas * kMixRecordSize);
+    // Every entry but the last three is empty; those three have one message each.
+    for (long i = kAreas; i >= 1; --i) mix += MixRecordBytes(i, i <= 3 ? 1 : 0, 0, (i - 1) * kFtiRecordSize);
+    std::string fti;
+    for (int i = 0; i < 3; ++i) fti += Header("All", 1, 5);
+    HostileApp app(inf, mix, fti, " Text\r\n");
+
+    const auto start = Clock::now();
+    const PacketSums sums = ListPacketAreas(app.ctx, "BIG.MO1");
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(20));
+    EXPECT_EQ(sums.total, 3);
+    ASSERT_EQ(app.browser.list.Size(), 5u);  // Personal, New Files and the three areas
+    EXPECT_EQ(app.browser.list.Rows()[2].sub[0], "Area 3");
+    EXPECT_EQ(app.browser.list.Rows()[4].sub[0], "Area 1");
+}
+
+// Index entries that all point at the same block of headers list no more messages than the
+// headers file holds, however many entries there are and whatever totals they claim.
+TEST(ResourceBounds, IndexEntriesRepeatingOneBlockListNoMoreThanTheHeadersFileHolds) {
+    std::string inf = InfWithLogin("John") + AreaRecord(1, "One");
+    std::string mix;
+    for (int i = 0; i < 100'000; ++i) mix += MixRecordBytes(1, 65535, 65535, 0);
+    std::string fti;
+    for (int i = 0; i < 10; ++i) fti += Header("John", 1, 5);
+    HostileApp app(inf, mix, fti, " Text\r\n");
+
+    ListPacketAreas(app.ctx, "BIG.MO1");
+    const auto start = Clock::now();
+    app.browser.tree.selectedKey = "BIG.MO1:1";
+    ListAreaMessages(app.ctx, "BIG.MO1:1");
+    EXPECT_EQ(app.browser.list.Size(), 10u);
+    app.browser.tree.selectedKey = "BIG.MO1:Personal";
+    ListPersonalMessages(app.ctx, "BIG.MO1:Personal");
+    EXPECT_EQ(app.browser.list.Size(), 10u);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(20));
+}
+
+// A header that claims a text of 2 GB (the most a long holds; 4 GB reads as 0) or one far past
+// the end of the texts file: the viewer reads what the file holds and no more.
+TEST(ResourceBounds, AMessageDeclaringGigabytesShowsWhatTheFileHolds) {
+    struct Case {
+        std::int64_t offset, length;
+        const char* shown;
+    };
+    for (const Case& c : {Case{1, 0x7FFFFFFF, "Only this"}, Case{1, 0xFFFFFFFF, ""},
+                          Case{0x7FFFFFF0, 100, ""}, Case{2000, 0x7FFFFFFF, ""}}) {
+        SCOPED_TRACE(c.length);
+        HostileApp app(InfWithLogin("John") + AreaRecord(1, "One"), MixRecordBytes(1, 1, 0, 0),
+                       Header("All", c.offset, c.length), " Only this\r\n");
+        app.window.viewExtended = false;
+        ListPacketAreas(app.ctx, "BIG.MO1");
+        app.browser.tree.selectedKey = "BIG.MO1:1";
+        ListAreaMessages(app.ctx, "BIG.MO1:1");
+        ASSERT_EQ(app.browser.list.Size(), 1u);
+        app.browser.list.selected = 0;
+        ShowListItem(app.ctx);
+        EXPECT_EQ(app.messaggio.plain.find("Only this") != std::string::npos, *c.shown != '\0')
+            << app.messaggio.plain;
+        EXPECT_LT(app.messaggio.plain.size(), 100u);
+    }
+}
+
+// A status file of a million lines beside an index of many areas: its marks are read once for
+// the area listing, not once for every area.
+TEST(ResourceBounds, AHugeStatusFileIsReadOncePerListing) {
+    std::string inf = InfWithLogin("John");
+    std::string mix;
+    std::string fti = Header("All", 1, 5);
+    for (long i = 1; i <= 20'000; ++i) {
+        inf += AreaRecord(i, "A");
+        mix += MixRecordBytes(i, 1, 0, 0);
+    }
+    HostileApp app(inf, mix, fti, " Text\r\n");
+    std::string status;
+    for (long i = 0; i < 1'000'000; ++i) status += "999999=1\r\n";
+    status += "7=1\r\n";
+    NavApp::WriteFile(app.root / "Work" / "BIG.Exp", status);
+
+    const auto start = Clock::now();
+    ListPacketAreas(app.ctx, "BIG.MO1");
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(20));
+    ASSERT_EQ(app.browser.list.Size(), 20'002u);
+    EXPECT_EQ(app.browser.list.Rows()[2 + 6].sub[3], "0");  // area 7 is read
+    EXPECT_EQ(app.browser.list.Rows()[2 + 7].sub[3], "1");
+}
+
+}  // namespace
+}  // namespace vm::testing
