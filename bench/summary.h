@@ -69,6 +69,14 @@ public:
         std::snprintf(goal, sizeof goal, "<= %.1fx (linear)", limit);
         Add(what, figure, goal, b / a <= limit);
     }
+    // A figure shown for what it tells, without a goal of its own.
+    void Info(const std::string& what, const std::string& name) {
+        const double ms = r_.Ms(name);
+        if (ms < 0) return Missing(what);
+        char figure[96];
+        std::snprintf(figure, sizeof figure, "%.2f ms", ms);
+        Add(what, figure, "(no goal)", true);
+    }
     // A figure measured outside Google Benchmark (memory).
     void Value(const std::string& what, const std::string& figure, const std::string& goal,
                bool met) {
@@ -80,7 +88,7 @@ public:
         std::printf("\n%-52s %-40s %-20s %s\n", "Goal", "Measured", "Target", "Result");
         for (const auto& row : rows_)
             std::printf("%-52s %-40s %-20s %s\n", row.what.c_str(), row.figure.c_str(),
-                        row.goal.c_str(), row.met ? "met" : "MISSED");
+                        row.goal.c_str(), row.goal == "(no goal)" ? "-" : row.met ? "met" : "MISSED");
         int missed = 0;
         for (const auto& row : rows_) missed += row.met ? 0 : 1;
         return missed;

@@ -101,21 +101,25 @@ Row* ContentsList::Selected() {
 }
 
 void ContentsList::SortOnce() {
-    const std::string* selectedKey = nullptr;
-    std::string keep;
-    if (auto* r = Selected()) {
-        keep = r->key;
-        selectedKey = &keep;
-    }
+    // Rows are sorted as indices and moved once into their places: a listing of 20,000 rows
+    // would otherwise move every row (key, cells and all) at each step of the merge.
     const auto col = static_cast<std::size_t>(std::max(0, sortColumn));
-    std::stable_sort(rows_.begin(), rows_.end(), [&](const Row& a, const Row& b) {
-        return sortAscending ? a.Cell(col) < b.Cell(col) : b.Cell(col) < a.Cell(col);
+    std::vector<std::uint32_t> order(rows_.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const std::string& x = rows_[a].Cell(col);
+        const std::string& y = rows_[b].Cell(col);
+        return sortAscending ? x < y : y < x;
     });
-    if (selectedKey) {
-        selected = -1;
-        for (std::size_t i = 0; i < rows_.size(); ++i)
-            if (rows_[i].key == *selectedKey) selected = static_cast<int>(i);
+    std::vector<Row> sorted;
+    sorted.reserve(rows_.size());
+    int nowSelected = -1;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (static_cast<int>(order[i]) == selected) nowSelected = static_cast<int>(i);
+        sorted.push_back(std::move(rows_[order[i]]));
     }
+    rows_.swap(sorted);
+    if (selected >= 0 && static_cast<std::size_t>(selected) < rows_.size()) selected = nowSelected;
     ++revision;
 }
 

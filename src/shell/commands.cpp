@@ -1,5 +1,4 @@
-// Which operation each menu item, toolbar button and popup item runs. Items whose operation
-// does not exist in this build run nothing.
+// Which operation each menu item, toolbar button and popup item runs.
 #include <QMetaObject>
 
 #include "model/command_surface.h"

@@ -43,6 +43,8 @@ class MainWindow : public QMainWindow {
     BrowserView* Browser() const { return browserView_; }
     // Runs the command of a menu item, toolbar button ("TB<n>") or operation name.
     void RunCommand(const std::string& name);
+    // Whether a menu item, toolbar button or operation name has a command bound.
+    bool HasCommand(const std::string& name) const { return commands_.count(name) > 0; }
     // Brings every widget up to the model.
     void SyncViews();
 

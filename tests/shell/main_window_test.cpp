@@ -20,7 +20,7 @@
 #include "store/files.h"
 #include "store/store.h"
 #include "support/fakes.h"
-#include "support/packet_builder.h"
+#include "shell_fixture.h"
 
 namespace vm::shell {
 namespace {
@@ -28,54 +28,11 @@ namespace {
 using vm::testing::FakePrompts;
 using vm::testing::TempFolder;
 
-// A program folder holding the demo BBS, registered with its packet in a download folder.
-struct DemoFolder {
-    TempFolder temp;
-    std::filesystem::path root = temp.Path() / "program";
-    std::filesystem::path downloads = temp.Path() / "downloads";
-
-    DemoFolder() {
-        std::filesystem::create_directories(root / "Data");
-        std::filesystem::create_directories(downloads);
-        const auto spec = vm::testing::DemoPacket();
-        vm::testing::WritePacket(spec, downloads / "DEMO.MO1");
-        vm::ProgramFolder folder(root);
-        vm::WriteBbsDescriptor(folder, "DEMO", downloads.string() + "/");
-        vm::WriteFileAtomically(root / "Data" / "DEMO.inf",
-                                vm::testing::BuildPacketFiles(spec).inf);
-    }
-};
-
-void Settle() {
-    for (int i = 0; i < 5; ++i) QApplication::processEvents();
-}
-
-void SendMouse(QWidget* w, QEvent::Type type, QPoint pos) {
-    const Qt::MouseButtons held =
-        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, QPointF(pos), w->mapToGlobal(QPointF(pos)), Qt::LeftButton, held,
-                      Qt::NoModifier);
-    QApplication::sendEvent(w, &event);
-}
-
-void Click(QWidget* w, QPoint pos) {
-    SendMouse(w, QEvent::MouseButtonPress, pos);
-    SendMouse(w, QEvent::MouseButtonRelease, pos);
-    Settle();
-}
-
-void DoubleClick(QWidget* w, QPoint pos) {
-    SendMouse(w, QEvent::MouseButtonPress, pos);
-    SendMouse(w, QEvent::MouseButtonRelease, pos);
-    SendMouse(w, QEvent::MouseButtonDblClick, pos);
-    SendMouse(w, QEvent::MouseButtonRelease, pos);
-    Settle();
-}
-
-void ClickIndex(QTreeView* view, const QModelIndex& index) {
-    view->scrollTo(index);
-    Click(view->viewport(), view->visualRect(index).center());
-}
+using testing::Click;
+using testing::ClickIndex;
+using testing::DemoFolder;
+using testing::DoubleClick;
+using testing::Settle;
 
 TEST(MainWindow, ObjectsCarryTheirNames) {
     TempFolder temp;
