@@ -3,13 +3,23 @@
 #include <QIcon>
 #include <QStandardPaths>
 
+#include "shell/key_state.h"
 #include "shell/main_window.h"
 #include "store/store.h"
+#ifdef VELMORINTH_X11_LOCKS
+#include "x11_lock_mask.h"
+#endif
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmorinth"));
     QApplication::setApplicationVersion(QStringLiteral("0.91"));
+    // Lets the desktop match the windows to the installed launcher and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("velmorinth"));
+#ifdef VELMORINTH_X11_LOCKS
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        vm::shell::SetLockMaskReader(&ReadX11LockMask);
+#endif
     if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
         QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
 

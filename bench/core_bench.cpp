@@ -266,10 +266,8 @@ int main(int argc, char** argv) {
     goals.Growth("Area listing, 10,000 to 20,000 messages", "BM_ListArea/10000",
                  "BM_ListArea/20000", 2.3);
     goals.Time("Listing the personal messages", "BM_ListPersonal", 150);
-    goals.Time("Showing an 8 KB message (extended view)", "BM_ShowLongestMessage",
-               2);
-    goals.Ratio("Saving the marks into the packet, against a copy",
-                "BM_SaveStatusIntoPacket",
+    goals.Time("Showing an 8 KB message (extended view)", "BM_ShowLongestMessage", 2);
+    goals.Ratio("Saving the marks into the packet, against a copy", "BM_SaveStatusIntoPacket",
                 "BM_SaveStatusIntoPacket_CopyArchive", 1.5);
     goals.Time("Packing 200 replies", "BM_BuildReplyPacket", 100);
     goals.Time("Listing 100 BBSes", "BM_ListBbses", 100);

@@ -89,7 +89,6 @@ int main(int argc, char** argv) {
     theWindow.reset();
     GoalTable goals(reporter);
     goals.Time("Lista showing the 20,000 rows", "BM_ListaShows20000Rows", 50);
-    goals.Info("Click on the area in the window (listing and views)",
-               "BM_ClickOn20000MessageArea");
+    goals.Info("Click on the area in the window (listing and views)", "BM_ClickOn20000MessageArea");
     return goals.Print() == 0 ? 0 : 1;
 }

@@ -13,7 +13,7 @@ namespace vm::bench {
 
 // Prints the runs as the console reporter does and keeps each one's real time per iteration.
 class CollectingReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0)
@@ -32,12 +32,12 @@ public:
         return it == milliseconds_.end() ? -1 : it->second;
     }
 
-private:
+  private:
     std::map<std::string, double> milliseconds_;
 };
 
 class GoalTable {
-public:
+  public:
     explicit GoalTable(const CollectingReporter& r) : r_(r) {}
 
     // `name` takes at most `limitMs` milliseconds.
@@ -88,13 +88,16 @@ public:
         std::printf("\n%-52s %-40s %-20s %s\n", "Goal", "Measured", "Target", "Result");
         for (const auto& row : rows_)
             std::printf("%-52s %-40s %-20s %s\n", row.what.c_str(), row.figure.c_str(),
-                        row.goal.c_str(), row.goal == "(no goal)" ? "-" : row.met ? "met" : "MISSED");
+                        row.goal.c_str(),
+                        row.goal == "(no goal)" ? "-"
+                        : row.met               ? "met"
+                                                : "MISSED");
         int missed = 0;
         for (const auto& row : rows_) missed += row.met ? 0 : 1;
         return missed;
     }
 
-private:
+  private:
     struct Row {
         std::string what, figure, goal;
         bool met;

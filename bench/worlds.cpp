@@ -4,9 +4,9 @@
 
 #include <cstdio>
 #include <map>
+#include <stdexcept>
 #include <utility>
 #include <vector>
-#include <stdexcept>
 
 #include "formats/blue_wave.h"
 #include "formats/codecs.h"
@@ -37,9 +37,9 @@ void WriteFastPacket(const vm::testing::PacketSpec& spec, const fs::path& zipPat
     vm::testing::PacketFiles files = vm::testing::BuildPacketFiles(spec);
     const std::string base = spec.id;
     std::vector<std::pair<std::string, std::string*>> entries{{base + ".INF", &files.inf},
-                                                             {base + ".MIX", &files.mix},
-                                                             {base + ".FTI", &files.fti},
-                                                             {base + ".DAT", &files.dat}};
+                                                              {base + ".MIX", &files.mix},
+                                                              {base + ".FTI", &files.fti},
+                                                              {base + ".DAT", &files.dat}};
     if (files.newFiles) entries.emplace_back("NEWFILES.BW", &*files.newFiles);
     int error = 0;
     zip_t* za = zip_open(zipPath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
@@ -47,8 +47,8 @@ void WriteFastPacket(const vm::testing::PacketSpec& spec, const fs::path& zipPat
     for (const auto& [name, bytes] : entries) {
         zip_source_t* source = zip_source_buffer(za, bytes->data(), bytes->size(), 0);
         const zip_int64_t index = source ? zip_file_add(za, name.c_str(), source, 0) : -1;
-        if (index < 0 || zip_set_file_compression(za, static_cast<zip_uint64_t>(index),
-                                                  ZIP_CM_DEFLATE, 1) < 0) {
+        if (index < 0 ||
+            zip_set_file_compression(za, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1) < 0) {
             zip_discard(za);
             throw std::runtime_error("cannot add " + name);
         }
@@ -130,7 +130,8 @@ PacketWorld& LightWorld(unsigned bigArea) {
     static std::map<unsigned, std::unique_ptr<PacketWorld>> worlds;
     auto& world = worlds[bigArea];
     if (!world)
-        world = std::make_unique<PacketWorld>(PacketShape{bigArea + 80000, 500, bigArea, 40, 80, 2});
+        world =
+            std::make_unique<PacketWorld>(PacketShape{bigArea + 80000, 500, bigArea, 40, 80, 2});
     return *world;
 }
 
@@ -140,7 +141,8 @@ OutboxWorld::OutboxWorld(unsigned replies) {
     vm::testing::PacketSpec packet;
     packet.id = id;
     packet.areas.push_back({"1", "AREA1", "Generated area AREA1", 0x29, {}, std::nullopt, false});
-    WriteFileAtomically(app.folder.DataFile(id + ".inf"), vm::testing::BuildPacketFiles(packet).inf);
+    WriteFileAtomically(app.folder.DataFile(id + ".inf"),
+                        vm::testing::BuildPacketFiles(packet).inf);
     WriteBbsDescriptor(app.folder, id, app.DownloadFolder());
 
     vm::testing::ReplySpec spec;
@@ -182,8 +184,13 @@ BbsesWorld::BbsesWorld(unsigned count) {
         packet.bbsName = std::string("Generated BBS number ") + std::to_string(i + 1);
         packet.node = 100 + i;
         for (unsigned a = 0; a < 20; ++a)
-            packet.areas.push_back({std::to_string(a + 1), "AREA" + std::to_string(a + 1),
-                                    "Generated area", 0x29, {}, std::nullopt, false});
+            packet.areas.push_back({std::to_string(a + 1),
+                                    "AREA" + std::to_string(a + 1),
+                                    "Generated area",
+                                    0x29,
+                                    {},
+                                    std::nullopt,
+                                    false});
         WriteFileAtomically(app.folder.DataFile(std::string(id) + ".inf"),
                             vm::testing::BuildPacketFiles(packet).inf);
         const fs::path downloads = app.downloads / id;

@@ -14,7 +14,7 @@ namespace vm::bench {
 
 using vm::testing::TestApp;
 
-inline constexpr const char* kBbsId = "BENCH";          // the id GeneratedPacket gives
+inline constexpr const char* kBbsId = "BENCH";  // the id GeneratedPacket gives
 inline constexpr const char* kPacketFile = "BENCH.MO1";
 inline constexpr const char* kBigAreaNode = "BENCH.MO1:1";
 inline constexpr const char* kPersonalNode = "BENCH.MO1:Personal";

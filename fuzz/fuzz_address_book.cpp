@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string name = TrimTrailingBlanks(records[0].userName);
     const std::string address = TrimTrailingBlanks(records[0].address);
     if (RemoveAddressBookEntry(app.folder, id, name, address)) {
-        VM_FUZZ_CHECK(ReadWholeFile(file) == std::optional<std::string>(padded.substr(kAddressBookRecordSize)));
+        VM_FUZZ_CHECK(ReadWholeFile(file) ==
+                      std::optional<std::string>(padded.substr(kAddressBookRecordSize)));
     } else {
         VM_FUZZ_CHECK(ReadWholeFile(file) == std::optional<std::string>(bytes));
     }

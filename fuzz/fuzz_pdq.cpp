@@ -9,16 +9,6 @@
 using namespace vm;
 using namespace vm::fuzz;
 
-namespace {
-
-std::vector<std::pair<std::string, RowKind>> Subscriptions(const ContentsList& list) {
-    std::vector<std::pair<std::string, RowKind>> out;
-    for (const Row& row : list.Rows()) out.emplace_back(row.key, row.kind);
-    return out;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     auto parts = SplitParts(std::string_view(reinterpret_cast<const char*>(data), size), 3);
     auto& app = FreshApp();
@@ -46,7 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         b.list.selected = static_cast<int>(c % b.list.Size());
         ToggleAreaSubscription(ctx);
     }
-    const auto chosen = Subscriptions(b.list);
     SaveAreaConfiguration(ctx);
     const auto pdq = ReadWholeFile(app.root / "Out" / (id + ".pdq"));
     if (toggled) {
@@ -55,6 +44,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         VM_FUZZ_CHECK((ReadPdqFlags(*pdq) & kPdqAreaChanges) != 0);
     }
     ListAreaConfiguration(ctx, key);
-    (void)chosen;
     return 0;
 }

@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PrepareOutboxTree(app);
     app.prompts.fallback = Answer::No;  // keep the reply packet: its messages come back
     OfferReplyPacket(app.ctx, id);
-    for (const auto& name : NamesIn(app.root)) VM_FUZZ_CHECK(name == "Data" || name == "Out" || name == "Work");
+    for (const auto& name : NamesIn(app.root))
+        VM_FUZZ_CHECK(name == "Data" || name == "Out" || name == "Work");
     ShowOutbox(app, false);
     PackAndCheck(app);
     return 0;

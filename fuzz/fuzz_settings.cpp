@@ -32,8 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     IniFile file(ini);
     file.Read("Velmorinth", "ReplyString", "", 255);
-    file.Set("Velmorinth", "Probe", std::string_view(reinterpret_cast<const char*>(data),
-                                                     std::min<std::size_t>(size, 40)));
+    file.Set(
+        "Velmorinth", "Probe",
+        std::string_view(reinterpret_cast<const char*>(data), std::min<std::size_t>(size, 40)));
 
     if (!WriteSettings(ini, first.settings, first.window)) return 0;
     const LoadedSettings second = LoadSettings(ini, screen);

@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto& app = FreshApp();
     const fs::path dataFolder = app.root / "Data";
     // The file name as a user or another program could have left it in Data.
-    if (IsPlainName(parts[0]) && parts[0].size() < 100) Put(dataFolder / (parts[0] + ".sig"), parts[1]);
+    if (IsPlainName(parts[0]) && parts[0].size() < 100)
+        Put(dataFolder / (parts[0] + ".sig"), parts[1]);
     Put(dataFolder / "plain.SIG", parts[1]);
 
     for (const auto& name : ListSignatures(app.folder)) ReadSignatureText(app.folder, name);

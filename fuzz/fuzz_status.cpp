@@ -24,12 +24,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         MarkAt(marks, position);
         const long unread = UnreadCount(marks, 100);
         VM_FUZZ_CHECK(!marks || unread == 100 - static_cast<long>(std::count_if(
-                                                     marks->begin(), marks->end(),
-                                                     [](char c) { return c != '0'; })));
+                                                    marks->begin(), marks->end(),
+                                                    [](char c) { return c != '0'; })));
     }
 
     std::string codes;
-    for (std::size_t i = 5; i < control.size(); ++i) codes += static_cast<char>('0' + (control[i] & 3));
+    for (std::size_t i = 5; i < control.size(); ++i)
+        codes += static_cast<char>('0' + (control[i] & 3));
     const std::string replaced = ReplaceAreaMarks(bytes, area, codes);
     VM_FUZZ_CHECK(FindAreaMarks(replaced, area) == std::optional<std::string>(codes));
 

@@ -87,8 +87,8 @@ inline vm::testing::TestApp& FreshApp() {
     std::fprintf(stderr, "fuzz invariant broken: %s\n", what);
     std::abort();
 }
-#define VM_FUZZ_CHECK(condition) \
-    do {                         \
+#define VM_FUZZ_CHECK(condition)                          \
+    do {                                                  \
         if (!(condition)) ::vm::fuzz::Broken(#condition); \
     } while (0)
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "formats/pdq.h"
+#include "fuzz_support.h"
 #include "personal/address_book.h"
 #include "personal/taglines.h"
-#include "fuzz_support.h"
 #include "reading/rtf_document.h"
 #include "settings/settings.h"
 #include "store/files.h"
@@ -28,7 +28,9 @@ void Seed(const std::string& target, const std::string& name, const std::string&
     Put(folder / name, bytes);
 }
 
-std::string FileBytes(const fs::path& file) { return ReadWholeFile(file).value_or(""); }
+std::string FileBytes(const fs::path& file) {
+    return ReadWholeFile(file).value_or("");
+}
 
 PacketSpec Small() {
     PacketSpec spec;
@@ -138,20 +140,22 @@ int main(int argc, char** argv) {
     Seed("reply_packet", "hostile", FileBytes(scratch / "hostile.zip"));
     Seed("archive", "hostile", FileBytes(scratch / "hostile.zip"));
 
-    Seed("status", "plain", JoinParts({"12=0123\r\n1=11\r\n\r\n 7=2\n", "\x0C\x00\x02\x00\x01"
-                                                                        "0123"}));
+    Seed("status", "plain",
+         JoinParts({"12=0123\r\n1=11\r\n\r\n 7=2\n",
+                    "\x0C\x00\x02\x00\x01"
+                    "0123"}));
     Seed("status", "empty", JoinParts({"", "\x01\x00\x00\x00\x01"}));
 
-    Seed("rtf", "message",
-         MessageDocument("Courier New", 18, [] {
+    Seed("rtf", "message", MessageDocument("Courier New", 18, [] {
              std::string body;
              AppendMessageLine(body, "Hello {world} \\ \xE9t\xE9");
              AppendMessageLine(body, "> quoted line");
              AppendMessageLine(body, "... a tagline");
              return body;
          }()));
-    Seed("rtf", "info", MessageInfoDocument("MS Sans Serif", 16, MsgidHeaderBlock("2:332/7 12ab"),
-                                            "22 Dec 26  10:00:00", "Fido Chat"));
+    Seed("rtf", "info",
+         MessageInfoDocument("MS Sans Serif", 16, MsgidHeaderBlock("2:332/7 12ab"),
+                             "22 Dec 26  10:00:00", "Fido Chat"));
     Seed("rtf", "bbs", BbsInfoDocument("MS Sans Serif", 16, "Sam Sysop", "John", "Johnny"));
     Seed("rtf", "reply", ReplyDocument("Courier New", 18, [] {
              std::string body;
@@ -167,8 +171,9 @@ int main(int argc, char** argv) {
     settings.SortingColumn = 2;
     WriteSettings(ini, settings, window);
     Seed("settings", "written", FileBytes(ini));
-    Seed("settings", "odd", "[Velmorinth]\r\nSortingColumn= 3.5\r\nWinX=-1e9\r\nHorRazio=abc\r\n"
-                            "[Other]\r\nDefDest=x\r\n[velmorinth]\r\nSaveSettings=0\r\n");
+    Seed("settings", "odd",
+         "[Velmorinth]\r\nSortingColumn= 3.5\r\nWinX=-1e9\r\nHorRazio=abc\r\n"
+         "[Other]\r\nDefDest=x\r\n[velmorinth]\r\nSaveSettings=0\r\n");
 
     Seed("address_book", "two",
          WriteAddressBookRecord({"Ann Other", "2:332/7", "A friend\r\nfrom the club"}) +

@@ -12,6 +12,7 @@ namespace vm {
 namespace {
 
 const char* const kPersonalCaption = "Message listing for 'Personal Messages'";
+const char* const kListingCaptionStart = "Message listing for '";
 
 // A name read from outside (the marker is a packet file name) must stay inside its folder.
 bool IsPlainName(const std::string& name) {
@@ -82,6 +83,15 @@ std::string AreaCodes(const std::vector<MarkedRow>& rows, long area) {
     return codes;
 }
 
+// The area rule rewrites an area's whole line from the rows, which is right only for the
+// area's own listing: it holds every message of the area. The New Files node keeps the rows
+// of the listing before it under a caption of its own; when those are personal messages, a
+// part of their areas, the area rule would turn the first row's other messages Unread. Every
+// listing but an area's own sets its rows one by one, which keeps the rest of each line.
+bool IsAreaListing(const std::string& caption) {
+    return caption != kPersonalCaption && caption.rfind(kListingCaptionStart, 0) == 0;
+}
+
 void WriteListingMarks(AppContext& ctx) {
     Browser& b = ctx.browser;
     b.secondo = "Saving message status...";
@@ -94,7 +104,7 @@ void WriteListingMarks(AppContext& ctx) {
     if (rows.empty()) return;
     const std::string base = b.CurrentBbsId();
     std::string bytes = ReadWholeFile(StatusFilePath(ctx, base)).value_or("");
-    if (b.contentsCaption != kPersonalCaption) {
+    if (IsAreaListing(b.contentsCaption)) {
         const long area = rows.front().area;
         bytes = ReplaceAreaMarks(bytes, area, AreaCodes(rows, area));
     } else {

@@ -1,5 +1,6 @@
 // Which operation each menu item, toolbar button and popup item runs.
 #include <QMetaObject>
+#include <QTreeView>
 
 #include "model/command_surface.h"
 #include "navigation/add_bbs.h"
@@ -13,6 +14,7 @@
 #include "replies/reply_packet.h"
 #include "shell/about_dialog.h"
 #include "shell/book_dialog.h"
+#include "shell/browser_view.h"
 #include "shell/compose_dialog.h"
 #include "shell/help_window.h"
 #include "shell/main_window.h"
@@ -80,8 +82,15 @@ void MainWindow::BindCommands() {
     c["HELP1"] = [this] { ShowHelp(this); };
     c["HELP2"] = [this] { ShowAbout(); };
 
-    c["TB2"] = [&ctx] { vm::GoBack(ctx); };
-    c["TB3"] = [&ctx] { vm::GoForward(ctx); };
+    // A history step ends with the focus in the tree, where the step was taken.
+    c["TB2"] = [this, &ctx] {
+        vm::GoBack(ctx);
+        browserView_->Packets()->setFocus(Qt::OtherFocusReason);
+    };
+    c["TB3"] = [this, &ctx] {
+        vm::GoForward(ctx);
+        browserView_->Packets()->setFocus(Qt::OtherFocusReason);
+    };
     c["TB24"] = [&ctx] { vm::SelectViewMode(ctx, true); };
     c["TB25"] = [&ctx] { vm::SelectViewMode(ctx, false); };
 

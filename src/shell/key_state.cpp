@@ -5,6 +5,19 @@
 
 namespace vm::shell {
 
+namespace {
+
+LockMaskReader& Reader() {
+    static LockMaskReader reader;
+    return reader;
+}
+
+}  // namespace
+
+void SetLockMaskReader(LockMaskReader reader) {
+    Reader() = std::move(reader);
+}
+
 KeyStates NextKeyStates(KeyStates now, int qtKey, bool press, const unsigned* nativeMask) {
     if (nativeMask) {
         now.caps = (*nativeMask & kX11LockMask) != 0;
@@ -31,10 +44,25 @@ KeyStates NextKeyStates(KeyStates now, int qtKey, bool press, const unsigned* na
 KeyStateWatcher::KeyStateWatcher(QObject* parent) : QObject(parent) {
     x11_ = QGuiApplication::platformName() == QLatin1String("xcb");
     if (qApp) qApp->installEventFilter(this);
+    Refresh();
+}
+
+void KeyStateWatcher::Refresh() {
+    if (!Reader()) return;
+    const std::optional<unsigned> mask = Reader()();
+    if (!mask) return;
+    KeyStates next = states_;
+    next.caps = (*mask & kX11LockMask) != 0;
+    next.num = (*mask & kX11NumLockMask) != 0;
+    if (!(next == states_)) {
+        states_ = next;
+        emit changed(states_);
+    }
 }
 
 bool KeyStateWatcher::eventFilter(QObject* watched, QEvent* event) {
     const auto type = event->type();
+    if (type == QEvent::ApplicationActivate && watched == qApp) Refresh();
     if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
         auto* key = static_cast<QKeyEvent*>(event);
         // Every key event reaches its window first and then the widgets it is passed on to:

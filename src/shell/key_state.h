@@ -2,10 +2,14 @@
 // lock states of its own, so they are learnt from the key events the application sees: on X11
 // every key event carries the modifier mask with the two lock bits; elsewhere, and for the lock
 // keys themselves, a press toggles the state. Insert is a mode of this program, toggled by its
-// key.
+// key. Where the executable can ask the windowing system for the lock states, they are also
+// read when the watcher starts and whenever the application becomes active again, so a lock
+// key pressed while another program had the keyboard shows too.
 #pragma once
 
 #include <QObject>
+#include <functional>
+#include <optional>
 
 class QKeyEvent;
 
@@ -26,12 +30,19 @@ inline constexpr unsigned kX11NumLockMask = 0x10;
 // where the platform gives none.
 KeyStates NextKeyStates(KeyStates now, int qtKey, bool press, const unsigned* nativeMask);
 
+// The windowing system's modifier mask now (the X11 bits above), or nothing when it cannot be
+// had. The executable sets it before the main window is made; nothing is set by default.
+using LockMaskReader = std::function<std::optional<unsigned>()>;
+void SetLockMaskReader(LockMaskReader reader);
+
 // Watches every key event of the application and reports changes.
 class KeyStateWatcher : public QObject {
     Q_OBJECT
   public:
     explicit KeyStateWatcher(QObject* parent = nullptr);
     const KeyStates& States() const { return states_; }
+    // Takes the lock states from the windowing system, when it can tell.
+    void Refresh();
 
   signals:
     void changed(const vm::shell::KeyStates& states);

@@ -89,6 +89,7 @@ MainWindow::MainWindow(const std::filesystem::path& programFolder, vm::Prompts* 
 
     keys_ = new KeyStateWatcher(this);
     connect(keys_, &KeyStateWatcher::changed, status_, &StatusPanel::ShowKeyStates);
+    status_->ShowKeyStates(keys_->States());
     connect(browserView_, &BrowserView::laidOut, this,
             [this] { status_->Place(browserView_->Geometry(), browserView_->Px()); });
 
@@ -232,11 +233,6 @@ void MainWindow::ApplyLoadedSettings() {
     browserView_->SetSplitters(window_.horRazio, window_.verRazio);
     toolbar_->ShowGroups(window_);
     ApplyPaneFonts();
-
-    QPalette infoPalette = browserView_->Info()->palette();
-    infoPalette.setColor(QPalette::Base,
-                         browserView_->Messaggio()->palette().color(QPalette::Base));
-    browserView_->Info()->setPalette(infoPalette);
 }
 
 void MainWindow::ApplyPaneFonts() {

@@ -1,10 +1,12 @@
 #include "shell/qt_line_printer.h"
 
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QFontDatabase>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <memory>
 
 #include "reading/print_save.h"
@@ -106,6 +108,11 @@ void RunPrint(vm::AppContext& ctx, QWidget* parent) {
 
 void RunPrintSetup(QWidget* parent) {
     QPrintDialog dialog(&SharedPrinter(), parent);
+    // Qt's dialog reads as a print job; here it only chooses the printer.
+    dialog.setWindowTitle(QStringLiteral("Print Setup"));
+    if (auto* buttons = dialog.findChild<QDialogButtonBox*>())
+        if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok))
+            ok->setText(QStringLiteral("&OK"));
     dialog.exec();
 }
 

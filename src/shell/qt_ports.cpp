@@ -44,7 +44,15 @@ QString ConvertFileFilter(const std::string& filter) {
     for (int i = 0; i + 1 < parts.size(); i += 2) {
         QString patterns = parts[i + 1];
         patterns.replace(QChar(';'), QChar(' '));
-        out << QStringLiteral("%1 (%2)").arg(parts[i], patterns.simplified());
+        patterns = patterns.simplified();
+        // A description that already shows its patterns ("All files (*.*)") would otherwise
+        // show them twice; Qt takes the patterns from the last parentheses and matches names
+        // without regard to case.
+        const QString shown = QStringLiteral("(%1)").arg(patterns);
+        if (parts[i].trimmed().endsWith(shown, Qt::CaseInsensitive))
+            out << parts[i].trimmed();
+        else
+            out << QStringLiteral("%1 (%2)").arg(parts[i], patterns);
     }
     if (out.isEmpty() && !filter.empty()) out << QString::fromStdString(filter);
     return out.join(QStringLiteral(";;"));
@@ -131,7 +139,19 @@ void QtEvents::SetBusy(bool busy) {
 }
 
 void QtEvents::EnableBrowser(bool enabled) {
-    if (browser_) browser_->setEnabled(enabled);
+    if (!browser_) return;
+    if (!enabled) {
+        // Disabling the window takes the keyboard focus from the pane the user was working in;
+        // it goes back there afterwards, so Enter and the arrow keys keep acting on that pane.
+        QWidget* focus = QApplication::focusWidget();
+        if (browser_->isEnabled() && focus && browser_->isAncestorOf(focus)) focusBefore_ = focus;
+        browser_->setEnabled(false);
+        return;
+    }
+    browser_->setEnabled(true);
+    if (focusBefore_ && focusBefore_->isVisible() && focusBefore_->isEnabled())
+        focusBefore_->setFocus(Qt::OtherFocusReason);
+    focusBefore_.clear();
 }
 
 }  // namespace vm::shell

@@ -2,12 +2,12 @@
 // operations see it.
 #pragma once
 
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 #include <functional>
 
 #include "model/ports.h"
-
-class QWidget;
 
 namespace vm::shell {
 
@@ -49,6 +49,7 @@ class QtEvents : public vm::Events {
     QWidget* browser_;
     std::function<void()> sync_;
     bool busy_ = false;
+    QPointer<QWidget> focusBefore_;  // the pane that had the focus when the window was disabled
 };
 
 }  // namespace vm::shell

@@ -172,6 +172,17 @@ void deleteEntriesNamed(zip_t* za, const std::string& name) {
     }
 }
 
+// The entries an open archive will hold when closed: those not deleted.
+zip_int64_t liveEntries(zip_t* za) {
+    zip_int64_t live = 0;
+    const zip_int64_t count = zip_get_num_entries(za, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        if (zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st) == 0) ++live;
+    }
+    return live;
+}
+
 // Writes `sources` into the archive, starting from a copy of the old archive when `update`,
 // all under a temporary name in the archive's folder that replaces the archive at the end.
 ArchiveResult rewriteArchive(const fs::path& archive, const std::vector<fs::path>& files,
@@ -220,6 +231,7 @@ ArchiveResult rewriteArchive(const fs::path& archive, const std::vector<fs::path
             }
             zip_set_file_compression(za.get(), static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0);
         }
+        const zip_int64_t entries = liveEntries(za.get());
         // zip_close writes the data; on success it has released the handle.
         if (zip_close(za.get()) != 0) {
             return failure("Cannot write " + archive.string() + ": " + zip_strerror(za.get()));
@@ -227,6 +239,14 @@ ArchiveResult rewriteArchive(const fs::path& archive, const std::vector<fs::path
         (void)za.release();
         if (!syncPath(temp->Path())) {
             return failure("Cannot write " + archive.string() + ": " + std::strerror(errno));
+        }
+        // The old entries are copied as they are, so a damaged archive that still opens can
+        // come out as one that does not: a packet lost for the sake of its marks. The new
+        // archive replaces the old one only when it opens with every entry it should hold.
+        ZipHandle check(zip_open(temp->Path().c_str(), ZIP_RDONLY, &code));
+        if (!check || zip_get_num_entries(check.get(), 0) != entries) {
+            return failure("Cannot add to the archive " + archive.string() +
+                           ": it is damaged, and a rewrite would not open again");
         }
     }
 

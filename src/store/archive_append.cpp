@@ -25,7 +25,7 @@ constexpr std::size_t kDirectoryFixed = 46;
 constexpr std::size_t kLocalFixed = 30;
 constexpr std::size_t kDescriptorSize = 16;
 constexpr std::size_t kDirectoryOffsetField = 42;  // a record's offset of its local header
-constexpr std::uint64_t kMaxOffset = 0xFFFFFFFFu;   // beyond it the archive would need ZIP64
+constexpr std::uint64_t kMaxOffset = 0xFFFFFFFFu;  // beyond it the archive would need ZIP64
 constexpr std::uint64_t kMinDeadBytes = 1 << 20;
 
 std::uint32_t get16(std::string_view b, std::size_t at) {
@@ -112,7 +112,8 @@ std::optional<Layout> readLayout(int fd, std::uint64_t size) {
     if (size < kEndSize || size > kMaxOffset) return std::nullopt;
     std::string end(kEndSize, '\0');
     if (!readAt(fd, end, size - kEndSize)) return std::nullopt;
-    const std::uint32_t entries = get16(end, 10), cdSize = get32(end, 12), cdOffset = get32(end, 16);
+    const std::uint32_t entries = get16(end, 10), cdSize = get32(end, 12),
+                        cdOffset = get32(end, 16);
     if (get32(end, 0) != kEndSignature || get16(end, 4) != 0 || get16(end, 6) != 0 ||
         get16(end, 8) != entries || get16(end, 20) != 0 || entries == 0xFFFF ||
         std::uint64_t{cdOffset} + cdSize != size - kEndSize)
@@ -159,7 +160,8 @@ std::optional<std::string> memoryArchive(const std::vector<fs::path>& files, std
             zip_source_seek(buffer, 0, SEEK_SET);
             if (length > 0) {
                 std::string out(static_cast<std::size_t>(length), '\0');
-                if (zip_source_read(buffer, out.data(), out.size()) == length) bytes = std::move(out);
+                if (zip_source_read(buffer, out.data(), out.size()) == length)
+                    bytes = std::move(out);
             }
             zip_source_close(buffer);
         }
@@ -253,15 +255,26 @@ AppendOutcome AppendToArchive(const fs::path& archive, const std::vector<fs::pat
     // The old bytes are never touched: until the new end record is on the disk, readers find
     // the old one, and a failed write is cut off again.
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    if (writeAt(fd, tail, base) && (!keepDate || ::futimens(fd, times) == 0) &&
-        ::fsync(fd) == 0)
-        return AppendOutcome::Appended;
-    *error = "Cannot write " + archive.string() + ": " + std::strerror(errno);
-    if (::ftruncate(fd, static_cast<off_t>(base)) == 0) {
-        ::futimens(fd, times);
-        ::fsync(fd);
+    const auto cutBack = [&] {
+        if (::ftruncate(fd, static_cast<off_t>(base)) == 0) {
+            ::futimens(fd, times);
+            ::fsync(fd);
+        }
+    };
+    if (!writeAt(fd, tail, base) || (keepDate && ::futimens(fd, times) != 0) || ::fsync(fd) != 0) {
+        *error = "Cannot write " + archive.string() + ": " + std::strerror(errno);
+        cutBack();
+        return AppendOutcome::Failed;
     }
-    return AppendOutcome::Failed;
+    // The archive must open with every entry it should hold; one that does not is cut back
+    // to the archive it was, and the rewrite decides.
+    int code = 0;
+    zip_t* check = zip_open(archive.c_str(), ZIP_RDONLY, &code);
+    const bool opens = check && zip_get_num_entries(check, 0) == static_cast<zip_int64_t>(count);
+    if (check) zip_discard(check);
+    if (opens) return AppendOutcome::Appended;
+    cutBack();
+    return AppendOutcome::NotSuitable;
 }
 
 }  // namespace vm

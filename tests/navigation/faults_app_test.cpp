@@ -38,7 +38,7 @@ int inChild(rlim_t fileLimit, bool killed, const std::function<int()>& body) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::signal(SIGXFSZ, killed ? SIG_DFL : SIG_IGN);
-        const struct rlimit r{fileLimit, fileLimit};
+        const struct rlimit r { fileLimit, fileLimit };
         ::setrlimit(RLIMIT_FSIZE, &r);
         ::_exit(body());
     }
@@ -128,7 +128,8 @@ TEST(Faults, ARemovedDownloadFolderIsReportedAndTheProgramGoesOn) {
     FaultApp app;
     fs::remove_all(app.downloads);
     OpenNode(app.ctx, "MYBBS");
-    EXPECT_TRUE(Shown(app.prompts, "cannot be found")) << ::testing::PrintToString(app.prompts.Messages());
+    EXPECT_TRUE(Shown(app.prompts, "cannot be found"))
+        << ::testing::PrintToString(app.prompts.Messages());
     // Opening a packet node left from before tells what is wrong and keeps nothing half-done.
     app.browser.tree.Add("MYBBS", "MYBBS.MO1", "MYBBS.MO1", NodeKind::Packet);
     OpenNode(app.ctx, "MYBBS.MO1");
@@ -259,7 +260,8 @@ TEST(Faults, AReplyPacketNamingFilesOutsideOutTouchesNothingOutside) {
     const fs::path descriptor = app.root / "Data" / "MYBBS.dir";
     const std::string descriptorBefore = NavApp::ReadFile(descriptor);
     std::string upl = SerializeUplHeader(MakeUplHeader("", ""));
-    for (const char* name : {"../Data/MYBBS.dir", "/etc/passwd", "..\\Data\\MYBBS.dir", "00001.msg"}) {
+    for (const char* name :
+         {"../Data/MYBBS.dir", "/etc/passwd", "..\\Data\\MYBBS.dir", "00001.msg"}) {
         UplRecord r;
         r.to = "Ann";
         r.subject = name;
@@ -344,8 +346,11 @@ TEST(Faults, AProcessKilledInTheMiddleOfAWriteLeavesTheOldFileWhole) {
              OpenNode(app.ctx, "MYBBS.MO1:3");
          }},
         {"address book",
-         [&] { AppendAddressBookEntry(app.folder, "MYBBS", {"Bob", "1:105/42", "x"}); }},
-        {"settings", [&] {
+         [&] {
+             AppendAddressBookEntry(app.folder, "MYBBS", {"Bob", "1:105/42", "x"});
+         }},
+        {"settings",
+         [&] {
              Settings changed = app.settings;
              changed.ReplyString = "changed";
              WriteSettings(ini, changed, app.window);

@@ -84,6 +84,27 @@ TEST_F(MessageStatusTest, PersonalListingSetsEachMessageInPlace) {
     EXPECT_EQ(Status(), "12=0103\r\n3=1\r\n");
 }
 
+// The New Files node keeps the rows of the listing before it. When those are personal
+// messages, a part of their areas, leaving the node must not rewrite the first row's whole
+// area from them: the area's other messages would lose their marks.
+TEST_F(MessageStatusTest, PersonalRowsKeptUnderNewFilesLeaveTheRestOfTheirAreas) {
+    ListArea("");
+    auto& rows = app.browser.list.MutableRows();
+    ASSERT_EQ(rows.size(), 7u);
+    std::vector<Row> keep = {rows[1], rows[3], rows[5]};  // area 12: 2 and 4; area 3: 1
+    app.browser.list.Clear();
+    keep[0].kind = RowKind::ReadMessage;
+    keep[1].kind = RowKind::UnreadMessage;
+    keep[2].kind = RowKind::RepliedMessage;
+    for (auto& r : keep) app.browser.list.AddRow(r);
+    app.browser.tree.Add(packet, packet + ":Files", "New Files", NodeKind::NewFiles);
+    app.browser.tree.selectedKey = packet + ":Files";
+    app.browser.contentsCaption = "New File List";
+    WriteStatus("12=11111\r\n3=11\r\n");
+    SaveMessageStatus(ctx);
+    EXPECT_EQ(Status(), "12=11101\r\n3=21\r\n");
+}
+
 TEST_F(MessageStatusTest, NothingIsWrittenForAnEmptyListOrAnotherListing) {
     app.browser.list.Clear();
     SaveMessageStatus(ctx);

@@ -2,6 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QWidget>
+#include <cstdlib>
+
+#include "shell/about_dialog.h"
+#include "shell/status_form.h"
+
 namespace vm::shell {
 namespace {
 
@@ -76,6 +85,57 @@ TEST(SplitterDrag, OverACaptionTheTreeTakesTheCaptionsBounds) {
     EXPECT_DOUBLE_EQ(g.packets.left, g.label0.left);
     EXPECT_DOUBLE_EQ(g.packets.width, g.label0.width);
     EXPECT_DOUBLE_EQ(g.lista.width, g.label1.width);
+}
+
+// A main window in the normal state away from the screen's corner, as at 2000, 1500 twips.
+struct MainAway {
+    QWidget main;
+    MainAway() {
+        main.setGeometry(133, 100, 700, 500);
+        main.show();
+        QApplication::processEvents();
+    }
+    QPoint Centre() const { return main.frameGeometry().center(); }
+};
+
+void ExpectCentredOn(const QWidget& w, QPoint centre) {
+    const QPoint c = w.frameGeometry().center();
+    EXPECT_LE(std::abs(c.x() - centre.x()), 1) << c.x() << " " << centre.x();
+    EXPECT_LE(std::abs(c.y() - centre.y()), 1) << c.y() << " " << centre.y();
+}
+
+TEST(CenterOnMainWindow, CentresOnTheMainWindowWhereItStands) {
+    MainAway away;
+    QDialog dialog(&away.main);
+    dialog.resize(200, 120);
+    CenterOnMainWindow(&dialog, &away.main);
+    ExpectCentredOn(dialog, away.Centre());
+
+    // The dialogs apply it when they load.
+    AboutDialog about(&away.main);
+    about.show();
+    QApplication::processEvents();
+    EXPECT_EQ(about.windowTitle(), "About Velmorinth");
+    EXPECT_NE(about.findChild<QLabel*>("lblVersion"), nullptr);
+    EXPECT_EQ(about.findChild<QLabel*>("lblVersion")->text(), "Release: 0.91");
+    ExpectCentredOn(about, away.Centre());
+}
+
+TEST(StatusForm, OpensInTheMiddleAndStaysThereOnTop) {
+    MainAway away;
+    StatusForm status(&away.main);
+    EXPECT_EQ(status.findChild<QLabel*>("Mainlbl")->text(), "Processing...");
+    EXPECT_TRUE(status.windowFlags() & Qt::Tool);
+    status.show();
+    QApplication::processEvents();
+    ExpectCentredOn(status, away.Centre());
+
+    const QRect before = status.geometry();
+    KeepOnTop(&status);
+    QApplication::processEvents();
+    EXPECT_TRUE(status.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(status.isVisible());
+    EXPECT_EQ(status.geometry(), before);
 }
 
 }  // namespace

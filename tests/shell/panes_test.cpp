@@ -115,7 +115,11 @@ TEST(KeyStates, LearnsFromTheMaskAndTheLockKeys) {
 TEST(FileFilter, BecomesQtNameFilters) {
     EXPECT_EQ(ConvertFileFilter("Blue Wave packets|*.mo?;*.tu?|All files|*.*"),
               "Blue Wave packets (*.mo? *.tu?);;All files (*.*)");
-    EXPECT_EQ(ConvertFileFilter("Text (*.txt)|*.txt"), "Text (*.txt) (*.txt)");
+    // Descriptions that name their patterns already keep them once.
+    EXPECT_EQ(ConvertFileFilter("Text (*.txt)|*.txt"), "Text (*.txt)");
+    EXPECT_EQ(ConvertFileFilter("Text Files (*.Txt)|*.txt|All Files (*.*)|*.*"),
+              "Text Files (*.Txt);;All Files (*.*)");
+    EXPECT_EQ(ConvertFileFilter("Text (*.doc)|*.txt"), "Text (*.doc) (*.txt)");
 }
 
 TEST(ListModel, FiftyThousandRowsAreReadOnlyWhenAsked) {

@@ -49,7 +49,7 @@ int inChild(rlim_t limit, bool killed, const std::function<int()>& body) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::signal(SIGXFSZ, killed ? SIG_DFL : SIG_IGN);
-        const struct rlimit r{limit, limit};
+        const struct rlimit r { limit, limit };
         ::setrlimit(RLIMIT_FSIZE, &r);
         ::_exit(body());
     }
@@ -98,8 +98,8 @@ TEST_F(StoreFaultsTest, AnEntryDeclaringGigabytesIsRefusedWithoutReadingIt) {
     testing::WriteZip(archive, {{"MYBBS.DAT", std::string(1 << 20, '\0')}, {"MYBBS.INF", "inf"}});
     std::string bytes = *ReadWholeFile(archive);
     // 3 GB in the local and the central header of the first entry.
-    for (const auto& [signature, offset] :
-         {std::pair{std::string("PK\x03\x04", 4), 22}, std::pair{std::string("PK\x01\x02", 4), 24}}) {
+    for (const auto& [signature, offset] : {std::pair{std::string("PK\x03\x04", 4), 22},
+                                            std::pair{std::string("PK\x01\x02", 4), 24}}) {
         const auto at = bytes.find(signature);
         ASSERT_NE(at, std::string::npos);
         const std::uint32_t size = 3'000'000'000u;

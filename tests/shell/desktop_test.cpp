@@ -1,0 +1,108 @@
+// The window as a desktop program: the lock-key indicators follow the system, and the panes
+// take their colours from the palette, so a dark theme stays readable.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPalette>
+#include <QTextBlock>
+#include <QTreeView>
+
+#include "navigation/tree.h"
+#include "shell/key_state.h"
+#include "shell/main_window.h"
+#include "shell/rich_text_pane.h"
+#include "shell_fixture.h"
+
+namespace vm::shell {
+namespace {
+
+using testing::ClickIndex;
+using testing::DemoFolder;
+using testing::Settle;
+
+TEST(KeyStates, LabelsStartAndFollowTheSystemsLockState) {
+    unsigned mask = kX11LockMask;
+    SetLockMaskReader([&mask]() -> std::optional<unsigned> { return mask; });
+    {
+        vm::testing::TempFolder temp;
+        vm::testing::FakePrompts prompts;
+        MainWindow main(temp.Path(), &prompts);
+        auto* caps = main.findChild<QLabel*>("CAPS");
+        auto* num = main.findChild<QLabel*>("NUM");
+        auto* ins = main.findChild<QLabel*>("INS");
+        EXPECT_TRUE(caps->isEnabled());
+        EXPECT_FALSE(num->isEnabled());
+        EXPECT_FALSE(ins->isEnabled());
+
+        // Changed while another program had the keyboard: seen when the program is active again.
+        mask = kX11NumLockMask;
+        QEvent activate(QEvent::ApplicationActivate);
+        QApplication::sendEvent(qApp, &activate);
+        EXPECT_FALSE(caps->isEnabled());
+        EXPECT_TRUE(num->isEnabled());
+    }
+    SetLockMaskReader({});
+}
+
+bool Dark(const QColor& c) {
+    return c.lightness() < 100;
+}
+
+TEST(Palette, PanesFollowADarkPalette) {
+    const QPalette before = QApplication::palette();
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(40, 40, 40));
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Base, QColor(25, 25, 25));
+    dark.setColor(QPalette::Text, QColor(235, 235, 235));
+    dark.setColor(QPalette::Button, QColor(50, 50, 50));
+    dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+    QApplication::setPalette(dark);
+    {
+        DemoFolder demo;
+        vm::testing::FakePrompts prompts;
+        MainWindow main(demo.root, &prompts);
+        main.resize(1000, 700);
+        main.show();
+        main.Start();
+        Settle();
+        // The message of General chat with a quote and a tagline, in the extended view.
+        vm::Browser& b = main.Context().browser;
+        vm::OpenNode(main.Context(), "DEMO");
+        vm::OpenNode(main.Context(), "DEMO.MO1");
+        std::string area;
+        for (const auto& node : b.tree.Nodes())
+            if (node.kind == vm::NodeKind::Area && node.text == "General chat") area = node.key;
+        ASSERT_FALSE(area.empty());
+        vm::OpenNode(main.Context(), area);
+        main.SyncViews();
+        auto* lista = main.findChild<QTreeView*>("Lista");
+        ClickIndex(lista, lista->model()->index(1, 0));
+        ASSERT_TRUE(b.itemShown);
+        ASSERT_TRUE(main.findChild<RichTextPane*>("messaggio")->toPlainText().contains("JR>"));
+
+        for (const char* name : {"Packets", "Lista", "Info", "messaggio"}) {
+            auto* pane = main.findChild<QWidget*>(name);
+            ASSERT_NE(pane, nullptr) << name;
+            EXPECT_TRUE(Dark(pane->palette().color(QPalette::Base))) << name;
+            EXPECT_FALSE(Dark(pane->palette().color(QPalette::Text))) << name;
+        }
+        // No run of the documents brings a colour of its own: the text takes the palette's.
+        for (const char* name : {"Info", "messaggio"}) {
+            auto* pane = main.findChild<RichTextPane*>(name);
+            ASSERT_FALSE(pane->toPlainText().isEmpty()) << name;
+            for (QTextBlock block = pane->document()->begin(); block.isValid();
+                 block = block.next())
+                for (auto it = block.begin(); !it.atEnd(); ++it) {
+                    const QTextCharFormat f = it.fragment().charFormat();
+                    EXPECT_FALSE(f.hasProperty(QTextFormat::ForegroundBrush)) << name;
+                    EXPECT_FALSE(f.hasProperty(QTextFormat::BackgroundBrush)) << name;
+                }
+        }
+    }
+    QApplication::setPalette(before);
+}
+
+}  // namespace
+}  // namespace vm::shell

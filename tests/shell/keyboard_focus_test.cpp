@@ -1,0 +1,74 @@
+// The keyboard keeps working in the pane the user clicked: every command disables the browser
+// window while it runs, which takes the focus away from the pane.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QTest>
+#include <QTreeView>
+
+#include "shell/main_window.h"
+#include "shell_fixture.h"
+
+namespace vm::shell {
+namespace {
+
+using testing::Click;
+using testing::ClickIndex;
+using testing::DemoFolder;
+using testing::Settle;
+
+void PressEnter(QWidget* w) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+    Settle();
+}
+
+class KeyboardFocus : public ::testing::Test {
+  protected:
+    DemoFolder demo;
+    vm::testing::FakePrompts prompts;
+    MainWindow main{demo.root, &prompts};
+    QTreeView* packets = nullptr;
+    QTreeView* lista = nullptr;
+
+    void SetUp() override {
+        main.resize(1000, 700);
+        main.show();
+        main.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+        main.Start();
+        Settle();
+        packets = main.findChild<QTreeView*>("Packets");
+        lista = main.findChild<QTreeView*>("Lista");
+    }
+};
+
+TEST_F(KeyboardFocus, EnterOnTheRowJustClickedOpensIt) {
+    lista->setFocus();
+    Click(lista->viewport(), lista->visualRect(lista->model()->index(0, 0)).center());
+    EXPECT_EQ(main.Context().browser.list.selected, 0);
+    EXPECT_TRUE(lista->hasFocus());
+    PressEnter(QApplication::focusWidget());
+    EXPECT_EQ(main.Context().browser.tree.selectedKey, "DEMO");
+    EXPECT_EQ(main.Context().browser.contentsCaption, "Packet listing");
+}
+
+TEST_F(KeyboardFocus, ANodeOpenedByAClickKeepsTheTreeFocusedAndBackReturnsToIt) {
+    packets->setFocus();
+    const QModelIndex root = packets->model()->index(0, 0);
+    ClickIndex(packets, packets->model()->index(0, 0, root));
+    ASSERT_EQ(main.Context().browser.tree.selectedKey, "DEMO");
+    EXPECT_TRUE(packets->hasFocus());
+
+    lista->setFocus();
+    main.findChild<QAction*>("TB2")->trigger();
+    Settle();
+    EXPECT_EQ(main.Context().browser.tree.selectedKey, "MyComputer");
+    EXPECT_TRUE(packets->hasFocus());
+}
+
+}  // namespace
+}  // namespace vm::shell
