@@ -1,6 +1,7 @@
 #include "shell/help_window.h"
 
 #include <QHBoxLayout>
+#include <QPalette>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QUrl>
@@ -60,6 +61,11 @@ HelpWindow::HelpWindow(QWidget* parent) : QDialog(parent) {
     layout->addLayout(buttons);
     resize(760, 560);
 
+    // The pages bring no colours of their own; table headings take a shade of the palette, so
+    // a dark theme keeps them readable.
+    text_->document()->setDefaultStyleSheet(
+        QStringLiteral("th { background-color: %1; }")
+            .arg(palette().color(QPalette::AlternateBase).name()));
     text_->setSource(QUrl(QString::fromLatin1(kHelpIndex)));
 }
 

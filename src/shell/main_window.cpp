@@ -151,8 +151,12 @@ void MainWindow::WireViews() {
         });
     };
     connect(lista->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this, showRow](const QModelIndex& current) {
+            [this, showRow, lista](const QModelIndex& current) {
                 if (syncing_ || !current.isValid()) return;
+                // Only a row the user selects is shown. The view also makes the first row
+                // current, unselected, when it gains the focus without a current row (after
+                // every new listing); showing it then would mark a message Read unasked.
+                if (!lista->selectionModel()->isSelected(current)) return;
                 justShownRow_ = current.row();
                 showRow(current.row());
             });

@@ -1,5 +1,7 @@
 // The command surface in the real window: every item reaches a command, and the enabled states
 // follow the node and the row the user selects in the tree and the list.
+#include "model/command_surface.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -8,7 +10,6 @@
 #include <QTreeView>
 #include <set>
 
-#include "model/command_surface.h"
 #include "shell/main_window.h"
 #include "shell/tree_model.h"
 #include "shell_fixture.h"
@@ -28,8 +29,10 @@ TEST(CommandSurface, EveryMenuItemButtonAndPopupItemRunsACommand) {
         EXPECT_TRUE(main.HasCommand(name)) << name;
         EXPECT_NE(main.findChild<QAction*>(QString::fromStdString(name)), nullptr) << name;
     }
-    for (const auto& b : vm::ToolbarButtons())
-        if (!b.runsAs.empty()) EXPECT_TRUE(main.HasCommand(b.runsAs)) << b.index;
+    for (const auto& b : vm::ToolbarButtons()) {
+        if (b.runsAs.empty()) continue;  // a separator
+        EXPECT_TRUE(main.HasCommand(b.runsAs)) << b.index;
+    }
     // Popup items name the command they run; only `NEW1` decides by the selected node.
     // The popups share names with main menus (`MSG0`): they are looked up on `frmMenu`.
     auto* frmMenu = main.findChild<QWidget*>("frmMenu");
@@ -91,7 +94,7 @@ struct NodeStates {
 
 const std::vector<std::string>& TableCommands() {
     static const std::vector<std::string> names{
-        "MSG1", "BOOK2", "EDIT3", "MSG10", "MSG11", "BOOK1", "BOOK3", "BOOK4", "EDIT1",
+        "MSG1",  "BOOK2", "EDIT3", "MSG10", "MSG11", "BOOK1", "BOOK3", "BOOK4", "EDIT1",
         "EDIT2", "EDIT4", "EDIT5", "EDIT6", "MSG2",  "MSG3",  "MSG5",  "msg6",  "msg7",
         "MSG8",  "MSG9",  "MSG12", "MSG13", "MSG14", "MSG19", "BBS3",  "BBS5",  "BBS6"};
     return names;

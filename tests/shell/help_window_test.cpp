@@ -43,6 +43,9 @@ TEST(HelpWindow, EveryLinkOfTheGuideLeadsToOneOfItsPages) {
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
         const QString text = QString::fromUtf8(file.readAll());
         ++pages;
+        // Colours come from the palette: a page that sets one is unreadable in some theme.
+        EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("(color|background)\\s*:"))))
+            << path.toStdString();
         for (auto m = href.globalMatch(text); m.hasNext();) {
             const QString target = m.next().captured(1);
             if (target.isEmpty()) continue;  // an anchor of the same page

@@ -56,6 +56,27 @@ TEST_F(KeyboardFocus, EnterOnTheRowJustClickedOpensIt) {
     EXPECT_EQ(main.Context().browser.contentsCaption, "Packet listing");
 }
 
+// The focus coming back to the list after a new listing must not show (and mark Read) the
+// first message of the area the user only opened.
+TEST_F(KeyboardFocus, OpeningAnAreaFromTheListShowsNoMessage) {
+    vm::Browser& b = main.Context().browser;
+    lista->setFocus();
+    Click(lista->viewport(), lista->visualRect(lista->model()->index(0, 0)).center());
+    PressEnter(QApplication::focusWidget());  // the BBS
+    Click(lista->viewport(), lista->visualRect(lista->model()->index(0, 0)).center());
+    PressEnter(QApplication::focusWidget());  // its packet
+    ASSERT_EQ(b.contentsCaption, "Area listing");
+    const QModelIndex general = lista->model()->index(3, 0);
+    ASSERT_EQ(lista->model()->data(general).toString(), "001");
+    Click(lista->viewport(), lista->visualRect(general).center());
+    PressEnter(QApplication::focusWidget());
+    ASSERT_EQ(b.contentsCaption, "Message listing for 'General chat'");
+    EXPECT_TRUE(lista->hasFocus());
+    EXPECT_EQ(b.list.selected, -1);
+    EXPECT_FALSE(b.itemShown);
+    for (const auto& row : b.list.Rows()) EXPECT_EQ(row.kind, vm::RowKind::UnreadMessage);
+}
+
 TEST_F(KeyboardFocus, ANodeOpenedByAClickKeepsTheTreeFocusedAndBackReturnsToIt) {
     packets->setFocus();
     const QModelIndex root = packets->model()->index(0, 0);

@@ -17,10 +17,10 @@
 #include "shell/help_window.h"
 #include "shell/rich_text_pane.h"
 #include "shell/toolbar.h"
+#include "shell_fixture.h"
 #include "store/files.h"
 #include "store/store.h"
 #include "support/fakes.h"
-#include "shell_fixture.h"
 
 namespace vm::shell {
 namespace {
