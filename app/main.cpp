@@ -1,6 +1,5 @@
 #include <QApplication>
 #include <QDir>
-#include <QIcon>
 #include <QStandardPaths>
 
 #include "shell/key_state.h"
@@ -20,8 +19,6 @@ int main(int argc, char** argv) {
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
         vm::shell::SetLockMaskReader(&ReadX11LockMask);
 #endif
-    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
-        QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
 
     // The user's data folder unless the program's own folder holds its settings (portable use).
     const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);

@@ -39,6 +39,13 @@ std::optional<std::string> MsgidField(std::string_view line) {
     return std::string(line.substr(colon + 1, 13));
 }
 
+// The sender's address in a MSGID field: the word before the serial number. Taking the
+// serial along (as "1:234/56.789") would make it a point number and send replies astray.
+std::string AddressWord(std::string_view field) {
+    std::string trimmed = TrimBlanks(field);
+    return trimmed.substr(0, trimmed.find(' '));
+}
+
 void ShowProgress(AppContext& ctx, long long done, long long total) {
     if (total <= 0) return;
     if (ctx.browser.SetProgressTenth(static_cast<int>(10 * done / total)))
@@ -98,7 +105,7 @@ void TreatMessageLine(AppContext& ctx, MessageText& text, const std::string& lin
         text.body += '\n';
         if (!msgid) return;
         if (auto field = MsgidField(line)) {
-            b.senderAddress = TrimBlanks(*field);
+            b.senderAddress = AddressWord(*field);
             text.header = MsgidHeaderBlock(*field);
         }
         return;
@@ -109,9 +116,8 @@ void TreatMessageLine(AppContext& ctx, MessageText& text, const std::string& lin
     }
     if (!msgid || !b.senderAddress.empty()) return;
     if (auto field = MsgidField(line)) {
-        std::string address = TrimBlanks(*field);
-        address = address.substr(0, address.find('@'));
-        b.senderAddress = address;
+        std::string address = AddressWord(*field);
+        b.senderAddress = address.substr(0, address.find('@'));
         text.header = MsgidHeaderBlock(*field);
     }
 }

@@ -40,7 +40,7 @@ TEST_F(ViewerTest, ExtendedViewBuildsTheExactDocuments) {
               std::string(kInfoHead) +
                   "{\\b From:} \\par  1:234/56 789 \\par  \\par  {\\f0\\b  Date/Time:} \\par "
                   "22 Dec 26  10:00:00 \\par  \\par  {\\f0\\b  Area:} \\par General Chat }");
-    EXPECT_EQ(app.browser.senderAddress, "1:234/56.789");
+    EXPECT_EQ(app.browser.senderAddress, "1:234/56");
     EXPECT_EQ(app.browser.list.Rows()[0].kind, RowKind::ReadMessage);
     EXPECT_TRUE(app.browser.itemShown);
     EXPECT_TRUE(app.messaggio.readOnly);
@@ -60,7 +60,7 @@ TEST_F(ViewerTest, TextViewShowsEveryLineAsWritten) {
     EXPECT_EQ(app.messaggio.plain,
               " \x01MSGID: 1:234/56 789abcde\nHello {world}\n> quoted\n... tagline\n");
     EXPECT_TRUE(app.messaggio.rtf.empty());
-    EXPECT_EQ(app.browser.senderAddress, "1:234/56.789");
+    EXPECT_EQ(app.browser.senderAddress, "1:234/56");
     EXPECT_NE(app.info.rtf.find("{\\b From:} \\par  1:234/56 789 \\par "), std::string::npos);
 }
 
@@ -130,9 +130,19 @@ class MsgidTest : public ReadingTest {
 TEST_F(MsgidTest, ExtendedTakesTheFirstTextTakesTheLast) {
     const std::string two = "\x01MSGID: 1:1/1 aaaa\r\n\x01MSGID: 2:2/2 bbbb\r\nBody\r\n";
     Show(two, true);
-    EXPECT_EQ(app.browser.senderAddress, "1:1/1.aaaa");
+    EXPECT_EQ(app.browser.senderAddress, "1:1/1");
     Show(two, false);
-    EXPECT_EQ(app.browser.senderAddress, "2:2/2.bbbb");
+    EXPECT_EQ(app.browser.senderAddress, "2:2/2");
+}
+
+// The serial number after the address never becomes a point number.
+TEST_F(MsgidTest, TheAddressKeepsItsPointAndDropsTheSerial) {
+    for (bool extended : {true, false}) {
+        Show("\x01MSGID: 1:234/56.7 789abcde\r\nBody\r\n", extended);
+        EXPECT_EQ(app.browser.senderAddress, "1:234/56.7");
+        Show("\x01MSGID: 1:234/56 789abcde\r\nBody\r\n", extended);
+        EXPECT_EQ(app.browser.senderAddress, "1:234/56");
+    }
 }
 
 TEST_F(MsgidTest, AnAtSignEndsTheAddressInTheExtendedView) {
