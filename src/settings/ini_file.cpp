@@ -64,7 +64,13 @@ std::vector<std::string> readLines(const fs::path& file, bool& whole) {
     whole = true;
     std::ifstream in(file, std::ios::binary);
     if (!in) return lines;
-    std::string text(kMaxFileBytes + 1, '\0');
+    // Read no more than the file holds (and one byte past the limit, to know it was cut).
+    std::error_code ec;
+    const auto size = fs::file_size(file, ec);
+    const std::size_t want = ec ? kMaxFileBytes + 1
+                                : static_cast<std::size_t>(std::min<std::uintmax_t>(
+                                      size + 1, kMaxFileBytes + 1));
+    std::string text(want, '\0');
     in.read(text.data(), static_cast<std::streamsize>(text.size()));
     text.resize(static_cast<std::size_t>(in.gcount()));
     if (text.size() > kMaxFileBytes) {
