@@ -1,6 +1,8 @@
 #include "model/browser.h"
 
 #include <algorithm>
+#include <functional>
+#include <string_view>
 
 namespace vm {
 
@@ -66,9 +68,22 @@ const std::string& Row::Cell(std::size_t column) const {
     return column - 1 < sub.size() ? sub[column - 1] : empty;
 }
 
+namespace {
+
+std::size_t KeyHash(const std::string& key) {
+    return std::hash<std::string_view>{}(key);
+}
+
+std::uint32_t KeyTag(std::size_t hash) {
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(hash) >> 32) | 1u;
+}
+
+}  // namespace
+
 void ContentsList::Clear() {
     rows_.clear();
-    keys_.clear();
+    std::fill(keySlots_.begin(), keySlots_.end(), KeySlot{});
+    keySlotsStale_ = false;
     selected = -1;
     ++revision;
 }
@@ -78,16 +93,48 @@ void ContentsList::SetColumns(std::vector<Column> columns) {
     ++revision;
 }
 
+bool ContentsList::KeyPresent(const std::string& key, std::size_t hash) const {
+    const std::size_t mask = keySlots_.size() - 1;
+    const std::uint32_t tag = KeyTag(hash);
+    for (std::size_t i = hash & mask; keySlots_[i].row != 0; i = (i + 1) & mask)
+        if (keySlots_[i].tag == tag && rows_[keySlots_[i].row - 1].key == key) return true;
+    return false;
+}
+
+void ContentsList::PlaceKey(std::size_t hash, std::uint32_t row) {
+    const std::size_t mask = keySlots_.size() - 1;
+    std::size_t i = hash & mask;
+    while (keySlots_[i].row != 0) i = (i + 1) & mask;
+    keySlots_[i] = {row + 1, KeyTag(hash)};
+}
+
+// At most half the slots are taken, so a probe ends after a step or two.
+void ContentsList::RebuildKeySlots(std::size_t rowsToHold) {
+    std::size_t size = 16;
+    while (size < 2 * rowsToHold) size *= 2;
+    keySlots_.assign(size, KeySlot{});
+    keySlotsStale_ = false;
+    // Rows changed through MutableRows may share a key; the first one holds it.
+    for (std::size_t r = 0; r < rows_.size(); ++r) {
+        const std::size_t hash = KeyHash(rows_[r].key);
+        if (!KeyPresent(rows_[r].key, hash)) PlaceKey(hash, static_cast<std::uint32_t>(r));
+    }
+}
+
 bool ContentsList::AddRow(Row row) {
-    if (!keys_.insert(row.key).second) return false;
+    if (keySlotsStale_ || 2 * (rows_.size() + 1) > keySlots_.size())
+        RebuildKeySlots(std::max(rows_.size() + 1, 2 * rows_.size()));
+    const std::size_t hash = KeyHash(row.key);
+    if (KeyPresent(row.key, hash)) return false;
     rows_.push_back(std::move(row));
+    PlaceKey(hash, static_cast<std::uint32_t>(rows_.size() - 1));
     ++revision;
     return true;
 }
 
 void ContentsList::Reserve(std::size_t n) {
     rows_.reserve(n);
-    keys_.reserve(n);
+    if (keySlotsStale_ || 2 * n > keySlots_.size()) RebuildKeySlots(n);
 }
 
 const Row* ContentsList::Selected() const {
@@ -102,24 +149,43 @@ Row* ContentsList::Selected() {
 
 void ContentsList::SortOnce() {
     // Rows are sorted as indices and moved once into their places: a listing of 20,000 rows
-    // would otherwise move every row (key, cells and all) at each step of the merge.
+    // would otherwise move every row (key, cells and all) at each step of the merge. Each
+    // index carries its cell's first eight bytes as a number, so most comparisons settle
+    // without reaching the row or its text; the index breaks ties, which keeps equal cells in
+    // their order as a stable sort would.
+    struct SortItem {
+        std::uint64_t head;
+        std::string_view cell;
+        std::uint32_t row;
+    };
     const auto col = static_cast<std::size_t>(std::max(0, sortColumn));
-    std::vector<std::uint32_t> order(rows_.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
-    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        const std::string& x = rows_[a].Cell(col);
-        const std::string& y = rows_[b].Cell(col);
-        return sortAscending ? x < y : y < x;
+    std::vector<SortItem> items(rows_.size());
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        const std::string& cell = rows_[i].Cell(col);
+        std::uint64_t head = 0;
+        for (std::size_t b = 0; b < 8; ++b)
+            head = head << 8 | (b < cell.size() ? static_cast<unsigned char>(cell[b]) : 0u);
+        items[i] = {head, cell, static_cast<std::uint32_t>(i)};
+    }
+    auto before = [](const SortItem& x, const SortItem& y) {
+        if (x.head != y.head) return x.head < y.head;
+        return x.cell < y.cell;
+    };
+    std::sort(items.begin(), items.end(), [&](const SortItem& a, const SortItem& b) {
+        if (before(a, b)) return sortAscending;
+        if (before(b, a)) return !sortAscending;
+        return a.row < b.row;
     });
     std::vector<Row> sorted;
     sorted.reserve(rows_.size());
     int nowSelected = -1;
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        if (static_cast<int>(order[i]) == selected) nowSelected = static_cast<int>(i);
-        sorted.push_back(std::move(rows_[order[i]]));
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (static_cast<int>(items[i].row) == selected) nowSelected = static_cast<int>(i);
+        sorted.push_back(std::move(rows_[items[i].row]));
     }
     rows_.swap(sorted);
     if (selected >= 0 && static_cast<std::size_t>(selected) < rows_.size()) selected = nowSelected;
+    keySlotsStale_ = true;
     ++revision;
 }
 

@@ -70,7 +70,12 @@ public:
     // Adds a row; a row whose key is already in the list is not added.
     bool AddRow(Row row);
     const std::vector<Row>& Rows() const { return rows_; }
-    std::vector<Row>& MutableRows() { return rows_; }
+    // Rows to change in place; the keys may change too, so the duplicate check reads them
+    // afresh at the next AddRow.
+    std::vector<Row>& MutableRows() {
+        keySlotsStale_ = true;
+        return rows_;
+    }
     std::size_t Size() const { return rows_.size(); }
     bool Empty() const { return rows_.empty(); }
     void Reserve(std::size_t n);
@@ -87,9 +92,21 @@ public:
     std::uint64_t revision = 0;  // bumped by every change of columns, rows or order
 
 private:
+    // The duplicate-key check: an open-addressing table of row indices (index + 1, 0 empty)
+    // with a tag of each key's hash, so a listing of 20,000 rows neither copies its keys nor
+    // allocates a node per row. Rebuilt from the rows after they moved or may have changed.
+    struct KeySlot {
+        std::uint32_t row = 0;
+        std::uint32_t tag = 0;
+    };
+    bool KeyPresent(const std::string& key, std::size_t hash) const;
+    void PlaceKey(std::size_t hash, std::uint32_t row);
+    void RebuildKeySlots(std::size_t rowsToHold);
+
     std::vector<Column> columns_;
     std::vector<Row> rows_;
-    std::unordered_set<std::string> keys_;
+    std::vector<KeySlot> keySlots_;
+    bool keySlotsStale_ = false;
 };
 
 struct CommandState {

@@ -43,17 +43,36 @@ bool TakePrefix(std::string_view& text, std::string_view separator) {
     return true;
 }
 
+void AppendNumber(std::string& out, long value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end);
+}
+
 }  // namespace
 
-std::string FormatMessageKey(const std::string& prefix, const MessageKey& k) {
-    std::string out = prefix;
-    out.append(kPound).append(std::to_string(k.senderNode)).append("$");
-    out.append(std::to_string(k.senderNet)).append(kPound);
-    out.append(std::to_string(k.senderZone)).append("&");
+void FormatMessageKeyInto(std::string& out, std::string_view prefix, const MessageKeyFields& k) {
+    out.assign(prefix);
+    out.append(kPound);
+    AppendNumber(out, k.senderNode);
+    out += '$';
+    AppendNumber(out, k.senderNet);
+    out.append(kPound);
+    AppendNumber(out, k.senderZone);
+    out += '&';
     out.append(k.date).append("=").append(k.area).append("*");
-    out.append(std::to_string(k.position)).append("^");
-    out.append(std::to_string(k.textOffset)).append("_");
-    out.append(std::to_string(k.textLength));
+    AppendNumber(out, k.position);
+    out += '^';
+    AppendNumber(out, k.textOffset);
+    out += '_';
+    AppendNumber(out, k.textLength);
+}
+
+std::string FormatMessageKey(const std::string& prefix, const MessageKey& k) {
+    std::string out;
+    FormatMessageKeyInto(out, prefix,
+                         {k.senderNode, k.senderNet, k.senderZone, k.date, k.area, k.position,
+                          k.textOffset, k.textLength});
     return out;
 }
 

@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace vm {
 
@@ -30,7 +31,21 @@ struct OutboxKey {
     std::string fileName;      // the 13-byte file name field up to its first NUL
 };
 
+// A message key's fields as a listing has them at hand: the date a view into the header
+// block it was read from.
+struct MessageKeyFields {
+    long senderNode = 0, senderNet = 0, senderZone = 0;
+    std::string_view date;
+    std::string_view area;
+    long position = 0;
+    long textOffset = 0;
+    long textLength = 0;
+};
+
 std::string FormatMessageKey(const std::string& prefix, const MessageKey&);
+// The same text written into `out`, which it replaces: a listing of thousands of rows builds
+// every key in one buffer instead of allocating as each key grows.
+void FormatMessageKeyInto(std::string& out, std::string_view prefix, const MessageKeyFields&);
 std::optional<MessageKey> ParseMessageKey(const std::string& key);
 std::string FormatOutboxKey(const std::string& prefix, const OutboxKey&);
 std::optional<OutboxKey> ParseOutboxKey(const std::string& key);

@@ -69,17 +69,55 @@ std::uint64_t HeaderBudget(const fs::path& ftiFile) {
     return ec ? 0 : size / kFtiRecordSize;
 }
 
-// The FTI records of one index entry, in one read of its block, taken from the budget.
-std::vector<FtiRecord> ReadAreaHeaders(const fs::path& ftiFile, const MixRecord& entry,
-                                       std::uint64_t& budget) {
+// The FTI records of one index entry, in one read of its block, taken from the budget: whole
+// records only.
+std::string ReadAreaHeaders(const fs::path& ftiFile, const MixRecord& entry,
+                            std::uint64_t& budget) {
     const std::uint64_t count = std::min<std::uint64_t>(entry.total, budget);
     if (count == 0 || entry.ftiOffset < 0) return {};
-    const auto block = ReadFileRange(ftiFile, static_cast<std::uint64_t>(entry.ftiOffset),
-                                     static_cast<std::size_t>(count) * kFtiRecordSize);
+    auto block = ReadFileRange(ftiFile, static_cast<std::uint64_t>(entry.ftiOffset),
+                               static_cast<std::size_t>(count) * kFtiRecordSize);
     if (!block) return {};
-    auto headers = ParseRecords<FtiRecord, ParseFtiRecord>(*block, 0, kFtiRecordSize);
-    budget -= headers.size();
-    return headers;
+    block->resize(block->size() - block->size() % kFtiRecordSize);
+    budget -= block->size() / kFtiRecordSize;
+    return std::move(*block);
+}
+
+// What a listing takes of an FTI record, read in place from the block: the text fields up to
+// their first NUL, as views into it, so a row copies each text once, into its own cell.
+struct HeaderView {
+    std::string_view from, to, subject, date;
+    unsigned number = 0;
+    long textOffset = 0, textLength = 0;
+    long zone = 0, net = 0, node = 0;
+};
+
+std::string_view TextAt(std::string_view record, std::size_t offset, std::size_t width) {
+    const std::string_view field = record.substr(offset, width);
+    return field.substr(0, field.find('\0'));
+}
+
+// `record` holds kFtiRecordSize bytes; the layout is the one ParseFtiRecord reads.
+HeaderView ViewHeader(std::string_view record) {
+    HeaderView h;
+    h.from = TextAt(record, 0, 36);
+    h.to = TextAt(record, 36, 36);
+    h.subject = TextAt(record, 72, 72);
+    h.date = TextAt(record, 144, 20);
+    h.number = ReadWord(record.substr(164, 2));
+    h.textOffset = ReadLong(record.substr(170, 4));
+    h.textLength = ReadLong(record.substr(174, 4));
+    h.zone = ReadWord(record.substr(180, 2));
+    h.net = ReadWord(record.substr(182, 2));
+    h.node = ReadWord(record.substr(184, 2));
+    return h;
+}
+
+// The headers of a block one after the other.
+template <typename Visit>
+void ForEachHeader(std::string_view block, Visit visit) {
+    for (std::size_t at = 0; at + kFtiRecordSize <= block.size(); at += kFtiRecordSize)
+        visit(ViewHeader(block.substr(at, kFtiRecordSize)));
 }
 
 // The marks of every area of a status file, read once for a whole listing: the first line of
@@ -182,23 +220,32 @@ PacketOfNode PacketOf(const AppContext& ctx, const std::string& nodeKey) {
     return p;
 }
 
-Row MessageRow(const std::string& area, long position, const FtiRecord& fti, RowKind kind) {
-    MessageKey key;
-    key.senderNode = fti.node;
-    key.senderNet = fti.net;
-    key.senderZone = fti.zone;
-    key.date = FieldText(fti.date);
-    key.area = area;
-    key.position = position;
-    key.textOffset = fti.textOffset;
-    key.textLength = fti.textLength;
-    Row row;
-    row.key = FormatMessageKey(NextRowPrefix(), key);
-    row.text = Picture(fti.number, 5);
-    row.kind = kind;
-    row.largeIcon = 4;
-    return row;
-}
+// Builds message rows. The key is written in one buffer kept for the whole listing and
+// copied into the row at its final length; the cells are made from the block's views.
+class MessageRows {
+  public:
+    Row Make(std::string_view area, long position, const HeaderView& h, RowKind kind) {
+        MessageKeyFields key;
+        key.senderNode = h.node;
+        key.senderNet = h.net;
+        key.senderZone = h.zone;
+        key.date = h.date;
+        key.area = area;
+        key.position = position;
+        key.textOffset = h.textOffset;
+        key.textLength = h.textLength;
+        FormatMessageKeyInto(keyBuffer_, NextRowPrefix(), key);
+        Row row;
+        row.key = keyBuffer_;
+        row.text = Picture(h.number, 5);
+        row.kind = kind;
+        row.largeIcon = 4;
+        return row;
+    }
+
+  private:
+    std::string keyBuffer_;
+};
 
 // The default message order of the settings, given the columns of From, To and Subj.
 void ApplyDefaultSort(AppContext& ctx, int fromColumn, int toColumn, int subjColumn) {
@@ -332,25 +379,29 @@ void ListPersonalMessages(AppContext& ctx, const std::string& nodeKey) {
     const fs::path fti = ctx.folder.WorkFile(p.bbsId + ".fti");
     std::uint64_t budget = HeaderBudget(fti);
     const AreaMarks status(ReadStatusFile(ctx));
+    MessageRows rows;
     for (const MixRecord& entry : ReadIndex(ctx.folder.WorkFile(p.bbsId + ".mix"))) {
         if (entry.personal == 0) continue;
         b.secondo = "Searching personal messages...";
         const long value = AreaNumberValue(entry.areaNumber);
         const std::string area = std::to_string(value);
         const auto marks = status.Of(value);
-        const auto headers = ReadAreaHeaders(fti, entry, budget);
-        for (std::size_t i = 0; i < headers.size(); ++i) {
-            const FtiRecord& m = headers[i];
-            const std::string to = FieldText(m.to);
+        const std::string areaNumber = FieldText(entry.areaNumber);
+        long position = 0;
+        ForEachHeader(ReadAreaHeaders(fti, entry, budget), [&](const HeaderView& m) {
+            ++position;
             const bool personal = std::any_of(names.begin(), names.end(), [&](const auto& n) {
-                return EqualsFolded(to, n, cp1252);
+                return EqualsFolded(m.to, n, cp1252);
             });
-            if (!personal) continue;
-            const long position = static_cast<long>(i) + 1;
-            Row row = MessageRow(area, position, m, KindOfMark(marks, position));
-            row.sub = {FieldText(entry.areaNumber), FieldText(m.from), to, FieldText(m.subject)};
+            if (!personal) return;
+            Row row = rows.Make(area, position, m, KindOfMark(marks, position));
+            row.sub.reserve(4);
+            row.sub.emplace_back(areaNumber);
+            row.sub.emplace_back(m.from);
+            row.sub.emplace_back(m.to);
+            row.sub.emplace_back(m.subject);
             b.list.AddRow(std::move(row));
-        }
+        });
     }
     ctx.events.SetBusy(false);
     ApplyDefaultSort(ctx, 2, 3, 4);
@@ -378,20 +429,24 @@ int ListAreaMessages(AppContext& ctx, const std::string& nodeKey) {
     std::uint64_t budget = HeaderBudget(fti);
     int unread = 0;
     long position = 0;  // counts on over a second index entry of the same area
+    MessageRows rows;
     for (const MixRecord& entry : ReadIndex(ctx.folder.WorkFile(p.bbsId + ".mix"))) {
         if (AreaNumberValue(entry.areaNumber) != value) continue;
-        const auto headers = ReadAreaHeaders(fti, entry, budget);
-        b.list.Reserve(b.list.Size() + headers.size());
-        const long total = static_cast<long>(headers.size());
-        for (long k = 1; k <= total; ++k) {
-            ShowProgress(ctx, k, total);
-            const FtiRecord& m = headers[static_cast<std::size_t>(k - 1)];
+        const std::string block = ReadAreaHeaders(fti, entry, budget);
+        const long total = static_cast<long>(block.size() / kFtiRecordSize);
+        b.list.Reserve(b.list.Size() + static_cast<std::size_t>(total));
+        long k = 0;
+        ForEachHeader(block, [&](const HeaderView& m) {
+            ShowProgress(ctx, ++k, total);
             ++position;
-            Row row = MessageRow(area, position, m, KindOfMark(marks, position));
-            row.sub = {FieldText(m.from), FieldText(m.to), FieldText(m.subject)};
+            Row row = rows.Make(area, position, m, KindOfMark(marks, position));
+            row.sub.reserve(3);
+            row.sub.emplace_back(m.from);
+            row.sub.emplace_back(m.to);
+            row.sub.emplace_back(m.subject);
             const bool isUnread = row.kind == RowKind::UnreadMessage;
             if (b.list.AddRow(std::move(row)) && isUnread) ++unread;
-        }
+        });
     }
     b.secondo.clear();
     b.progress = 10;

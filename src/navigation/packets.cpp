@@ -8,6 +8,7 @@
 #include "formats/blue_wave.h"
 #include "navigation/listings.h"
 #include "navigation/tree.h"
+#include "reading/message_status.h"
 #include "replies/reply_packet.h"
 #include "store/archive.h"
 #include "store/files.h"
@@ -219,6 +220,8 @@ bool UnpackPacket(AppContext& ctx, const std::string& bbsId, const std::string& 
         b.openPacketMarker = bbsId + ".mik";
         return false;
     }
+    // Marks the archive could not take when the packet was last left come back from Data.
+    if (!archive.empty()) RestoreKeptMarks(ctx, packetFile, archive);
     return true;
 }
 

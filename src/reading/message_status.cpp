@@ -6,6 +6,7 @@
 #include "model/keys.h"
 #include "store/archive.h"
 #include "store/files.h"
+#include "store/store.h"
 
 namespace vm {
 
@@ -122,6 +123,27 @@ bool LeavingPacket(const Browser& b) {
     return !node || node->parentKey != b.openPacketMarker;
 }
 
+// Marks the packet cannot take now wait in Data, which the exit and the next unpacking leave
+// alone; the next unpacking of the packet brings them back. The copy keeps the status file's
+// date, which tells whether it is newer than the archive's own.
+void KeepMarks(AppContext& ctx, const fs::path& packet, const std::string& why) {
+    const Browser& b = ctx.browser;
+    const auto status = FindNoCase(ctx.folder.Work(), b.CurrentBbsId() + ".Exp");
+    if (!status) return;  // no marks of this packet to lose
+    const fs::path kept = KeptMarksFile(ctx.folder, b.openPacketMarker);
+    const std::string head =
+        "The message marks cannot be stored in the packet " + packet.string() + " (" + why + ")";
+    if (!kept.empty() && CreateFolder(ctx.folder.Data()) && CopyFileAtomically(*status, kept)) {
+        ctx.prompts.Message(head + ". Velmorinth keeps them until the packet can take them.",
+                            "Velmorinth", Icon::Exclamation);
+        return;
+    }
+    ctx.prompts.Message(head + ", nor kept in " + ctx.folder.Data().string() +
+                            ". They are lost when another packet is opened or the program "
+                            "closes.",
+                        "Velmorinth", Icon::Exclamation);
+}
+
 }  // namespace
 
 RowKind RowKindOfMark(MarkCode code) {
@@ -165,24 +187,50 @@ void StoreStatusInPacket(AppContext& ctx) {
     if (!b.PacketOpen() || !IsPlainName(b.openPacketMarker)) return;
     const std::string folder = ReadBbsFolder(ctx.folder, b.CurrentBbsId());
     if (folder.empty()) return;
-    // Only into the packet itself: an archive made afresh would hold nothing but the marks.
-    const auto archive = FindNoCase(folder, b.openPacketMarker);
-    if (!archive) return;
     std::vector<fs::path> files;
     for (const auto& name : ListFiles(ctx.folder.Work(), "*.Exp"))
         files.push_back(ctx.folder.Work() / name);
     if (files.empty()) return;
+    // Only into the packet itself: an archive made afresh would hold nothing but the marks.
+    const auto archive = FindNoCase(folder, b.openPacketMarker);
+    if (!archive) {
+        // A packet the user deleted takes its marks with it; a download folder that is gone
+        // (a drive not mounted) may come back with the packet in it.
+        std::error_code ec;
+        if (!fs::is_directory(fs::path(folder), ec))
+            KeepMarks(ctx, fs::path(folder) / b.openPacketMarker,
+                      "the download folder cannot be found");
+        return;
+    }
     const ArchiveResult result = AddFiles(*archive, files, /*keepDate=*/true);
     ctx.events.ProcessPending();
-    // The packet is left as it was; the marks live on only in Work, which the next unpacking
-    // and the exit empty.
     if (!result.ok) {
-        ctx.prompts.Message("The message marks cannot be stored in the packet " +
-                                archive->string() + " (" + result.error +
-                                "). They are lost when another packet is opened or the program "
-                                "closes.",
-                            "Velmorinth", Icon::Exclamation);
+        KeepMarks(ctx, *archive, result.error);
+        return;
     }
+    // The packet holds the marks now, and its copy is the one to trust from here on.
+    std::error_code ec;
+    const fs::path kept = KeptMarksFile(ctx.folder, b.openPacketMarker);
+    if (!kept.empty()) fs::remove(kept, ec);
+}
+
+bool RestoreKeptMarks(AppContext& ctx, const std::string& packetFile, const fs::path& packet) {
+    const fs::path kept = KeptMarksFile(ctx.folder, packetFile);
+    if (kept.empty()) return false;
+    std::error_code ec;
+    const auto keptTime = fs::last_write_time(kept, ec);
+    if (ec) return false;
+    // Packet names come round again (MYBBS.MO1 every Monday): a packet downloaded after the
+    // marks were kept is another packet, whose messages they do not describe.
+    const auto packetTime = fs::last_write_time(packet, ec);
+    if (ec || packetTime > keptTime) return false;
+    const std::string base = packetFile.substr(0, packetFile.find('.'));
+    const fs::path target = StatusFilePath(ctx, base);
+    // Unpacked files keep their entry's date, so a status file stored after the marks were
+    // kept (by another copy of the program, or a removal that failed) shows as newer.
+    const auto ownTime = fs::last_write_time(target, ec);
+    if (!ec && ownTime > keptTime) return false;
+    return CopyFileAtomically(kept, target);
 }
 
 void MarkSelectedMessage(AppContext& ctx, MarkCode code) {

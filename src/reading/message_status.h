@@ -3,7 +3,9 @@
 // marks come back whenever the packet is opened again.
 #pragma once
 
+#include <filesystem>
 #include <optional>
+#include <string>
 
 #include "formats/status_file.h"
 #include "model/app_context.h"
@@ -19,8 +21,15 @@ std::optional<MarkCode> MarkOfRowKind(RowKind kind);
 // file in the packet archive when the packet is being left.
 void SaveMessageStatus(AppContext& ctx);
 // Adds Work/*.Exp to the open packet's archive in the BBS's download folder, keeping the
-// archive's date. Does nothing while no packet is open.
+// archive's date. Does nothing while no packet is open. When the archive cannot take the file
+// (a read-only folder, a full disk, a damaged archive, a folder that is gone), the marks are
+// kept in KeptMarksFile until a later store succeeds, which deletes that copy.
 void StoreStatusInPacket(AppContext& ctx);
+// Run once `packetFile` (the archive `packet`) has been unpacked into Work: the marks kept for
+// it replace the status file the archive brought when they are not older, or when it brought
+// none. Returns true when they did.
+bool RestoreKeptMarks(AppContext& ctx, const std::string& packetFile,
+                      const std::filesystem::path& packet);
 // The "Read", "Unread", "Replied" and "Fowarded" commands: the selected message row takes the
 // mark's kind; written at the next SaveMessageStatus.
 void MarkSelectedMessage(AppContext& ctx, MarkCode code);

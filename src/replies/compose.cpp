@@ -8,6 +8,7 @@
 #include "model/keys.h"
 #include "personal/address_book.h"
 #include "personal/signatures.h"
+#include "replies/reply_packet.h"
 #include "store/files.h"
 
 namespace vm {
@@ -58,6 +59,7 @@ std::string ForwardSubjectOnce(const std::string& subject) {
 // The frame every opening command shares: busy while the dialog loads and is filled.
 template <typename Fill>
 std::optional<ComposeForm> Open(AppContext& ctx, ComposeMode mode, Fill fill) {
+    if (!OutboxIsFree(ctx, ctx.browser.CurrentBbsId())) return std::nullopt;
     ctx.events.SetBusy(true);
     ComposeForm form;
     std::optional<ComposeForm> result;

@@ -1,8 +1,9 @@
 #include "replies/outbox_editing.h"
 
-#include "model/command_surface.h"
 #include "formats/reply_records.h"
+#include "model/command_surface.h"
 #include "model/keys.h"
+#include "replies/write_reply.h"
 #include "store/files.h"
 
 namespace vm {
@@ -26,19 +27,13 @@ bool SaveInto(AppContext& ctx, const std::string& fileName) {
 std::string MessageFileText(const std::string& plainText) {
     std::string out;
     out.reserve(plainText.size() + plainText.size() / 40 + 2);
-    for (std::size_t i = 0; i < plainText.size(); ++i) {
-        char c = plainText[i];
-        if (c == '\r') {
-            if (i + 1 < plainText.size() && plainText[i + 1] == '\n') ++i;
-            out += "\r\n";
-        } else if (c == '\n') {
-            out += "\r\n";
-        } else {
-            out += c;
-        }
-    }
-    if (!out.empty() && (out.size() < 2 || out.compare(out.size() - 2, 2, "\r\n") != 0))
+    for (std::string line : TextLines(plainText)) {
+        // The pane shows every quoted line and tagline of a waiting message with one blank
+        // after it; without this cut each save would lengthen those lines by one more blank.
+        while (line.size() >= 2 && line.compare(line.size() - 2, 2, "  ") == 0) line.pop_back();
+        out += line;
         out += "\r\n";
+    }
     return out;
 }
 

@@ -23,7 +23,8 @@ bool EditMode(const AppContext& ctx);
 // outbox row, lines ended by CR LF. Edit mode stays on.
 bool SaveEditedReply(AppContext& ctx);
 
-// The pane's plain text as a message file: every line ended by CR LF.
+// The pane's plain text as a message file: every line ended by CR LF, with at most one of its
+// trailing blanks kept.
 std::string MessageFileText(const std::string& plainText);
 
 }  // namespace vm

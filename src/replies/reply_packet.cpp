@@ -9,6 +9,7 @@
 #include "reading/message_status.h"
 #include "replies/outbox_editing.h"
 #include "store/archive.h"
+#include "store/files.h"
 #include "store/store.h"
 
 namespace vm {
@@ -17,11 +18,24 @@ namespace {
 
 const char* const kTitle = "Velmorinth";
 
-std::string IdOf(const std::string& fileName) { return fileName.substr(0, fileName.find('.')); }
+std::string IdOf(const std::string& fileName) {
+    return fileName.substr(0, fileName.find('.'));
+}
+
+// A record or area-change file of another BBS than `id`.
+bool OtherBbsFile(const fs::path& file, const std::string& id) {
+    const std::string name = file.filename().string();
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos) return false;
+    const std::string ext = name.substr(dot);
+    return (EqualsNoCase(ext, ".upl") || EqualsNoCase(ext, ".pdq")) &&
+           !EqualsNoCase(name.substr(0, dot), id);
+}
 
 std::vector<fs::path> OutboxFiles(const AppContext& ctx) {
     std::vector<fs::path> files;
-    for (const auto& name : ListFiles(ctx.folder.Out(), "*.*")) files.push_back(ctx.folder.Out() / name);
+    for (const auto& name : ListFiles(ctx.folder.Out(), "*.*"))
+        files.push_back(ctx.folder.Out() / name);
     return files;
 }
 
@@ -43,9 +57,8 @@ bool LoadReplyPacket(AppContext& ctx, const fs::path& replyPacket) {
     ctx.browser.progress = 0;
     ctx.browser.secondo.clear();
     if (!result.ok) {
-        ctx.prompts.Message("The reply packet " + replyPacket.string() +
-                                " cannot be read (" + result.error +
-                                "). It is left in the download folder as it is.",
+        ctx.prompts.Message("The reply packet " + replyPacket.string() + " cannot be read (" +
+                                result.error + "). It is left in the download folder as it is.",
                             kTitle, Icon::Exclamation);
         return false;
     }
@@ -64,11 +77,26 @@ std::string OutboxOwner(AppContext& ctx) {
     return {};
 }
 
+bool OutboxIsFree(AppContext& ctx, const std::string& bbsId) {
+    const std::string owner = OutboxOwner(ctx);
+    if (owner.empty() || EqualsNoCase(owner, bbsId)) return true;
+    if (OutboxFiles(ctx).empty()) {
+        ctx.browser.outboxOwner = bbsId;
+        return true;
+    }
+    ctx.prompts.Message("The outbox still holds the waiting messages of the BBS " + owner +
+                            ", which could not be saved into its reply packet. Nothing can be "
+                            "written for another BBS until they are: make the download folder "
+                            "of " +
+                            owner + " writable, then open a folder of this BBS again.",
+                        kTitle, Icon::Exclamation);
+    return false;
+}
+
 bool BuildReplyPacket(AppContext& ctx) {
     Browser& b = ctx.browser;
     const std::string& marker = b.openPacketMarker;
-    if (marker.find('.') == std::string::npos && b.outboxOwner.empty() &&
-        OutboxFiles(ctx).empty())
+    if (marker.find('.') == std::string::npos && b.outboxOwner.empty() && OutboxFiles(ctx).empty())
         return true;
     // The area configuration belongs to the BBS shown; it is written into its outbox first.
     SaveAreaConfiguration(ctx);
@@ -83,6 +111,8 @@ bool BuildReplyPacket(AppContext& ctx) {
         if (id.empty() || marker == "CurPacket") return true;
         b.outboxOwner = id;
     }
+    // A file another BBS left in this outbox would reach the wrong door.
+    std::erase_if(files, [&](const fs::path& file) { return OtherBbsFile(file, id); });
     std::string folder = ReadBbsFolder(ctx.folder, id);
     if (folder.empty()) {
         ctx.prompts.Message("The download folder of the BBS " + id +
@@ -163,8 +193,9 @@ void OfferReplyPacket(AppContext& ctx, const std::string& bbsId) {
     if (folder.empty()) return;
     auto packet = FindNoCase(fs::path(folder), bbsId + ".new");
     if (!packet) return;
-    Answer a = ctx.prompts.AskYesNo("Reply Packet found. Do you want delete it and create a new one?",
-                                    kTitle, Icon::Question, true);
+    Answer a =
+        ctx.prompts.AskYesNo("Reply Packet found. Do you want delete it and create a new one?",
+                             kTitle, Icon::Question, true);
     if (a == Answer::Yes) {
         std::error_code ec;
         fs::remove(*packet, ec);

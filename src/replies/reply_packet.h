@@ -14,6 +14,11 @@ namespace vm {
 // by a crash or a failed exit) belongs to the BBS named by its `<id>.upl` or `<id>.pdq`.
 std::string OutboxOwner(AppContext& ctx);
 
+// Whether a message of `bbsId` may be written into `Out`: not while `Out` still holds the
+// waiting messages of another BBS that could not be packed, since both would then travel in one
+// reply packet. The user is told why.
+bool OutboxIsFree(AppContext& ctx, const std::string& bbsId);
+
 // Packs `Out` into its BBS's reply packet (after saving the area configuration): written under
 // a temporary name and renamed over `<id>.new`. An outbox whose last message the user deleted
 // removes the reply packet. A failure leaves the old reply packet and `Out` as they were and

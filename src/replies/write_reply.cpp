@@ -14,6 +14,7 @@
 #include "reading/viewer.h"
 #include "replies/outbox_delete.h"
 #include "replies/outbox_editing.h"
+#include "replies/reply_packet.h"
 #include "store/files.h"
 
 namespace vm {
@@ -392,6 +393,7 @@ bool ComposeOk(AppContext& ctx, ComposeForm& form, const std::function<void()>& 
     if (!mode) return true;
     if (!form.cmdOKEnabled || !form.SelectedArea()) return false;
     if (form.bbsId.empty() || !IsPlainName(form.bbsId + ".upl")) return false;
+    if (!OutboxIsFree(ctx, form.bbsId)) return false;
 
     const FidoAddress address = ParseFidoAddress(form.txtAdd.text, form.txtAdd.enabled);
     if (!FitsUplRecord(address)) {

@@ -60,6 +60,8 @@ void ComposeDialog::BuildWidgets() {
     QFont dialogFont(QStringLiteral("MS Sans Serif"));
     dialogFont.setPointSizeF(8.25);
     QFont controlFont = dialogFont;
+    // Set outright, or the controls would inherit the dialog's bold weight.
+    controlFont.setBold(false);
     dialogFont.setBold(true);
     setFont(dialogFont);
 
@@ -67,6 +69,17 @@ void ComposeDialog::BuildWidgets() {
         auto* l = new QLabel(QString::fromUtf8(text), this);
         l->setFont(controlFont);
         place(l, t);
+        return l;
+    };
+    // A label between two boxes: where the font is wider than the design's, it grows to the
+    // left, so that its end stays beside its box and the text is never cut.
+    auto labelBeside = [&](const char* text, Twips t) {
+        QLabel* l = label(text, t);
+        const int wanted = l->sizeHint().width();
+        if (wanted > l->width()) {
+            l->setGeometry(l->x() + l->width() - wanted, l->y(), wanted, l->height());
+            l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        }
         return l;
     };
     auto box = [&](const char* name, Twips t) {
@@ -86,7 +99,7 @@ void ComposeDialog::BuildWidgets() {
     command1_->setAutoDefault(false);
     place(command1_, {525, 525, 390, kControlHeight});
     txtTo_ = box("txtTo", {975, 525, 2715, kControlHeight});
-    label("Address:", {3825, 525, 735, kControlHeight});
+    labelBeside("Address:", {3825, 525, 735, kControlHeight});
     txtAdd_ = box("txtAdd", {4575, 525, 1515, kControlHeight});
     label("Subject:", {150, 900, 800, kControlHeight});
     txtSubj_ = box("txtSubj", {975, 900, 5115, kControlHeight});
@@ -94,7 +107,7 @@ void ComposeDialog::BuildWidgets() {
     chkPVT_ = new QCheckBox(this);
     chkPVT_->setObjectName(QStringLiteral("chkPVT"));
     place(chkPVT_, {975, 1275, 315, kControlHeight});
-    label("Signature:", {2700, 1275, 810, kControlHeight});
+    labelBeside("Signature:", {2700, 1275, 810, kControlHeight});
     cmbFirma_ = new QComboBox(this);
     cmbFirma_->setObjectName(QStringLiteral("cmbFirma"));
     cmbFirma_->setFont(controlFont);
@@ -106,6 +119,7 @@ void ComposeDialog::BuildWidgets() {
     lstAree_->setFont(controlFont);
     // The echo tag and flags lie far to the right of every entry, out of sight.
     lstAree_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lstAree_->setTextElideMode(Qt::ElideNone);
     lstAree_->setUniformItemSizes(true);
     place(lstAree_, {975, 1650, 5115, 2400});
     cmdOK_ = new QPushButton(QStringLiteral("&OK"), this);

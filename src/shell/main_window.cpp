@@ -424,9 +424,11 @@ void MainWindow::SyncList() {
             lastCaption_ = browser_.contentsCaption;
             const int width = view->viewport()->width();
             const auto& cols = browser_.list.Columns();
+            // Rounded down: a listing whose fractions add up to the whole width (the BBS
+            // listing) would otherwise overrun it by a pixel and grow a scroll bar.
             for (std::size_t i = 0; i < cols.size(); ++i)
                 view->setColumnWidth(static_cast<int>(i),
-                                     std::max(1, Round(cols[i].fraction * width)));
+                                     std::max(1, static_cast<int>(cols[i].fraction * width)));
         }
     }
     const int selected = browser_.list.selected;

@@ -41,7 +41,12 @@ StatusPanel::StatusPanel(QWidget* parent) : QFrame(parent) {
 }
 
 void StatusPanel::SetTexts(const QString& primo, const QString& secondo, int progress) {
-    if (primo_->text() != primo) primo_->setText(primo);
+    if (primo_->text() != primo) {
+        primo_->setText(primo);
+        // The field keeps its design width; a long count ("20000 object(s) (20000 unread)")
+        // is cut at its edge, so the whole text is offered on hover as well.
+        primo_->setToolTip(primo);
+    }
     if (secondo_->text() != secondo) secondo_->setText(secondo);
     if (progress_->value() != progress) progress_->setValue(progress);
 }

@@ -97,6 +97,11 @@ bool WriteBbsDescriptor(const ProgramFolder& pf, const std::string& bbsId,
     return WriteFileAtomically(pf.DataFile(bbsId + ".dir"), line + "\r\n");
 }
 
+fs::path KeptMarksFile(const ProgramFolder& pf, const std::string& packetFile) {
+    if (!IsPlainName(packetFile)) return {};
+    return pf.DataFile(packetFile + ".Exp");
+}
+
 bool RefreshInfCopy(const ProgramFolder& pf, const std::string& bbsId) {
     if (!IsPlainName(bbsId)) return false;
     const std::string name = bbsId + ".inf";

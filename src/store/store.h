@@ -42,6 +42,10 @@ std::string ReadBbsFolder(const ProgramFolder& pf, const std::string& bbsId);
 bool WriteBbsDescriptor(const ProgramFolder& pf, const std::string& bbsId,
                         const std::string& folder);
 
+// `Data/<packet file>.Exp`: the marks of a packet whose archive could not take them, kept
+// until it can. Empty for a name that is not plain.
+fs::path KeptMarksFile(const ProgramFolder& pf, const std::string& packetFile);
+
 // Copies `Work/<id>.inf` over `Data/<id>.inf` when the copy is missing or older.
 // Returns true when it copied.
 bool RefreshInfCopy(const ProgramFolder& pf, const std::string& bbsId);

@@ -27,6 +27,11 @@ TEST(MessageFileText, EveryLineEndsInCrLf) {
     EXPECT_EQ(MessageFileText("a\nb"), "a\r\nb\r\n");
     EXPECT_EQ(MessageFileText("a\r\nb\n"), "a\r\nb\r\n");
     EXPECT_EQ(MessageFileText(""), "");
+    // The pane adds a blank after each quoted line it shows: saved again and again, such a
+    // line keeps one.
+    EXPECT_EQ(MessageFileText("AB> quoted   \n... tag \nplain"),
+              "AB> quoted \r\n... tag \r\nplain\r\n");
+    EXPECT_EQ(MessageFileText(MessageFileText("AB> quoted \n")), "AB> quoted \r\n");
 }
 
 TEST(ConfirmSaveModifiedReply, SavesIntoTheMessageBeingEditedOnYesOnly) {

@@ -150,6 +150,20 @@ TEST_F(ReplyPacketTest, AFailedPackingKeepsEveryWaitingMessage) {
     EXPECT_EQ(app.browser.outboxOwner, "A");
 }
 
+// A file of another BBS in the outbox (written while the outbox could not turn to it) never
+// reaches this BBS's door.
+TEST_F(ReplyPacketTest, OnlyTheOwnersFilesTravelInItsReplyPacket) {
+    testing::WriteReplyFiles(Replies("A", "mine"), app.folder.Out());
+    ASSERT_TRUE(WriteFileAtomically(app.folder.Out() / "AB.pdq", "areas of AB"));
+    app.browser.openPacketMarker = "AB.mik";
+    app.browser.outboxOwner = "A";
+    EXPECT_FALSE(OutboxIsFree(app.ctx, "AB"));
+    EXPECT_TRUE(OutboxIsFree(app.ctx, "A"));
+    ASSERT_TRUE(BuildReplyPacket(app.ctx));
+    EXPECT_EQ(ArchiveNames(dirA / "A.new"), (std::vector<std::string>{"00001.msg", "A.upl"}));
+    EXPECT_FALSE(fs::exists(dirB / "AB.new"));
+}
+
 // Out left full by a crash belongs to the BBS its reply records name and is packed there.
 TEST_F(ReplyPacketTest, AnOutboxLeftByAnEarlierRunIsBroughtBackToItsBbs) {
     testing::WriteReplyFiles(Replies("A", "left over"), app.folder.Out());

@@ -258,6 +258,27 @@ TEST_F(WriteTest, NoMessageBeyond99999) {
     EXPECT_EQ(ListFiles(app.folder.Out()), std::vector<std::string>{"99999.msg"});
 }
 
+// Out still holds another BBS's waiting messages (its reply packet could not be written):
+// a message of this BBS would travel in that BBS's reply packet.
+TEST_F(WriteTest, NoMessageGoesIntoTheOutboxOfAnotherBbs) {
+    auto form = OpenNewMessage(app.ctx);  // opened while the outbox was free
+    ASSERT_TRUE(form);
+    testing::ReplySpec other;
+    other.id = "OTHER";
+    testing::BuilderReply kept;
+    kept.subject = "Kept";
+    kept.text = "x\r\n";
+    other.replies.push_back(kept);
+    testing::WriteReplyFiles(other, app.folder.Out());
+    const auto before = ListFiles(app.folder.Out());
+
+    EXPECT_FALSE(OpenReply(app.ctx));
+    EXPECT_FALSE(ComposeOk(app.ctx, *form));
+    ASSERT_EQ(app.prompts.Messages().size(), 2u);
+    EXPECT_NE(app.prompts.Messages()[0].find("BBS OTHER"), std::string::npos);
+    EXPECT_EQ(ListFiles(app.folder.Out()), before);
+}
+
 TEST_F(WriteTest, AFailedRecordWriteLeavesNoMessageBehind) {
     // A folder where the record file should be: it cannot be replaced.
     std::filesystem::create_directories(app.folder.Out() / "DEMO.upl" / "inside");

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -72,6 +73,29 @@ TEST(ComposeDialog, ControlsAreNamedPlacedAndLimited) {
     EXPECT_EQ(signature->currentText(), "Work");
     EXPECT_EQ(Find<QListWidget>(dialog, "lstAree")->count(), 2);
     Find<QCheckBox>(dialog, "chkPVT");
+}
+
+// The dialog's caption font is bold, its controls' is not; a label shows its whole text, also
+// in a font wider than the design's, and never reaches into the box beside it.
+TEST(ComposeDialog, ControlsAreRegularAndLabelsWhole) {
+    TestApp app;
+    ComposeDialog dialog(app.ctx, TwoAreaForm(), nullptr);
+    EXPECT_TRUE(dialog.font().bold());
+    EXPECT_FALSE(Find<QLineEdit>(dialog, "txtTo")->font().bold());
+    EXPECT_FALSE(Find<QListWidget>(dialog, "lstAree")->font().bold());
+    const auto labels = dialog.findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 7);
+    for (const QLabel* label : labels) {
+        SCOPED_TRACE(label->text().toStdString());
+        EXPECT_FALSE(label->font().bold());
+        EXPECT_GE(label->width(), label->sizeHint().width());
+    }
+    for (const char* box : {"txtAdd", "cmbFirma"})
+        for (const QLabel* label : labels)
+            if (label->geometry().top() == Find<QWidget>(dialog, box)->geometry().top() &&
+                label->geometry().left() > dialog.width() / 3)
+                EXPECT_LE(label->geometry().right(), Find<QWidget>(dialog, box)->geometry().left())
+                    << box;
 }
 
 TEST(ComposeDialog, AreaClickAppliesTheAreaFlags) {
