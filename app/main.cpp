@@ -5,6 +5,7 @@
 #include "shell/key_state.h"
 #include "shell/main_window.h"
 #include "store/store.h"
+#include "termination.h"
 #ifdef VELMORINTH_X11_LOCKS
 #include "x11_lock_mask.h"
 #endif
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
                                 QFile::encodeName(dataFolder).toStdString());
 
     vm::shell::MainWindow main(folder);
+    CloseOnTermination(&main);
     main.Start();
     return app.exec();
 }
