@@ -1,5 +1,7 @@
 #include "formats/status_file.h"
 
+#include <algorithm>
+
 #include "formats/codecs.h"
 
 namespace vm {
@@ -61,11 +63,16 @@ MarkCode MarkAt(const std::optional<std::string>& marks, long position) {
 }
 
 long UnreadCount(const std::optional<std::string>& marks, long total) {
+    // Read as the message listing reads each mark, and only for the messages the area has: a
+    // line longer than the area (a damaged file) would otherwise give a negative count, and a
+    // stray character would count as read here but show as unread in the area's own listing.
+    if (total <= 0) return 0;
     if (!marks) return total;
-    long seen = 0;
-    for (char c : *marks)
-        if (c != '0') ++seen;
-    return total - seen;
+    const std::size_t shown = std::min(marks->size(), static_cast<std::size_t>(total));
+    long marked = 0;
+    for (std::size_t i = 1; i <= shown; ++i)
+        if (MarkAt(marks, static_cast<long>(i)) != MarkCode::Unread) ++marked;
+    return total - marked;
 }
 
 static std::string AreaLine(long area, std::string_view codes) {

@@ -20,7 +20,8 @@ std::optional<std::string> FindAreaMarks(const std::string& statusFileBytes, lon
 // Replied, Forwarded; any other character, a position past the end or no line is Unread.
 MarkCode MarkAt(const std::optional<std::string>& marks, long position);
 
-// An area's unread count for the area listing: its total less the codes that are not "0".
+// An area's unread count for the area listing: the messages of its total whose mark (MarkAt)
+// is Unread; never below 0 or above the total.
 long UnreadCount(const std::optional<std::string>& marks, long total);
 
 // The area number of a status line: the leading number before "=", blanks in front skipped.

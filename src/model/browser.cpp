@@ -132,9 +132,14 @@ bool ContentsList::AddRow(Row row) {
     return true;
 }
 
+void ContentsList::AddNewRow(Row row) {
+    rows_.push_back(std::move(row));
+    keySlotsStale_ = true;
+    ++revision;
+}
+
 void ContentsList::Reserve(std::size_t n) {
     rows_.reserve(n);
-    if (keySlotsStale_ || 2 * n > keySlots_.size()) RebuildKeySlots(n);
 }
 
 const Row* ContentsList::Selected() const {
@@ -150,30 +155,43 @@ Row* ContentsList::Selected() {
 void ContentsList::SortOnce() {
     // Rows are sorted as indices and moved once into their places: a listing of 20,000 rows
     // would otherwise move every row (key, cells and all) at each step of the merge. Each
-    // index carries its cell's first eight bytes as a number, so most comparisons settle
-    // without reaching the row or its text; the index breaks ties, which keeps equal cells in
-    // their order as a stable sort would.
+    // index carries its cell's first sixteen bytes as two numbers and its length, so a
+    // comparison reaches the cell's text only for two long cells that begin alike: the texts
+    // lie all over the heap, and fetching them was most of the sort. The index breaks ties,
+    // which keeps equal cells in their order as a stable sort would.
     struct SortItem {
-        std::uint64_t head;
-        std::string_view cell;
+        std::uint64_t head[2];
+        const char* text;
+        std::uint32_t size;
         std::uint32_t row;
     };
+    constexpr std::size_t kHead = sizeof(SortItem::head);
     const auto col = static_cast<std::size_t>(std::max(0, sortColumn));
     std::vector<SortItem> items(rows_.size());
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         const std::string& cell = rows_[i].Cell(col);
-        std::uint64_t head = 0;
-        for (std::size_t b = 0; b < 8; ++b)
-            head = head << 8 | (b < cell.size() ? static_cast<unsigned char>(cell[b]) : 0u);
-        items[i] = {head, cell, static_cast<std::uint32_t>(i)};
+        SortItem& item = items[i];
+        for (std::size_t b = 0; b < kHead; ++b)
+            item.head[b / 8] = item.head[b / 8] << 8 |
+                               (b < cell.size() ? static_cast<unsigned char>(cell[b]) : 0u);
+        item.text = cell.data();
+        item.size = static_cast<std::uint32_t>(std::min<std::size_t>(cell.size(), UINT32_MAX));
+        item.row = static_cast<std::uint32_t>(i);
     }
-    auto before = [](const SortItem& x, const SortItem& y) {
-        if (x.head != y.head) return x.head < y.head;
-        return x.cell < y.cell;
+    // Zero bytes fill a head past its cell's end, and a zero is below every other byte, so
+    // heads that differ order their cells as the whole texts do; equal heads of cells that
+    // fit in them leave the shorter one first, as "ab" comes before "ab\0".
+    auto order = [](const SortItem& x, const SortItem& y) -> int {
+        if (x.head[0] != y.head[0]) return x.head[0] < y.head[0] ? -1 : 1;
+        if (x.head[1] != y.head[1]) return x.head[1] < y.head[1] ? -1 : 1;
+        if (x.size <= kHead || y.size <= kHead)
+            return x.size == y.size ? 0 : x.size < y.size ? -1 : 1;
+        const int c = std::string_view(x.text, x.size).compare(std::string_view(y.text, y.size));
+        return c < 0 ? -1 : c > 0 ? 1 : 0;
     };
     std::sort(items.begin(), items.end(), [&](const SortItem& a, const SortItem& b) {
-        if (before(a, b)) return sortAscending;
-        if (before(b, a)) return !sortAscending;
+        const int c = order(a, b);
+        if (c != 0) return sortAscending ? c < 0 : c > 0;
         return a.row < b.row;
     });
     std::vector<Row> sorted;

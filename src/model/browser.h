@@ -69,6 +69,9 @@ public:
     const std::vector<Column>& Columns() const { return columns_; }
     // Adds a row; a row whose key is already in the list is not added.
     bool AddRow(Row row);
+    // Adds a row whose key cannot be in the list yet (a message row under a fresh prefix), so
+    // a listing of 20,000 rows is spared the check; a later AddRow still checks against it.
+    void AddNewRow(Row row);
     const std::vector<Row>& Rows() const { return rows_; }
     // Rows to change in place; the keys may change too, so the duplicate check reads them
     // afresh at the next AddRow.

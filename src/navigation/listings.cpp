@@ -221,7 +221,8 @@ PacketOfNode PacketOf(const AppContext& ctx, const std::string& nodeKey) {
 }
 
 // Builds message rows. The key is written in one buffer kept for the whole listing and
-// copied into the row at its final length; the cells are made from the block's views.
+// copied into the row at its final length; the cells are made from the block's views. Every
+// key opens with a fresh prefix, so no two rows made here share a key.
 class MessageRows {
   public:
     Row Make(std::string_view area, long position, const HeaderView& h, RowKind kind) {
@@ -400,7 +401,7 @@ void ListPersonalMessages(AppContext& ctx, const std::string& nodeKey) {
             row.sub.emplace_back(m.from);
             row.sub.emplace_back(m.to);
             row.sub.emplace_back(m.subject);
-            b.list.AddRow(std::move(row));
+            b.list.AddNewRow(std::move(row));
         });
     }
     ctx.events.SetBusy(false);
@@ -444,8 +445,8 @@ int ListAreaMessages(AppContext& ctx, const std::string& nodeKey) {
             row.sub.emplace_back(m.from);
             row.sub.emplace_back(m.to);
             row.sub.emplace_back(m.subject);
-            const bool isUnread = row.kind == RowKind::UnreadMessage;
-            if (b.list.AddRow(std::move(row)) && isUnread) ++unread;
+            if (row.kind == RowKind::UnreadMessage) ++unread;
+            b.list.AddNewRow(std::move(row));
         });
     }
     b.secondo.clear();

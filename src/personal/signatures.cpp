@@ -1,5 +1,6 @@
 #include "personal/signatures.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "formats/code_page.h"
@@ -23,6 +24,9 @@ std::vector<std::string> ListSignatures(const ProgramFolder& folder) {
     std::vector<std::string> names;
     for (const auto& file : ListFiles(folder.Data(), "*.sig"))
         if (file.size() > 4) names.push_back(file.substr(0, file.size() - 4));
+    // Sorted by name, not by file name: the "." of ".sig" would put "a b" and "a-b" before "a".
+    std::stable_sort(names.begin(), names.end(),
+                     [](const std::string& a, const std::string& b) { return LessNoCase(a, b); });
     return names;
 }
 

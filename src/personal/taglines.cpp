@@ -83,13 +83,6 @@ void TaglineList::Assign(std::vector<std::string> items) {
                      [](const std::string& a, const std::string& b) { return LessNoCase(a, b); });
 }
 
-std::size_t TaglineList::Add(std::string item) {
-    auto at = std::upper_bound(
-        items_.begin(), items_.end(), item,
-        [](const std::string& a, const std::string& b) { return LessNoCase(a, b); });
-    return static_cast<std::size_t>(items_.insert(at, std::move(item)) - items_.begin());
-}
-
 void TaglineList::Remove(std::size_t index) {
     if (index < items_.size()) items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index));
 }
@@ -120,8 +113,11 @@ void TaglineEditorForm::TextChanged(const std::string& text) {
 }
 
 void TaglineEditorForm::New() {
-    list.Add(std::string());
-    // The empty item sorts first.
+    // The empty item sorts first. Items edited in place leave the list unsorted, where a
+    // sorted insert could land elsewhere and the typing that follows would overwrite the
+    // tagline at the top instead.
+    auto& items = list.MutableItems();
+    items.insert(items.begin(), std::string());
     Click(0);
 }
 

@@ -27,8 +27,6 @@ bool SaveTaglineArchive(const ProgramFolder& folder, const std::vector<std::stri
 class TaglineList {
   public:
     void Assign(std::vector<std::string> items);
-    // Adds an item at its sorted place and returns that index.
-    std::size_t Add(std::string item);
     void Remove(std::size_t index);
     const std::vector<std::string>& Items() const { return items_; }
     std::vector<std::string>& MutableItems() { return items_; }

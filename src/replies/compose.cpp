@@ -56,6 +56,14 @@ std::string ForwardSubjectOnce(const std::string& subject) {
     return "Fwd: " + subject;
 }
 
+// The destination kept in a waiting message's row, as the Address box shows it: empty when it
+// names no node.
+std::string WaitingDestination(const OutboxKey& key) {
+    if (key.node == 0) return {};
+    return std::to_string(key.zone) + ":" + std::to_string(key.net) + "/" +
+           std::to_string(key.node) + "." + std::to_string(key.point);
+}
+
 // The frame every opening command shares: busy while the dialog loads and is filled.
 template <typename Fill>
 std::optional<ComposeForm> Open(AppContext& ctx, ComposeMode mode, Fill fill) {
@@ -296,6 +304,10 @@ std::optional<ComposeForm> OpenForward(AppContext& ctx) {
                     form.txtTo.text = SelectedCell(ctx, 2);
                     form.txtSubj.text = ForwardSubjectOnce(SelectedCell(ctx, 3));
                     form.SelectAreaTitle(SelectedCell(ctx, 1));
+                    // The waiting message goes to its own addressee: the sender of the message
+                    // shown last is somebody else, and the copy would reach the wrong node.
+                    if (const auto key = ParseOutboxKey(ctx.browser.list.Selected()->key))
+                        form.txtAdd.text = WaitingDestination(*key);
                 }
                 break;
             case NodeKind::Area:
@@ -333,10 +345,7 @@ std::optional<ComposeForm> OpenEditHeader(AppContext& ctx) {
         form.txtTo.text = SelectedCell(ctx, 2);
         form.txtSubj.text = SelectedCell(ctx, 3);
         form.cmbFirmaEnabled = false;
-        form.txtAdd.text.clear();
-        if (key->node != 0)
-            form.txtAdd.text = std::to_string(key->zone) + ":" + std::to_string(key->net) + "/" +
-                               std::to_string(key->node) + "." + std::to_string(key->point);
+        form.txtAdd.text = WaitingDestination(*key);
         form.SelectAreaTitle(SelectedCell(ctx, 1));
         if (SelectedNodeKind(ctx) == NodeKind::Outbox) {
             const fs::path upl = ctx.folder.OutFile(form.bbsId + ".upl");

@@ -6,6 +6,7 @@
 
 #include "formats/codecs.h"
 #include "settings/ini_file.h"
+#include "store/files.h"
 
 namespace vm {
 
@@ -131,6 +132,10 @@ OptionsForm LoadOptions(const Settings& settings, const WindowState& window,
     form.signatures.push_back(kNoSignatureEntry);
     for (const std::string& file : signatureFiles)
         if (file.size() > 4) form.signatures.push_back(file.substr(0, file.size() - 4));
+    // The names go in alphabetical order of their own: sorting the file names would put the
+    // "." of ".sig" between "a" and "a b".
+    std::stable_sort(form.signatures.begin() + 1, form.signatures.end(),
+                     [](const std::string& a, const std::string& b) { return LessNoCase(a, b); });
     form.signature = -1;
     for (std::size_t i = 0; i < form.signatures.size(); ++i)
         if (form.signatures[i] == settings.DefaultSignature) {

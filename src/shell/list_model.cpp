@@ -9,6 +9,7 @@ ListModel::ListModel(vm::ContentsList& list, const char* codePage, QObject* pare
     : QAbstractTableModel(parent), list_(list), codePage_(codePage) {}
 
 bool ListModel::Sync() {
+    if (held_) return false;
     if (list_.revision == revision_) {
         if (rows_ > 0) emit dataChanged(index(0, 0), index(rows_ - 1, columns_ - 1));
         return false;

@@ -16,8 +16,13 @@ class ListModel : public QAbstractTableModel {
     ListModel(vm::ContentsList& list, const char* codePage, QObject* parent = nullptr);
 
     // Resets the model when the core's list changed since the last sync (true then); otherwise
-    // repaints the rows, whose kinds and cells may change in place.
+    // repaints the rows, whose kinds and cells may change in place. Does nothing while held.
     bool Sync();
+    // Held between the steps of a long operation, when the window repaints its progress: the
+    // view keeps the rows it shows until the operation ends, so a listing resets the model
+    // once, not at every tenth of its progress. Rows that went meanwhile read as empty.
+    void Hold(bool held) { held_ = held; }
+    bool Held() const { return held_; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -30,6 +35,7 @@ class ListModel : public QAbstractTableModel {
     std::uint64_t revision_ = ~std::uint64_t{0};
     int rows_ = 0;
     int columns_ = 1;
+    bool held_ = false;
 };
 
 }  // namespace vm::shell

@@ -73,7 +73,14 @@ MainWindow::MainWindow(const std::filesystem::path& programFolder, vm::Prompts* 
         prompts = ownPrompts_.get();
     }
     prompts_ = prompts;
-    events_ = std::make_unique<QtEvents>(browserView_, [this] { SyncViews(); });
+    // Between the steps of a long operation the tree, the status panel and the commands
+    // follow the model, but the contents list waits for the end of the command (Run): a
+    // listing of 20,000 rows used to reset the list model at every tenth of its progress.
+    events_ = std::make_unique<QtEvents>(browserView_, [this] {
+        listModel_->Hold(true);
+        SyncViews();
+        listModel_->Hold(false);
+    });
     ctx_.reset(new vm::AppContext{browser_, folder_, settings_, window_, *prompts_, *events_,
                                   *browserView_->Info(), *browserView_->Messaggio(), clock_});
 
@@ -412,6 +419,7 @@ void MainWindow::SyncTree() {
 }
 
 void MainWindow::SyncList() {
+    if (listModel_->Held()) return;
     QTreeView* view = browserView_->Lista();
     const bool rebuilt = listModel_->Sync();
     if (rebuilt) {

@@ -28,6 +28,10 @@ TEST(StatusFile, MarksAndUnreadCounts) {
     EXPECT_EQ(MarkAt(std::nullopt, 1), MarkCode::Unread);
     EXPECT_EQ(UnreadCount(std::string("01302"), 5), 2);
     EXPECT_EQ(UnreadCount(std::nullopt, 7), 7);
+    // Only the area's own messages count, each read as MarkAt reads it.
+    EXPECT_EQ(UnreadCount(std::string("1111111"), 3), 0);
+    EXPECT_EQ(UnreadCount(marks, 5), 2);
+    EXPECT_EQ(UnreadCount(std::string("12"), 4), 2);
 }
 
 struct AreaRewrite {

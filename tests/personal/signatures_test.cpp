@@ -59,12 +59,13 @@ TEST_F(SignatureEditor, TypedSignatureIsSavedWithAFinalLineBreakAndListed) {
 TEST_F(SignatureEditor, ListIsSortedWithoutRegardToCaseAndSavingAnExistingNameReplacesIt) {
     WriteFile(Data() / "work.sig", "old\r\n");
     WriteFile(Data() / "Alpha.SIG", "x\r\n");
+    WriteFile(Data() / "alpha-2.sig", "y\r\n");  // its file name sorts before "Alpha.SIG"
     SignatureEditorForm form = Opened();
-    EXPECT_EQ(form.names, (std::vector<std::string>{"Alpha", "work"}));
+    EXPECT_EQ(form.names, (std::vector<std::string>{"Alpha", "alpha-2", "work"}));
     form.NameChanged("WORK");
     form.TextChanged("new");
     ASSERT_TRUE(form.Save(app.ctx));
-    EXPECT_EQ(form.names, (std::vector<std::string>{"Alpha", "work"}));
+    EXPECT_EQ(form.names, (std::vector<std::string>{"Alpha", "alpha-2", "work"}));
     EXPECT_EQ(ReadFile(Data() / "work.sig"), "new\r\n");
 }
 

@@ -88,6 +88,17 @@ TEST_F(TaglineEditor, NewTwiceWritesNothingAndDeleteDisablesItself) {
     EXPECT_EQ(ReadFile(Archive()), "\"keep\"\r\n");
 }
 
+TEST_F(TaglineEditor, NewAfterAnItemWasEmptiedStillOpensAnEmptyItemAtTheTop) {
+    WriteFile(Archive(), "\"alpha\"\r\n\"beta\"\r\n");
+    TaglineEditorForm form;
+    form.Load(app.folder);
+    form.Click(1);
+    form.TextChanged("");  // "beta" emptied in place: the list is no longer sorted
+    form.New();
+    form.TextChanged("gamma");
+    EXPECT_EQ(form.list.Items(), (std::vector<std::string>{"gamma", "alpha", ""}));
+}
+
 TEST_F(TaglineEditor, CancelLeavesTheArchiveAndOkCreatesIt) {
     TaglineEditorForm form;
     form.Load(app.folder);

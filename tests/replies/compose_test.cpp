@@ -216,6 +216,31 @@ TEST_F(ComposeTest, ForwardSubjectRules) {
     EXPECT_EQ(SelectedTitle(*fromArea), "2000 Club");
 }
 
+// A waiting message forwarded from the OutBox keeps its own destination; the sender of the
+// message shown last has nothing to do with it.
+TEST_F(ComposeTest, ForwardFromTheOutboxTakesTheWaitingMessagesDestination) {
+    Install();
+    app.browser.senderAddress = "2:332/5";
+    for (long node : {0L, 56L}) {
+        OutboxKey key;
+        key.zone = 1;
+        key.net = 234;
+        key.node = node;
+        key.point = 7;
+        key.recordNumber = " 1";
+        key.fileName = "00001.msg";
+        SelectRow("DEMO:outbox", " 1", {"Local chat", "Delta", "Plans"}, RowKind::Outbox,
+                  FormatOutboxKey("7", key));
+        auto form = OpenForward(app.ctx);
+        ASSERT_TRUE(form);
+        EXPECT_EQ(form->txtAdd.text, node == 0 ? "" : "1:234/56.7");
+    }
+    SelectRow("DEMO.MO1:2", "00001", {"Alpha", "John Reader", "Lunch"}, RowKind::ReadMessage);
+    auto fromArea = OpenForward(app.ctx);
+    ASSERT_TRUE(fromArea);
+    EXPECT_EQ(fromArea->txtAdd.text, "2:332/5");
+}
+
 TEST_F(ComposeTest, NewMessageTakesDefaultDestinationAndSelection) {
     Install();
     app.settings.DefDest = "All                 ";

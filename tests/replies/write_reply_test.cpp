@@ -220,6 +220,45 @@ TEST_F(WriteTest, PrivateNetmailReplyWritesRecordBodyAndMark) {
     EXPECT_FALSE(app.browser.replyModified);
 }
 
+// The record file as a door reads it, byte by byte, independent of the program's own reader.
+TEST_F(WriteTest, TheRecordFileHasTheUploadLayoutByteForByte) {
+    auto form = OpenReply(app.ctx);
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(form->SelectAreaNumber(1));
+    form->txtAdd.text = "2:332/100.5";
+    ASSERT_TRUE(ComposeOk(app.ctx, *form));
+    const std::string f = ReadWholeFile(app.folder.Out() / "DEMO.upl").value_or("");
+    ASSERT_EQ(f.size(), 256u + 320u);
+    auto bytes = [&](std::size_t at, std::size_t n) { return f.substr(at, n); };
+    auto text = [&](std::size_t at, std::size_t width, const std::string& value) {
+        return bytes(at, width) == value + std::string(width - value.size(), '\0');
+    };
+    EXPECT_EQ(bytes(0, 30), std::string(30, '\0'));
+    EXPECT_EQ(bytes(30, 2), std::string("\x5a\0", 2));
+    EXPECT_TRUE(text(32, 80, "Velmorinth for Windows95 0.9 BETA"));
+    EXPECT_EQ(bytes(112, 4), std::string("\0\x01\x40\x01", 4));  // 256, 320
+    EXPECT_TRUE(text(116, 44, "John Reader"));
+    EXPECT_TRUE(text(160, 44, "Johnny"));
+    EXPECT_TRUE(text(204, 16, "Velmorinth"));
+    EXPECT_EQ(bytes(220, 36), std::string(36, '\0'));
+
+    const std::size_t r = 256;
+    EXPECT_TRUE(text(r + 0, 36, "John Reader"));
+    EXPECT_TRUE(text(r + 36, 36, "Alpha Beta"));
+    EXPECT_TRUE(text(r + 72, 72, "Re: Lunch"));
+    // zone 2, net 332, node 100, point 5, attributes 16 (netmail), netmail attributes 0
+    EXPECT_EQ(bytes(r + 144, 12), std::string("\x02\0\x4c\x01\x64\0\x05\0\x10\0\0\0", 12));
+    const std::uint32_t date = 891007509 + 18000;
+    EXPECT_EQ(bytes(r + 156, 4),
+              std::string({static_cast<char>(date & 0xFF), static_cast<char>((date >> 8) & 0xFF),
+                           static_cast<char>((date >> 16) & 0xFF), static_cast<char>(date >> 24)}));
+    EXPECT_EQ(bytes(r + 160, 4), std::string(4, '\0'));
+    EXPECT_TRUE(text(r + 164, 13, "00001.msg"));
+    EXPECT_TRUE(text(r + 177, 21, "NETMAIL"));
+    EXPECT_EQ(bytes(r + 198, 2), std::string("\x30\0", 2));  // the area's flags, 48
+    EXPECT_EQ(bytes(r + 200, 120), std::string(120, '\0'));
+}
+
 TEST_F(WriteTest, NewMessageInAnEchoAreaHasNoDestinationAndAFixedFirstLine) {
     ASSERT_TRUE(WriteFileAtomically(app.folder.Data() / "Me.sig", "-- \r\n\r\nJohn\r\n"));
     app.clock.now = 86400;

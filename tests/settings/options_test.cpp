@@ -86,6 +86,12 @@ TEST_F(OptionsFixture, OpeningShowsTheStateInForce) {
     EXPECT_FALSE(form.toolbarChanged);
 }
 
+TEST_F(OptionsFixture, SignaturesAreListedInTheOrderOfTheirNames) {
+    // The order the folder listing gives: by file name, where "." sorts after " ".
+    const OptionsForm form = LoadOptions(settings, window, {"a b.sig", "a.sig", "B.sig"});
+    EXPECT_EQ(form.signatures, (std::vector<std::string>{"<none>", "a", "a b", "B"}));
+}
+
 TEST_F(OptionsFixture, ASignatureWhoseFileIsGoneIsNotSelectedAndOkKeepsIt) {
     settings.DefaultSignature = "deleted";
     OptionsForm form = LoadOptions(settings, window, {"other.sig"});
