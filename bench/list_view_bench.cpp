@@ -7,8 +7,6 @@
 #include <QTreeView>
 #include <cstdlib>
 #include <memory>
-#include <map>
-#include <cstdio>
 
 #include "navigation/tree.h"
 #include "shell/browser_view.h"
@@ -38,13 +36,6 @@ struct Window {
     }
 };
 
-struct PaintCounter : QObject {
-    std::map<std::string,int> n;
-    bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::Paint) ++n[o->objectName().toStdString() + "/" + (o->parent() ? o->parent()->objectName().toStdString() : "")];
-        return false;
-    }
-};
 // Built on first use and closed before the application object goes.
 std::unique_ptr<Window> theWindow;
 
@@ -79,12 +70,7 @@ void BM_ClickOn20000MessageArea(benchmark::State& state) {
         vm::OpenNode(ctx, kPacketFile);
         w.Show();
         state.ResumeTiming();
-        static PaintCounter pc; static bool inst = false;
-        if (!inst) { inst = true; for (auto* wd : w.main.findChildren<QWidget*>()) wd->installEventFilter(&pc); }
-        pc.n.clear();
         vm::OpenNode(ctx, kBigAreaNode);
-        for (auto& [k, v] : pc.n) fprintf(stderr, "%s=%d ", k.c_str(), v);
-        fprintf(stderr, "\n");
         w.Show();
     }
 }

@@ -11,6 +11,7 @@
 #include "formats/codecs.h"
 #include "formats/pdq.h"
 #include "navigation/tree.h"
+#include "replies/reply_packet.h"
 #include "store/files.h"
 
 namespace vm {
@@ -130,10 +131,16 @@ void SaveAreaConfiguration(AppContext& ctx) {
         b.areaConfigChanged = false;
         return;
     }
+    const std::string id = b.CurrentBbsId();
+    // An outbox still holding another BBS's unsaved messages cannot take this BBS's file;
+    // the user is told why.
+    if (!OutboxIsFree(ctx, id)) {
+        b.areaConfigChanged = false;
+        return;
+    }
     b.secondo = "Saving area configuration...";
     ctx.events.ProcessPending();
 
-    const std::string id = b.CurrentBbsId();
     // The packet's header when one is unpacked, else the INF copy of the same BBS: both carry
     // the user's flags, and losing them would reset the user's options at the BBS.
     auto flags = ReadUserFlags(ctx.folder.WorkFile(id + ".inf"));

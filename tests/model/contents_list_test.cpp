@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,61 @@ TEST(ContentsListTest, SortingWithoutASelectionSelectsNothing) {
     list.SortOnce();
     EXPECT_EQ(list.selected, -1);
     EXPECT_EQ(Keys(list), (std::vector<std::string>{"2", "1"}));
+}
+
+// Cells that agree on their first sixteen bytes or differ only past their end, NULs and high
+// bytes included, sort as whole texts compare, equal ones kept in their order.
+TEST(ContentsListTest, SortingOrdersCellsAsTheirWholeBytesCompare) {
+    using namespace std::string_literals;
+    const std::vector<std::string> cells = {
+        "abcdefghijklmnopY", "abcdefghijklmnop", "", "abcdefghijklmnopX", "a\0"s, "a",
+        "abcdefghijklmnop\0"s, "\xE9t\xE9", "abcdefgh", "abcdefghijklmnopX", "\x80", "a",
+        "abcdefghijklmnopXa", "ab", "", "a\0b"s};
+    ContentsList list;
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        list.AddRow({std::to_string(i), "", {cells[i]}, RowKind::UnreadMessage, 4});
+    for (const bool ascending : {true, false}) {
+        std::vector<std::size_t> expected(cells.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = i;
+        std::stable_sort(expected.begin(), expected.end(), [&](std::size_t a, std::size_t b) {
+            return ascending ? cells[a] < cells[b] : cells[b] < cells[a];
+        });
+        // Each run starts from the rows in their first order.
+        ContentsList run = list;
+        run.sortColumn = 1;
+        run.sortAscending = ascending;
+        run.SortOnce();
+        std::vector<std::string> keys;
+        for (std::size_t i : expected) keys.push_back(std::to_string(i));
+        EXPECT_EQ(Keys(run), keys) << (ascending ? "ascending" : "descending");
+    }
+}
+
+TEST(ContentsListTest, AKeyAlreadyInTheListIsNotAddedAgain) {
+    ContentsList list;
+    // Enough rows for the key table to grow several times.
+    for (int i = 0; i < 100; ++i) ASSERT_TRUE(list.AddRow({std::to_string(i), std::to_string(i)}));
+    EXPECT_FALSE(list.AddRow({"42", "again"}));
+    list.AddNewRow({"new", "unchecked"});
+    EXPECT_FALSE(list.AddRow({"new", "again"}));
+
+    // Sorting moves the rows under the table; the check still finds every key.
+    list.sortAscending = false;
+    list.SortOnce();
+    ASSERT_EQ(list.Rows().front().key, "new");
+    for (const char* key : {"0", "7", "99", "new"}) EXPECT_FALSE(list.AddRow({key, ""})) << key;
+    EXPECT_TRUE(list.AddRow({"100", "100"}));
+
+    // A key changed in place counts under its new text.
+    const std::string old = list.Rows().front().key;
+    list.MutableRows().front().key = "renamed";
+    EXPECT_FALSE(list.AddRow({"renamed", ""}));
+    EXPECT_TRUE(list.AddRow({old, ""}));
+    EXPECT_EQ(list.Size(), 103u);
+
+    list.Clear();
+    EXPECT_TRUE(list.AddRow({"42", ""}));
+    EXPECT_EQ(list.Size(), 1u);
 }
 
 }  // namespace

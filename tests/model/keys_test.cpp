@@ -43,6 +43,17 @@ TEST(MessageKeyTest, ParsesBackWhateverTheDateHolds) {
     }
 }
 
+TEST(MessageKeyTest, IsWrittenIntoABufferWhateverItHeld) {
+    const MessageKey k = SampleMessage("22 Dec 26  10:00:00");
+    std::string buffer(200, 'x');
+    for (const char* prefix : {"17", "123456"}) {
+        FormatMessageKeyInto(buffer, prefix,
+                             {k.senderNode, k.senderNet, k.senderZone, k.date, k.area, k.position,
+                              k.textOffset, k.textLength});
+        EXPECT_EQ(buffer, FormatMessageKey(prefix, k));
+    }
+}
+
 TEST(OutboxKeyTest, IsWrittenWithTheSeparatorsInOrderAndParsesBack) {
     OutboxKey k{1, 42, 105, 2, 104400, " 1", "00001.msg"};
     const std::string text = FormatOutboxKey("8", k);

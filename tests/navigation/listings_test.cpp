@@ -170,6 +170,44 @@ TEST_F(Listings, AreaMessagesTakeTheirKindsFromTheStatusLine) {
     }
 }
 
+// The cells are read straight from the header block: a field that fills its width has no NUL
+// and is taken whole, and a torn last header is no message.
+TEST_F(Listings, RowsTakeWholeFieldsAndLeaveOutATornLastHeader) {
+    PacketSpec spec;
+    BuilderArea area{"5", "FULL", "Full Fields", 1, {}, std::nullopt, true};
+    BuilderMessage wide = Msg(std::string(40, 'F'), std::string(36, 'T'), std::string(80, 'S'));
+    wide.date = std::string(25, 'D');
+    area.messages = {wide, Msg("Amy", "John Reader", "Short"), Msg("Bo", "John Reader", "Torn")};
+    spec.areas = {area};
+    Unpack(spec);
+    WriteFile(app.root / "Work" / "DEMO.FTI", files.fti.substr(0, files.fti.size() - 10));
+    app.browser.tree.Add(kPacket, kPacket + ":5", "Full Fields", NodeKind::Area);
+
+    EXPECT_EQ(ListAreaMessages(app.ctx, kPacket + ":5"), 2);
+    ASSERT_EQ(app.browser.list.Size(), 2u);
+    for (const Row& row : app.browser.list.Rows()) {
+        const auto key = ParseMessageKey(row.key);
+        ASSERT_TRUE(key) << row.key;
+        const FtiRecord r = ParseFtiRecord(std::string_view(files.fti).substr(
+            static_cast<std::size_t>(key->position - 1) * kFtiRecordSize, kFtiRecordSize));
+        EXPECT_EQ(row.sub, (std::vector<std::string>{FieldText(r.from), FieldText(r.to),
+                                                     FieldText(r.subject)}));
+        EXPECT_EQ(key->date, FieldText(r.date));
+        EXPECT_EQ(key->textOffset, r.textOffset);
+        EXPECT_EQ(key->textLength, r.textLength);
+    }
+    const auto& rows = app.browser.list.Rows();
+    const Row& wideRow = ParseMessageKey(rows[0].key)->position == 1 ? rows[0] : rows[1];
+    EXPECT_EQ(wideRow.sub, (std::vector<std::string>{std::string(36, 'F'), std::string(36, 'T'),
+                                                     std::string(72, 'S')}));
+    EXPECT_EQ(ParseMessageKey(wideRow.key)->date, std::string(20, 'D'));
+
+    ListPersonalMessages(app.ctx, kPacket + ":Personal");
+    ASSERT_EQ(app.browser.list.Size(), 1u);
+    EXPECT_EQ(app.browser.list.Rows()[0].sub,
+              (std::vector<std::string>{"5", "Amy", "John Reader", "Short"}));
+}
+
 TEST_F(Listings, AreaWithoutStatusLineIsAllUnread) {
     Unpack(Spec());
     Status("7=11\r\n");

@@ -13,10 +13,12 @@
 #include <QTreeView>
 
 #include "formats/code_page.h"
+#include "navigation/tree.h"
 #include "shell/browser_view.h"
 #include "shell/help_window.h"
 #include "shell/rich_text_pane.h"
 #include "shell/toolbar.h"
+#include "shell/tree_model.h"
 #include "shell_fixture.h"
 #include "store/files.h"
 #include "store/store.h"
@@ -157,6 +159,40 @@ TEST(MainWindow, DoubleClickOnARowOpensItsNode) {
     DoubleClick(lista->viewport(), cell.center());
     EXPECT_EQ(main.Context().browser.tree.selectedKey, "DEMO");
     EXPECT_EQ(lista->model()->data(lista->model()->index(0, 0)).toString(), "DEMO.MO1");
+}
+
+// The progress bar follows a listing tenth by tenth, but the contents list is rebuilt once,
+// when the click's command ends, not at every step that lets the window repaint.
+TEST(MainWindow, AListingShowsItsProgressAndRebuildsTheListOnce) {
+    DemoFolder demo;
+    FakePrompts prompts;
+    MainWindow main(demo.root, &prompts);
+    main.resize(1000, 700);
+    main.show();
+    main.Start();
+    Settle();
+    vm::AppContext& ctx = main.Context();
+    for (const char* key : {"DEMO", "DEMO.MO1"}) vm::OpenNode(ctx, key);
+    main.SyncViews();
+    Settle();
+    QTreeView* packets = main.findChild<QTreeView*>("Packets");
+    QTreeView* lista = main.findChild<QTreeView*>("Lista");
+    auto* tree = qobject_cast<TreeModel*>(packets->model());
+    ASSERT_NE(tree, nullptr);
+    int resets = 0;
+    QObject::connect(lista->model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+    std::vector<int> shown;
+    QObject::connect(main.findChild<QProgressBar*>("Progress"), &QProgressBar::valueChanged,
+                     [&](int value) { shown.push_back(value); });
+
+    ClickIndex(packets, tree->IndexOfKey("DEMO.MO1:1"));
+
+    ASSERT_EQ(ctx.browser.tree.selectedKey, "DEMO.MO1:1");
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(lista->model()->rowCount(), static_cast<int>(ctx.browser.list.Size()));
+    EXPECT_EQ(lista->model()->data(lista->model()->index(0, 0)).toString(),
+              QString::fromStdString(ctx.browser.list.Rows()[0].text));
+    EXPECT_GE(shown.size(), 2u);
 }
 
 TEST(MainWindow, TypingInTheMessagePaneMarksTheReplyModified) {
