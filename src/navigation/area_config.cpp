@@ -19,13 +19,7 @@ namespace vm {
 namespace {
 
 std::vector<InfAreaRecord> ReadAreaRecords(const fs::path& infFile) {
-    std::vector<InfAreaRecord> records;
-    const auto bytes = ReadWholeFile(infFile).value_or("");
-    for (std::size_t at = kInfHeaderSize; at + kInfAreaRecordSize <= bytes.size();
-         at += kInfAreaRecordSize)
-        records.push_back(
-            ParseInfAreaRecord(std::string_view(bytes).substr(at, kInfAreaRecordSize)));
-    return records;
+    return ReadInfAreaRecords(ReadWholeFile(infFile).value_or(""));
 }
 
 std::optional<unsigned> ReadUserFlags(const fs::path& infFile) {

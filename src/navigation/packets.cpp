@@ -87,6 +87,9 @@ void ListBbses(AppContext& ctx) {
 
     for (const auto& file : ListFiles(ctx.folder.Data(), "*.dir")) {
         const std::string id = file.substr(0, file.find('.'));
+        // A descriptor named ".dir" names no BBS (adding one never writes it): a node with an
+        // empty key would stand for the root's parent, and opening it would clear the tree.
+        if (!IsPlainName(id)) continue;
         auto bytes = ReadFileRange(ctx.folder.DataFile(id + ".inf"), 0, kInfHeaderSize);
         Row row;
         row.kind = RowKind::Bbs;

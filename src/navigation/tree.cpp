@@ -3,6 +3,7 @@
 #include <cctype>
 #include <vector>
 
+#include "formats/codecs.h"
 #include "model/command_surface.h"
 #include "navigation/area_config.h"
 #include "navigation/listings.h"
@@ -26,18 +27,6 @@ std::string BbsIdOf(const Tree& tree, const TreeNode& node) {
     for (const TreeNode* n = &node; n; n = tree.Parent(*n))
         if (n->kind == NodeKind::Bbs) return n->key;
     return {};
-}
-
-// The leading decimal number of a text, blanks in front skipped; 0 when there is none.
-long LeadingNumber(const std::string& text) {
-    std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ') ++i;
-    long value = 0;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > 1000000000L) break;  // no area number comes near; keeps the sum bounded
-    }
-    return value;
 }
 
 void RecordHistory(Browser& b, const std::string& key) {
@@ -194,7 +183,7 @@ void OpenListItem(AppContext& ctx) {
         case RowKind::Area:
             // Always the area of the packet in Work, whatever other packets the tree shows.
             OpenFromList(ctx,
-                         b.openPacketMarker + ":" + std::to_string(LeadingNumber(chosen.text)));
+                         b.openPacketMarker + ":" + std::to_string(AreaNumberValue(chosen.text)));
             break;
         case RowKind::UnsubscribedArea:
         case RowKind::SubscribedArea:

@@ -16,6 +16,10 @@ ContentsList ListOf(const std::vector<std::pair<std::string, std::string>>& keys
     return list;
 }
 
+Row R(std::string key, std::string text) {
+    return {std::move(key), std::move(text), {}, RowKind::Area, 4};
+}
+
 std::vector<std::string> Keys(const ContentsList& list) {
     std::vector<std::string> keys;
     for (const auto& row : list.Rows()) keys.push_back(row.key);
@@ -85,27 +89,28 @@ TEST(ContentsListTest, SortingOrdersCellsAsTheirWholeBytesCompare) {
 TEST(ContentsListTest, AKeyAlreadyInTheListIsNotAddedAgain) {
     ContentsList list;
     // Enough rows for the key table to grow several times.
-    for (int i = 0; i < 100; ++i) ASSERT_TRUE(list.AddRow({std::to_string(i), std::to_string(i)}));
-    EXPECT_FALSE(list.AddRow({"42", "again"}));
-    list.AddNewRow({"new", "unchecked"});
-    EXPECT_FALSE(list.AddRow({"new", "again"}));
+    for (int i = 0; i < 100; ++i)
+        ASSERT_TRUE(list.AddRow(R(std::to_string(i), std::to_string(i))));
+    EXPECT_FALSE(list.AddRow(R("42", "again")));
+    list.AddNewRow(R("new", "unchecked"));
+    EXPECT_FALSE(list.AddRow(R("new", "again")));
 
     // Sorting moves the rows under the table; the check still finds every key.
     list.sortAscending = false;
     list.SortOnce();
     ASSERT_EQ(list.Rows().front().key, "new");
-    for (const char* key : {"0", "7", "99", "new"}) EXPECT_FALSE(list.AddRow({key, ""})) << key;
-    EXPECT_TRUE(list.AddRow({"100", "100"}));
+    for (const char* key : {"0", "7", "99", "new"}) EXPECT_FALSE(list.AddRow(R(key, ""))) << key;
+    EXPECT_TRUE(list.AddRow(R("100", "100")));
 
     // A key changed in place counts under its new text.
     const std::string old = list.Rows().front().key;
     list.MutableRows().front().key = "renamed";
-    EXPECT_FALSE(list.AddRow({"renamed", ""}));
-    EXPECT_TRUE(list.AddRow({old, ""}));
+    EXPECT_FALSE(list.AddRow(R("renamed", "")));
+    EXPECT_TRUE(list.AddRow(R(old, "")));
     EXPECT_EQ(list.Size(), 103u);
 
     list.Clear();
-    EXPECT_TRUE(list.AddRow({"42", ""}));
+    EXPECT_TRUE(list.AddRow(R("42", "")));
     EXPECT_EQ(list.Size(), 1u);
 }
 

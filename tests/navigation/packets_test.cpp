@@ -37,6 +37,8 @@ TEST(BbsListing, ListsEveryDescriptorWithNameAndAddress) {
     app.Register(padded);
     // A descriptor whose INF copy is lost still gives a row that can be opened.
     NavApp::WriteFile(app.root / "Data" / "MIS.dir", app.DownloadFolder() + "\r\n");
+    // A descriptor without a name before its "." names no BBS.
+    NavApp::WriteFile(app.root / "Data" / ".dir", app.DownloadFolder() + "\r\n");
 
     StartBrowser(app.ctx);
 
