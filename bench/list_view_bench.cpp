@@ -61,18 +61,24 @@ void BM_ListaShows20000Rows(benchmark::State& state) {
 BENCHMARK(BM_ListaShows20000Rows)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
 // The whole click on the area's node in the window: the listing with its progress repaints,
-// then the views.
+// then the views. `resets` counts the list model's resets per click.
 void BM_ClickOn20000MessageArea(benchmark::State& state) {
     auto& w = TheWindow();
     auto& ctx = w.main.Context();
+    long resets = 0;
+    const auto counting = QObject::connect(w.Lista()->model(), &QAbstractItemModel::modelReset,
+                                           [&resets] { ++resets; });
     for (auto _ : state) {
         state.PauseTiming();
         vm::OpenNode(ctx, kPacketFile);
         w.Show();
+        resets = 0;
         state.ResumeTiming();
         vm::OpenNode(ctx, kBigAreaNode);
         w.Show();
     }
+    QObject::disconnect(counting);
+    state.counters["resets"] = static_cast<double>(resets);
 }
 BENCHMARK(BM_ClickOn20000MessageArea)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 

@@ -8,13 +8,14 @@ namespace vm {
 
 void Tree::Clear() {
     nodes_.clear();
+    index_.clear();
     selectedKey.clear();
     ++revision;
 }
 
 bool Tree::Add(const std::string& parentKey, const std::string& key, const std::string& text,
                NodeKind kind) {
-    if (Find(key)) return false;
+    if (!index_.emplace(key, nodes_.size()).second) return false;
     nodes_.push_back(TreeNode{key, text, kind, parentKey, false});
     ++revision;
     return true;
@@ -28,20 +29,20 @@ void Tree::RemoveChildren(const std::string& key) {
     doomed.erase(key);
     if (doomed.empty()) return;
     std::erase_if(nodes_, [&](const TreeNode& n) { return doomed.count(n.key) > 0; });
+    index_.clear();
+    for (std::size_t i = 0; i < nodes_.size(); ++i) index_.emplace(nodes_[i].key, i);
     if (doomed.count(selectedKey)) selectedKey = key;
     ++revision;
 }
 
 const TreeNode* Tree::Find(const std::string& key) const {
-    for (const auto& n : nodes_)
-        if (n.key == key) return &n;
-    return nullptr;
+    const auto it = index_.find(key);
+    return it == index_.end() ? nullptr : &nodes_[it->second];
 }
 
 TreeNode* Tree::Find(const std::string& key) {
-    for (auto& n : nodes_)
-        if (n.key == key) return &n;
-    return nullptr;
+    const auto it = index_.find(key);
+    return it == index_.end() ? nullptr : &nodes_[it->second];
 }
 
 const TreeNode* Tree::Parent(const TreeNode& node) const {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -45,6 +46,9 @@ public:
 
 private:
     std::vector<TreeNode> nodes_;
+    // Key to position in nodes_: a packet of thousands of areas adds as many nodes, and each
+    // addition looks its key up first.
+    std::unordered_map<std::string, std::size_t> index_;
 };
 
 struct Column {
@@ -141,6 +145,9 @@ struct Browser {
     // The BBS whose waiting messages `Out` holds; empty when `Out` holds no outbox (nothing
     // loaded yet, or packed and cleared). Packing writes only into this BBS's reply packet.
     std::string outboxOwner;
+    // The outbox whose records naming no message file the user was last told of, so each
+    // relisting does not tell again.
+    std::string foreignRecordsTold;
 
     // Commands by item name (`MSG1`, `BBS4`, ...); toolbar buttons without a menu item use
     // "TB<n>" (Back is "TB2", Forward "TB3").

@@ -342,6 +342,10 @@ PacketSums ListPacketAreas(AppContext& ctx, const std::string& packetFile) {
         if (total <= 0) continue;
         const std::string number = std::to_string(value);
         const long unread = UnreadCount(status.Of(value), total);
+        // A second index entry of an area already listed still counts: the area's listing
+        // shows its messages too.
+        sums.total += total;
+        sums.personal += personal;
         if (!b.list.AddRow(
                 {"AREA:" + number,
                  Picture(value, 3),
@@ -350,8 +354,6 @@ PacketSums ListPacketAreas(AppContext& ctx, const std::string& packetFile) {
                  4}))
             continue;
         b.tree.Add(packetFile, packetFile + ":" + number, title, NodeKind::Area);
-        sums.total += total;
-        sums.personal += personal;
     }
     return sums;
 }
@@ -381,14 +383,19 @@ void ListPersonalMessages(AppContext& ctx, const std::string& nodeKey) {
     std::uint64_t budget = HeaderBudget(fti);
     const AreaMarks status(ReadStatusFile(ctx));
     MessageRows rows;
+    // A message's position counts on over every earlier index entry of its area, as the area's
+    // own listing counts, so its key finds its mark.
+    std::unordered_map<long, long> earlier;
     for (const MixRecord& entry : ReadIndex(ctx.folder.WorkFile(p.bbsId + ".mix"))) {
+        const long value = AreaNumberValue(entry.areaNumber);
+        long& before = earlier[value];
+        long position = before;
+        before += entry.total;
         if (entry.personal == 0) continue;
         b.secondo = "Searching personal messages...";
-        const long value = AreaNumberValue(entry.areaNumber);
         const std::string area = std::to_string(value);
         const auto marks = status.Of(value);
         const std::string areaNumber = FieldText(entry.areaNumber);
-        long position = 0;
         ForEachHeader(ReadAreaHeaders(fti, entry, budget), [&](const HeaderView& m) {
             ++position;
             const bool personal = std::any_of(names.begin(), names.end(), [&](const auto& n) {
@@ -429,7 +436,7 @@ int ListAreaMessages(AppContext& ctx, const std::string& nodeKey) {
     const fs::path fti = ctx.folder.WorkFile(p.bbsId + ".fti");
     std::uint64_t budget = HeaderBudget(fti);
     int unread = 0;
-    long position = 0;  // counts on over a second index entry of the same area
+    long before = 0;  // messages of earlier index entries of the same area
     MessageRows rows;
     for (const MixRecord& entry : ReadIndex(ctx.folder.WorkFile(p.bbsId + ".mix"))) {
         if (AreaNumberValue(entry.areaNumber) != value) continue;
@@ -437,6 +444,8 @@ int ListAreaMessages(AppContext& ctx, const std::string& nodeKey) {
         const long total = static_cast<long>(block.size() / kFtiRecordSize);
         b.list.Reserve(b.list.Size() + static_cast<std::size_t>(total));
         long k = 0;
+        long position = before;
+        before += entry.total;
         ForEachHeader(block, [&](const HeaderView& m) {
             ShowProgress(ctx, ++k, total);
             ++position;
@@ -473,8 +482,15 @@ void ListOutbox(AppContext& ctx) {
     const auto replies = ReadUplRecords(*bytes);
     const auto areas = ReadAreaRecords(ctx.folder.DataFile(id + ".inf"));
     b.list.Reserve(replies.size());
+    std::size_t foreign = 0;
     for (std::size_t i = 0; i < replies.size(); ++i) {
         const UplRecord& r = replies[i];
+        // A reply packet on disk can name any file; only the outbox's own message files are
+        // listed (and so ever opened, saved or deleted).
+        if (!IsMessageFileName(FieldText(r.fileName))) {
+            ++foreign;
+            continue;
+        }
         const std::string tag = FieldText(r.echoTag);
         const auto area = std::find_if(areas.begin(), areas.end(), [&](const InfAreaRecord& a) {
             return FieldText(a.echoTag) == tag;
@@ -485,7 +501,7 @@ void ListOutbox(AppContext& ctx) {
         key.net = r.destNet;
         key.zone = r.destZone;
         key.date = r.date;
-        key.recordNumber = " " + std::to_string(i + 1);
+        key.recordNumber = std::to_string(i + 1).insert(0, 1, ' ');
         key.fileName = FieldText(r.fileName);
         b.list.AddRow({FormatOutboxKey(NextRowPrefix(), key),
                        key.recordNumber,
@@ -494,6 +510,12 @@ void ListOutbox(AppContext& ctx) {
                        RowKind::Outbox,
                        0});
     }
+    const std::string told = upl.string() + ":" + std::to_string(foreign);
+    if (foreign > 0 && b.foreignRecordsTold != told)
+        ctx.prompts.Message(std::to_string(foreign) + " waiting message(s) of " + upl.string() +
+                                " name no message file of the outbox and are left out.",
+                            "Velmorinth", Icon::Exclamation);
+    b.foreignRecordsTold = foreign > 0 ? told : std::string();
 }
 
 void ShowNewFiles(AppContext& ctx) {

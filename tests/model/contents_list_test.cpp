@@ -62,10 +62,22 @@ TEST(ContentsListTest, SortingWithoutASelectionSelectsNothing) {
 // bytes included, sort as whole texts compare, equal ones kept in their order.
 TEST(ContentsListTest, SortingOrdersCellsAsTheirWholeBytesCompare) {
     using namespace std::string_literals;
-    const std::vector<std::string> cells = {
-        "abcdefghijklmnopY", "abcdefghijklmnop", "", "abcdefghijklmnopX", "a\0"s, "a",
-        "abcdefghijklmnop\0"s, "\xE9t\xE9", "abcdefgh", "abcdefghijklmnopX", "\x80", "a",
-        "abcdefghijklmnopXa", "ab", "", "a\0b"s};
+    const std::vector<std::string> cells = {"abcdefghijklmnopY",
+                                            "abcdefghijklmnop",
+                                            "",
+                                            "abcdefghijklmnopX",
+                                            "a\0"s,
+                                            "a",
+                                            "abcdefghijklmnop\0"s,
+                                            "\xE9t\xE9",
+                                            "abcdefgh",
+                                            "abcdefghijklmnopX",
+                                            "\x80",
+                                            "a",
+                                            "abcdefghijklmnopXa",
+                                            "ab",
+                                            "",
+                                            "a\0b"s};
     ContentsList list;
     for (std::size_t i = 0; i < cells.size(); ++i)
         list.AddRow({std::to_string(i), "", {cells[i]}, RowKind::UnreadMessage, 4});
@@ -89,8 +101,7 @@ TEST(ContentsListTest, SortingOrdersCellsAsTheirWholeBytesCompare) {
 TEST(ContentsListTest, AKeyAlreadyInTheListIsNotAddedAgain) {
     ContentsList list;
     // Enough rows for the key table to grow several times.
-    for (int i = 0; i < 100; ++i)
-        ASSERT_TRUE(list.AddRow(R(std::to_string(i), std::to_string(i))));
+    for (int i = 0; i < 100; ++i) ASSERT_TRUE(list.AddRow(R(std::to_string(i), std::to_string(i))));
     EXPECT_FALSE(list.AddRow(R("42", "again")));
     list.AddNewRow(R("new", "unchecked"));
     EXPECT_FALSE(list.AddRow(R("new", "again")));

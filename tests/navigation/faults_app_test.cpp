@@ -274,15 +274,18 @@ TEST(Faults, AReplyPacketNamingFilesOutsideOutTouchesNothingOutside) {
                                            {"sub/00002.msg", "x"}});
     OpenNode(app.ctx, "MYBBS");
     OpenNode(app.ctx, "MYBBS:outbox");
-    ASSERT_EQ(app.browser.list.Size(), 4u);
-    for (int i = 0; i < 4; ++i) {
+    // Only the outbox's own message file is listed; the user is told of the others once.
+    ASSERT_EQ(app.browser.list.Size(), 1u);
+    ASSERT_EQ(app.prompts.Messages().size(), 1u);
+    EXPECT_EQ(app.prompts.Messages()[0].rfind("3 waiting message(s) of ", 0), 0u);
+    for (int i = 0; i < 1; ++i) {
         app.browser.list.selected = i;
         ShowListItem(app.ctx);
         app.messaggio.plain = "overwritten\n";
         app.browser.replyModified = true;
         SaveEditedReply(app.ctx);
     }
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 1; ++i) {
         OpenNode(app.ctx, "MYBBS:outbox");
         app.browser.list.selected = 0;
         app.prompts.answers = {Answer::Yes};

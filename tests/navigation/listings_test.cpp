@@ -362,3 +362,34 @@ TEST_F(Listings, LargeAreaListsEveryMessageWithItsMark) {
 
 }  // namespace
 }  // namespace vm
+
+namespace vm {
+namespace {
+
+// A door may index one area twice. The second entry still counts in the packet's sums, and
+// its messages keep counting positions on from the first, in the personal listing as in the
+// area's own, so their keys find their marks.
+TEST_F(Listings, ASecondIndexEntryOfAnAreaCountsAndContinuesItsPositions) {
+    // Area 7 again: one message, the header block that area 1234 uses (after 7 headers).
+    Unpack(Spec(), PadField("7", 6) + WriteWord(1) + WriteWord(1) + WriteLong(7 * 186));
+    Status("7=113\r\n");
+
+    const PacketSums sums = ListPacketAreas(app.ctx, kPacket);
+    EXPECT_EQ(sums.total, 2 + 5 + 1 + 1);
+    EXPECT_EQ(sums.personal, 1 + 0 + 1 + 1);
+
+    app.browser.tree.Add(kPacket, kPacket + ":Personal", "Personal Messages", NodeKind::Personal);
+    ListPersonalMessages(app.ctx, kPacket + ":Personal");
+    std::vector<long> sevens;
+    for (const Row& r : app.browser.list.Rows()) {
+        const auto key = ParseMessageKey(r.key);
+        ASSERT_TRUE(key.has_value());
+        if (key->area != "7") continue;
+        sevens.push_back(key->position);
+        if (key->position == 3) EXPECT_EQ(r.kind, RowKind::ForwardedMessage);
+    }
+    EXPECT_EQ(sevens, (std::vector<long>{1, 3}));
+}
+
+}  // namespace
+}  // namespace vm

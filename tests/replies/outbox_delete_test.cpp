@@ -100,14 +100,11 @@ TEST_F(DeleteTest, RecordsNamingNoMessageFileAreNeverTouched) {
     ASSERT_TRUE(WriteFileAtomically(app.folder.Out() / "DEMO.upl", upl));
     ASSERT_TRUE(WriteFileAtomically(app.folder.Data() / "a.inf", "keep"));
     List();
-
-    app.browser.list.selected = 1;  // the hostile row itself
-    DeleteWaitingMessage(app.ctx);
-    EXPECT_TRUE(app.prompts.Questions().empty());
+    // The hostile record is not listed, so no command can reach it; the user is told once.
+    ASSERT_EQ(app.browser.list.Size(), 2u);
     ASSERT_EQ(app.prompts.Messages().size(), 1u);
-    EXPECT_EQ(Upl(), upl);
 
-    app.browser.list.selected = 2;
+    app.browser.list.selected = 1;  // "Three"
     app.prompts.answers = {Answer::Yes};
     DeleteWaitingMessage(app.ctx);
     EXPECT_EQ(app.prompts.Messages().size(), 2u);  // told once more, for this rewrite
