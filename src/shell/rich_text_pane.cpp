@@ -8,19 +8,12 @@
 #include <QTextDocumentFragment>
 
 #include "formats/code_page.h"
+#include "shell/text_codec.h"
 #include "reading/rtf_reader.h"
 
 namespace vm::shell {
 
 namespace {
-
-QString Decode(const std::string& bytes, const char* codePage) {
-    return QString::fromStdString(vm::DecodeText(bytes, codePage));
-}
-
-std::string Encode(const QString& text, const char* codePage) {
-    return vm::EncodeText(text.toStdString(), codePage);
-}
 
 // RTF text of code-page bytes: the three control characters escaped, everything past ASCII
 // as \'hh, line breaks inside a paragraph as \line.

@@ -11,19 +11,12 @@
 #include <QVBoxLayout>
 
 #include "formats/code_page.h"
+#include "shell/text_codec.h"
 #include "shell/layout.h"
 
 namespace vm::shell {
 
 namespace {
-
-QString Decode(const std::string& bytes, const char* codePage) {
-    return QString::fromStdString(vm::DecodeText(bytes, codePage));
-}
-
-std::string Encode(const QString& text, const char* codePage) {
-    return vm::EncodeText(text.toStdString(), codePage);
-}
 
 // The text box works with line feeds; the signature keeps CR LF between its lines.
 QString ToBox(const std::string& bytes, const char* codePage) {
@@ -36,12 +29,6 @@ std::string FromBox(const QString& text, const char* codePage) {
     QString crlf = text;
     crlf.replace(QChar('\n'), QStringLiteral("\r\n"));
     return Encode(crlf, codePage);
-}
-
-QPushButton* Button(const char* caption, const char* name, QWidget* parent) {
-    auto* b = new QPushButton(QString::fromUtf8(caption), parent);
-    b->setObjectName(QString::fromUtf8(name));
-    return b;
 }
 
 }  // namespace

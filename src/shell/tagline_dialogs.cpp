@@ -10,29 +10,16 @@
 #include <QVBoxLayout>
 
 #include "formats/code_page.h"
+#include "shell/text_codec.h"
 #include "shell/layout.h"
 
 namespace vm::shell {
 
 namespace {
 
-QString Decode(const std::string& bytes, const char* codePage) {
-    return QString::fromStdString(vm::DecodeText(bytes, codePage));
-}
-
-std::string Encode(const QString& text, const char* codePage) {
-    return vm::EncodeText(text.toStdString(), codePage);
-}
-
 void FillList(QListWidget* list, const std::vector<std::string>& items, const char* codePage) {
     list->clear();
     for (const auto& item : items) list->addItem(Decode(item, codePage));
-}
-
-QPushButton* Button(const char* caption, const char* name, QWidget* parent) {
-    auto* b = new QPushButton(QString::fromUtf8(caption), parent);
-    b->setObjectName(QString::fromUtf8(name));
-    return b;
 }
 
 }  // namespace

@@ -16,37 +16,13 @@
 #include "replies/reply_packet.h"
 #include "store/archive.h"
 #include "store/files.h"
+#include "support/child_process.h"
 #include "store/store.h"
 
 namespace vm::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Runs `body` in a child for which `readOnly` cannot be written: as root, which ignores
-// permissions, the child becomes the unprivileged user 65534 and owns everything else of the
-// test's folder. Returns the child's exit code (-1 when it did not exit).
-int withReadOnlyFolder(const fs::path& testRoot, const fs::path& readOnly,
-                       const std::function<int()>& body) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::geteuid() == 0) {
-            for (const auto& entry : fs::recursive_directory_iterator(testRoot))
-                ::lchown(entry.path().c_str(), 65534, 65534);
-            ::chown(testRoot.c_str(), 65534, 65534);
-            ::chown(readOnly.c_str(), 0, 0);
-            ::chmod(readOnly.c_str(), 0755);
-            if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(100);
-        } else {
-            ::chmod(readOnly.c_str(), 0555);
-        }
-        ::_exit(body());
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ::chmod(readOnly.c_str(), 0755);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 const std::vector<RowKind> kReadAndReplied = {RowKind::ReadMessage, RowKind::UnreadMessage,
                                               RowKind::RepliedMessage, RowKind::UnreadMessage,
