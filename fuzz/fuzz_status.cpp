@@ -22,10 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (long a : {0L, 1L, area}) {
         const auto marks = FindAreaMarks(bytes, a);
         MarkAt(marks, position);
-        const long unread = UnreadCount(marks, 100);
-        VM_FUZZ_CHECK(!marks || unread == 100 - static_cast<long>(std::count_if(
-                                                    marks->begin(), marks->end(),
-                                                    [](char c) { return c != '0'; })));
+        // The unread count of an area of 100 messages: each of its messages whose mark reads
+        // as Unread, whatever the line holds beyond them.
+        long expected = 0;
+        for (long k = 1; k <= 100; ++k)
+            if (MarkAt(marks, k) == MarkCode::Unread) ++expected;
+        VM_FUZZ_CHECK(UnreadCount(marks, 100) == expected);
     }
 
     std::string codes;

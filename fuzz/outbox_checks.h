@@ -77,7 +77,17 @@ inline void PackAndCheck(vm::testing::TestApp& app) {
     EmptyTree(check);
     const ArchiveResult result = ExtractAll(packet, check);
     VM_FUZZ_CHECK(result.ok);
-    VM_FUZZ_CHECK(FilesOf(check) == before);
+    // Reply records or area changes of another BBS left in this outbox stay out of its packet.
+    auto expected = before;
+    std::erase_if(expected, [](const auto& file) {
+        const std::string& name = file.first;
+        const auto dot = name.rfind('.');
+        if (dot == std::string::npos) return false;
+        const std::string ext = name.substr(dot);
+        return (EqualsNoCase(ext, ".upl") || EqualsNoCase(ext, ".pdq")) &&
+               !EqualsNoCase(name.substr(0, dot), kBbs);
+    });
+    VM_FUZZ_CHECK(FilesOf(check) == expected);
 }
 
 }  // namespace vm::fuzz
