@@ -71,12 +71,6 @@ inline void PackAndCheck(vm::testing::TestApp& app) {
     const fs::path packet = app.downloads / (std::string(kBbs) + ".new");
     for (const auto& name : NamesIn(app.downloads))
         VM_FUZZ_CHECK(EqualsNoCase(name, packet.filename().string()));
-    if (!packed || before.empty()) return;
-    const fs::path check = app.temp.Path() / "check";
-    fs::create_directories(check);
-    EmptyTree(check);
-    const ArchiveResult result = ExtractAll(packet, check);
-    VM_FUZZ_CHECK(result.ok);
     // Reply records or area changes of another BBS left in this outbox stay out of its packet.
     auto expected = before;
     std::erase_if(expected, [](const auto& file) {
@@ -87,6 +81,12 @@ inline void PackAndCheck(vm::testing::TestApp& app) {
         return (EqualsNoCase(ext, ".upl") || EqualsNoCase(ext, ".pdq")) &&
                !EqualsNoCase(name.substr(0, dot), kBbs);
     });
+    if (!packed || expected.empty()) return;
+    const fs::path check = app.temp.Path() / "check";
+    fs::create_directories(check);
+    EmptyTree(check);
+    const ArchiveResult result = ExtractAll(packet, check);
+    VM_FUZZ_CHECK(result.ok);
     VM_FUZZ_CHECK(FilesOf(check) == expected);
 }
 

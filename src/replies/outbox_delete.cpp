@@ -105,7 +105,7 @@ void DeleteWaitingMessage(AppContext& ctx) {
         TellForeignNames(ctx, {key->fileName});
         return;
     }
-    if (ctx.prompts.AskYesNo("Delete current message?", kTitle, Icon::Question, false) !=
+    if (ctx.prompts.AskYesNo("Delete current message?", kTitle, Icon::None, false) !=
         Answer::Yes)
         return;
 

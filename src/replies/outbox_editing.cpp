@@ -73,7 +73,7 @@ bool ConfirmSaveModifiedReply(AppContext& ctx) {
     bool yes = false;
     if (ctx.browser.replyModified && EditMode(ctx)) {
         Answer a = ctx.prompts.AskYesNo("Reply modified. Do you want save it?", kTitle,
-                                        Icon::Question, false);
+                                        Icon::None, false);
         if (a == Answer::Yes) {
             SaveInto(ctx, ctx.browser.curMsg);
             yes = true;

@@ -1,5 +1,6 @@
 #include "replies/reply_packet.h"
 
+#include <algorithm>
 #include <system_error>
 #include <vector>
 
@@ -112,7 +113,13 @@ bool BuildReplyPacket(AppContext& ctx) {
         b.outboxOwner = id;
     }
     // A file another BBS left in this outbox would reach the wrong door.
+    const bool onlyStrays =
+        !files.empty() &&
+        std::all_of(files.begin(), files.end(), [&](const fs::path& f) { return OtherBbsFile(f, id); });
     std::erase_if(files, [&](const fs::path& file) { return OtherBbsFile(file, id); });
+    // Nothing of this BBS's own is waiting, but the folder is not empty either: this is not
+    // the user deleting the last message, so the reply packet on disk stays as it is.
+    if (onlyStrays) return true;
     std::string folder = ReadBbsFolder(ctx.folder, id);
     if (folder.empty()) {
         ctx.prompts.Message("The download folder of the BBS " + id +

@@ -390,7 +390,8 @@ bool AppendSignature(const ProgramFolder& folder, const std::string& name, std::
 
 bool ComposeOk(AppContext& ctx, ComposeForm& form, const std::function<void()>& unload) {
     const auto mode = form.Mode();
-    if (!mode) return true;
+    // A caption that names none of the four modes writes nothing and leaves the dialog up.
+    if (!mode) return false;
     if (!form.cmdOKEnabled || !form.SelectedArea()) return false;
     if (form.bbsId.empty() || !IsPlainName(form.bbsId + ".upl")) return false;
     if (!OutboxIsFree(ctx, form.bbsId)) return false;

@@ -21,8 +21,10 @@ namespace {
 
 constexpr std::size_t kMaxFileBytes = std::size_t{16} << 20;
 
+// A lone CR inside a line is what is left of a line end; it is written back as a blank, so it
+// reads as one.
 bool isBlank(char c) {
-    return c == ' ' || c == '\t';
+    return c == ' ' || c == '\t' || c == '\r';
 }
 
 std::string_view trim(std::string_view text) {

@@ -1,5 +1,6 @@
 #include "shell/browser_view.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
@@ -90,7 +91,12 @@ BrowserView::BrowserView(const char* codePage, QWidget* parent) : QWidget(parent
 
     spartiOr_ = new SplitterBar(QStringLiteral("SpartiOR"), true, this);
     spartiVer_ = new SplitterBar(QStringLiteral("SpartiVER"), false, this);
+    const QWidget* panes[4] = {packets_, lista_, info_, messaggio_};
+    for (int i = 0; i < 4; ++i) paneFocus_[i] = panes[i]->focusPolicy();
+    // The edit mode switches the pane's read-only state; its margin and the tab order follow.
+    messaggio_->installEventFilter(this);
     Apply();
+    ApplyEditMode();
 }
 
 double BrowserView::Px() const {
@@ -112,6 +118,28 @@ void BrowserView::Relayout() {
 void BrowserView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     Relayout();
+}
+
+bool BrowserView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == messaggio_ && event->type() == QEvent::ReadOnlyChange) ApplyEditMode();
+    return QWidget::eventFilter(watched, event);
+}
+
+void BrowserView::ApplyEditMode() {
+    const bool editing = !messaggio_->isReadOnly();
+    QWidget* panes[4] = {packets_, lista_, info_, messaggio_};
+    for (int i = 0; i < 4; ++i) panes[i]->setFocusPolicy(editing ? Qt::ClickFocus : paneFocus_[i]);
+    PlaceMessageWrap();
+    messaggio_->viewport()->update();
+}
+
+void BrowserView::PlaceMessageWrap() {
+    const double px = Px();
+    // While a message is edited its text wraps inside the box (95% of its width), also after a
+    // resize; shown read-only, it wraps at twice the width the layout gives.
+    const double wrap =
+        messaggio_->isReadOnly() ? geometry_.messaggioWrap : geometry_.messaggio.width * 0.95;
+    messaggio_->SetWrapWidth(ToPx(wrap, px));
 }
 
 DragTarget BrowserView::TargetAt(QPoint p) const {
@@ -155,7 +183,7 @@ void BrowserView::Apply() {
     Place(spartiVer_, g.spartiVer, px);
     // The information pane's margin sits just inside its own width: it wraps at what shows.
     info_->setLineWrapMode(QTextEdit::WidgetWidth);
-    messaggio_->SetWrapWidth(ToPx(g.messaggioWrap, px));
+    PlaceMessageWrap();
     emit laidOut();
 }
 

@@ -63,10 +63,15 @@ class BrowserView : public QWidget {
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     DragTarget TargetAt(QPoint browserPos) const;
     void Apply();
+    // Edit mode of `messaggio` (it is writable): its text wraps inside the box and the panes
+    // leave the tab order; read-only, both go back.
+    void ApplyEditMode();
+    void PlaceMessageWrap();
 
     BrowserGeometry geometry_;
     QLabel* labels_[4];
@@ -76,6 +81,7 @@ class BrowserView : public QWidget {
     RichTextPane* messaggio_;
     SplitterBar* spartiOr_;
     SplitterBar* spartiVer_;
+    Qt::FocusPolicy paneFocus_[4];
 };
 
 }  // namespace vm::shell

@@ -33,7 +33,7 @@ void PlaceUpperColumns(BrowserGeometry& g, double w, double overlap) {
 // Steps 12 and 13.
 void PlaceUpperHeights(BrowserGeometry& g) {
     SetHeight(g.packets, g.spartiVer.top - 100 - g.packets.top);
-    SetHeight(g.lista, g.spartiVer.top - 100 - g.lista.top);
+    SetHeight(g.lista, g.packets.height);
 }
 
 // Steps 14 to 16.

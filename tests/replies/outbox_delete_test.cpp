@@ -74,6 +74,11 @@ TEST_F(DeleteTest, NoChangesNothing) {
     app.browser.list.selected = 0;
     app.prompts.answers = {Answer::No};
     DeleteWaitingMessage(app.ctx);
+    // A plain Yes/No box titled with the program's name.
+    ASSERT_EQ(app.prompts.shown.size(), 1u);
+    EXPECT_EQ(app.prompts.shown[0].text, "Delete current message?");
+    EXPECT_EQ(app.prompts.shown[0].title, "Velmorinth");
+    EXPECT_EQ(app.prompts.shown[0].icon, Icon::None);
     EXPECT_EQ(Upl(), before);
     EXPECT_EQ(OutFiles(), (std::vector<std::string>{"00001.msg", "00002.msg", "DEMO.upl"}));
 }

@@ -48,6 +48,8 @@ TEST(ConfirmSaveModifiedReply, SavesIntoTheMessageBeingEditedOnYesOnly) {
         EXPECT_EQ(ConfirmSaveModifiedReply(app.ctx), answer == Answer::Yes);
         EXPECT_EQ(app.prompts.Questions(),
                   std::vector<std::string>{"Reply modified. Do you want save it?"});
+        EXPECT_EQ(app.prompts.shown[0].title, "Velmorinth");
+        EXPECT_EQ(app.prompts.shown[0].icon, Icon::None);
         EXPECT_EQ(*ReadWholeFile(app.folder.Out() / "00002.msg"),
                   answer == Answer::Yes ? "typed\r\nmore\r\n" : "old\r\n");
         EXPECT_FALSE(app.browser.replyModified);

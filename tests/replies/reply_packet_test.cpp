@@ -115,6 +115,19 @@ TEST_F(ReplyPacketTest, DeletingTheLastWaitingMessageRemovesTheReplyPacket) {
     EXPECT_FALSE(fs::exists(dirA / "A.new"));
 }
 
+// Only another BBS's reply records in this BBS's outbox: nothing of its own is waiting, but the
+// user deleted nothing either, so its reply packet stays.
+TEST_F(ReplyPacketTest, StrayFilesOfAnotherBbsDoNotDeleteTheReplyPacket) {
+    testing::WriteReplyPacket(Replies("A", "kept"), dirA / "A.new");
+    const auto before = ReadWholeFile(dirA / "A.new");
+    testing::WriteReplyFiles(Replies("AB", "stray"), app.folder.Out());
+    std::filesystem::remove(app.folder.Out() / "00001.msg");
+    app.browser.openPacketMarker = "A.mik";
+    app.browser.outboxOwner = "A";
+    EXPECT_TRUE(BuildReplyPacket(app.ctx));
+    EXPECT_EQ(ReadWholeFile(dirA / "A.new"), before);
+}
+
 TEST_F(ReplyPacketTest, SaveRepliesTwiceGivesOneArchiveWithTheSameContent) {
     testing::WriteReplyFiles(Replies("A", "twice"), app.folder.Out());
     app.browser.openPacketMarker = "A.mik";

@@ -318,6 +318,19 @@ TEST_F(WriteTest, NoMessageGoesIntoTheOutboxOfAnotherBbs) {
     EXPECT_EQ(ListFiles(app.folder.Out()), before);
 }
 
+// Only the four captions of the opening commands choose a mode; the design caption writes
+// nothing and keeps the dialog up.
+TEST_F(WriteTest, ACaptionOfNoModeWritesNothingAndKeepsTheDialog) {
+    auto form = OpenNewMessage(app.ctx);
+    ASSERT_TRUE(form);
+    form->caption = "New Message / Reply Information";
+    bool unloaded = false;
+    EXPECT_FALSE(ComposeOk(app.ctx, *form, [&] { unloaded = true; }));
+    EXPECT_FALSE(unloaded);
+    EXPECT_TRUE(ListFiles(app.folder.Out()).empty());
+    EXPECT_EQ(app.browser.tree.selectedKey, "DEMO.MO1:2");
+}
+
 TEST_F(WriteTest, AFailedRecordWriteLeavesNoMessageBehind) {
     // A folder where the record file should be: it cannot be replaced.
     std::filesystem::create_directories(app.folder.Out() / "DEMO.upl" / "inside");

@@ -208,6 +208,16 @@ TEST_F(SettingsTest, RoundTrip) {
     EXPECT_DOUBLE_EQ(w.fontMsg.size, 10);
 }
 
+// A stray CR inside a value (what is left of a broken line end) reads as the blank it is
+// written back as, so a second start reads what the first one did.
+TEST_F(SettingsTest, AStrayCarriageReturnReadsAsABlank) {
+    Put(file, "[Velmorinth]\r\nDefDest= \r  Sam\r\n");
+    const LoadedSettings first = LoadSettings(file, kScreen);
+    EXPECT_EQ(first.settings.DefDest, "Sam                 ");
+    ASSERT_TRUE(WriteSettings(file, first.settings, first.window));
+    EXPECT_EQ(LoadSettings(file, kScreen).settings.DefDest, first.settings.DefDest);
+}
+
 TEST_F(SettingsTest, RewriteKeepsForeignLinesAndPlaces) {
     Put(file,
         "[Velmorinth]\r\n"

@@ -5,10 +5,13 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QTreeView>
 #include <QWidget>
 #include <cstdlib>
 
 #include "shell/about_dialog.h"
+#include "shell/browser_view.h"
+#include "shell/rich_text_pane.h"
 #include "shell/status_form.h"
 
 namespace vm::shell {
@@ -79,12 +82,52 @@ TEST(SplitterDrag, VerticalFarLeftSkipsTheNegativeWidthOnly) {
     EXPECT_DOUBLE_EQ(g.lista.width, 12000 - 60 - 270 + 2 * kPx);
 }
 
+// The list takes the tree's height, also the one the tree kept when its new one was refused.
+TEST(SplitterDrag, TheListTakesTheTreesHeightEvenWhenItIsKept) {
+    BrowserGeometry g = LaidOut();
+    g.lista.height = 400;
+    const double treeHeight = g.packets.height;
+    DragHorizontalSplitter(g, 200, DragTarget::Info);  // 200 - 100 - tree top < 0
+    EXPECT_DOUBLE_EQ(g.spartiVer.top, 200);
+    EXPECT_DOUBLE_EQ(g.packets.height, treeHeight);
+    EXPECT_DOUBLE_EQ(g.lista.height, treeHeight);
+}
+
 TEST(SplitterDrag, OverACaptionTheTreeTakesTheCaptionsBounds) {
     BrowserGeometry g = LaidOut();
     DragVerticalSplitter(g, 4000, DragTarget::Caption, kPx);
     EXPECT_DOUBLE_EQ(g.packets.left, g.label0.left);
     EXPECT_DOUBLE_EQ(g.packets.width, g.label0.width);
     EXPECT_DOUBLE_EQ(g.lista.width, g.label1.width);
+}
+
+// Editing a waiting message: its text wraps inside the box and the panes leave the tab order;
+// back to read-only, the text wraps at twice the width again and the tab stops return.
+TEST(BrowserView, EditModeWrapsInsideTheMessageBoxAndTakesTheTabStops) {
+    BrowserView view("windows-1252");
+    view.resize(800, 600);
+    view.show();
+    QApplication::processEvents();
+    RichTextPane* pane = view.Messaggio();
+    const double px = view.Px();
+    auto wrapTwips = [&] { return pane->lineWrapColumnOrWidth() * px; };
+    const double width = view.Geometry().messaggio.width;
+    ASSERT_GT(width, 0);
+    EXPECT_NEAR(wrapTwips(), 2 * width, px);
+    EXPECT_TRUE(view.Lista()->focusPolicy() & Qt::TabFocus);
+
+    pane->SetReadOnly(false);
+    EXPECT_NEAR(wrapTwips(), 0.95 * width, px);
+    for (QWidget* w : std::initializer_list<QWidget*>{view.Packets(), view.Lista(), view.Info(), pane})
+        EXPECT_FALSE(w->focusPolicy() & Qt::TabFocus) << w->objectName().toStdString();
+    view.resize(1000, 600);  // a resize while editing keeps the text inside the box
+    QApplication::processEvents();
+    EXPECT_NEAR(wrapTwips(), 0.95 * view.Geometry().messaggio.width, px);
+
+    pane->SetReadOnly(true);
+    EXPECT_NEAR(wrapTwips(), 2 * view.Geometry().messaggio.width, px);
+    for (QWidget* w : std::initializer_list<QWidget*>{view.Packets(), view.Lista(), view.Info(), pane})
+        EXPECT_TRUE(w->focusPolicy() & Qt::TabFocus) << w->objectName().toStdString();
 }
 
 // A main window in the normal state away from the screen's corner, as at 2000, 1500 twips.
