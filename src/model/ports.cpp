@@ -26,12 +26,14 @@ static std::string Format(long long localSeconds, const char* pattern) {
     return buf;
 }
 
+// The date forms of the user's locale (the program sets it from the environment at start):
+// the short date with hours and minutes, and the short date with the long time.
 std::string SystemClock::ShortDateTime(long long localSeconds) const {
-    return Format(localSeconds, "%d/%m/%Y %H:%M");
+    return Format(localSeconds, "%x %H:%M");
 }
 
 std::string SystemClock::GeneralDateTime(long long localSeconds) const {
-    return Format(localSeconds, "%d/%m/%Y %H:%M:%S");
+    return Format(localSeconds, "%x %X");
 }
 
 }  // namespace vm

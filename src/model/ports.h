@@ -83,7 +83,7 @@ public:
     virtual std::string GeneralDateTime(long long localSeconds) const = 0;
 };
 
-// A clock reading the machine's time, with fixed numeric date forms.
+// A clock reading the machine's time, with the date forms of the user's locale.
 class SystemClock : public Clock {
 public:
     long long NowLocalSeconds() const override;

@@ -176,7 +176,7 @@ bool ComposeForm::Load(AppContext& ctx) {
     for (auto& name : ListSignatures(ctx.folder)) cmbFirma.push_back(std::move(name));
     cmbFirmaSelected = 0;
     for (std::size_t i = 1; i < cmbFirma.size(); ++i)
-        if (EqualsNoCase(cmbFirma[i], ctx.settings.DefaultSignature)) {
+        if (cmbFirma[i] == ctx.settings.DefaultSignature) {
             cmbFirmaSelected = static_cast<int>(i);
             break;
         }

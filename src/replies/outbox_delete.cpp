@@ -105,8 +105,7 @@ void DeleteWaitingMessage(AppContext& ctx) {
         TellForeignNames(ctx, {key->fileName});
         return;
     }
-    if (ctx.prompts.AskYesNo("Delete current message?", kTitle, Icon::None, false) !=
-        Answer::Yes)
+    if (ctx.prompts.AskYesNo("Delete current message?", kTitle, Icon::None, false) != Answer::Yes)
         return;
 
     const std::string id = b.CurrentBbsId();

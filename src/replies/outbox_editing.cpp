@@ -72,8 +72,8 @@ void ToggleBodyEditing(AppContext& ctx) {
 bool ConfirmSaveModifiedReply(AppContext& ctx) {
     bool yes = false;
     if (ctx.browser.replyModified && EditMode(ctx)) {
-        Answer a = ctx.prompts.AskYesNo("Reply modified. Do you want save it?", kTitle,
-                                        Icon::None, false);
+        Answer a =
+            ctx.prompts.AskYesNo("Reply modified. Do you want save it?", kTitle, Icon::None, false);
         if (a == Answer::Yes) {
             SaveInto(ctx, ctx.browser.curMsg);
             yes = true;

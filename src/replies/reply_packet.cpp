@@ -169,7 +169,7 @@ void SwitchOutboxToBbs(AppContext& ctx, const std::string& newBbsId) {
     if (!rootOrBbs) {
         std::string current = OutboxOwner(ctx);
         if (current.empty()) current = IdOf(b.openPacketMarker);
-        if (newBbsId == current) return;
+        if (EqualsNoCase(newBbsId, current)) return;
         // The user turned to another BBS: its outbox replaces the one being left, which must
         // first be safe in its own reply packet.
         if (PackAndClearOutbox(ctx)) {

@@ -414,11 +414,18 @@ void OpenNewMessageForEditing(AppContext& ctx, const std::function<void()>& unlo
     Browser& b = ctx.browser;
     const TreeNode* selected = b.tree.Selected();
     if (!selected || selected->kind != NodeKind::Outbox) {
+        // The current id comes from the packet's file name, whose case may differ from the
+        // BBS node's key (a door's MYBBS.DAT, a terminal program's mybbs.mo1).
         const std::string key = b.CurrentBbsId() + ":outbox";
-        const TreeNode* outbox = b.tree.Find(key);
+        const TreeNode* outbox = nullptr;
+        for (const TreeNode& n : b.tree.Nodes())
+            if (n.kind == NodeKind::Outbox && EqualsNoCase(n.key, key)) {
+                outbox = &n;
+                break;
+            }
         if (!outbox) return;
         b.tree.Expand(outbox->parentKey);
-        b.tree.selectedKey = key;
+        b.tree.selectedKey = outbox->key;
     }
     OpenNode(ctx, b.tree.selectedKey);
     if (b.list.Empty()) return;

@@ -140,10 +140,13 @@ TEST_F(ComposeTest, LoadFillsNamesAreasAndSignatures) {
     EXPECT_EQ(form.txtFrom.text, "John Reader");
     EXPECT_EQ(app.browser.progressTenth, 10);
 
-    app.settings.DefaultSignature = "gone";
-    ComposeForm other;
-    ASSERT_TRUE(other.Load(app.ctx));
-    EXPECT_EQ(other.Signature(), "<none>");
+    // Only the very name is chosen, as the options dialog chooses it.
+    for (const char* setting : {"gone", "Work"}) {
+        app.settings.DefaultSignature = setting;
+        ComposeForm other;
+        ASSERT_TRUE(other.Load(app.ctx));
+        EXPECT_EQ(other.Signature(), "<none>") << setting;
+    }
 }
 
 TEST_F(ComposeTest, LoadWithoutTheInfCopyTellsTheUser) {

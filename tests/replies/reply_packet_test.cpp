@@ -91,6 +91,17 @@ TEST_F(ReplyPacketTest, ANodeOfTheSameBbsLeavesTheOutboxAlone) {
     EXPECT_EQ(OutFiles().size(), 2u);
 }
 
+// A packet file spelt in other letters than its BBS's key (mybbs.mo1 of MYBBS) is the same BBS.
+TEST_F(ReplyPacketTest, TheBbsOfAPacketIsFoundWhateverTheCaseOfItsName) {
+    testing::WriteReplyFiles(Replies("A", "from a"), app.folder.Out());
+    fs::remove(app.folder.Out() / "A.upl");  // the marker alone names the BBS
+    app.browser.openPacketMarker = "a.mo1";
+    Open("A:outbox", "A");
+    EXPECT_FALSE(fs::exists(dirA / "A.new"));
+    EXPECT_EQ(OutFiles(), std::vector<std::string>{"00001.msg"});
+    EXPECT_EQ(app.browser.openPacketMarker, "a.mo1");
+}
+
 // Leaving for "My Computer" packs and clears Out; the exit that follows must not take the
 // cleared folder for an outbox whose messages were all deleted.
 TEST_F(ReplyPacketTest, ExitAfterTheRootKeepsTheReplyPacketJustWritten) {

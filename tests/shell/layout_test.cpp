@@ -118,7 +118,8 @@ TEST(BrowserView, EditModeWrapsInsideTheMessageBoxAndTakesTheTabStops) {
 
     pane->SetReadOnly(false);
     EXPECT_NEAR(wrapTwips(), 0.95 * width, px);
-    for (QWidget* w : std::initializer_list<QWidget*>{view.Packets(), view.Lista(), view.Info(), pane})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{view.Packets(), view.Lista(), view.Info(), pane})
         EXPECT_FALSE(w->focusPolicy() & Qt::TabFocus) << w->objectName().toStdString();
     view.resize(1000, 600);  // a resize while editing keeps the text inside the box
     QApplication::processEvents();
@@ -126,7 +127,8 @@ TEST(BrowserView, EditModeWrapsInsideTheMessageBoxAndTakesTheTabStops) {
 
     pane->SetReadOnly(true);
     EXPECT_NEAR(wrapTwips(), 2 * view.Geometry().messaggio.width, px);
-    for (QWidget* w : std::initializer_list<QWidget*>{view.Packets(), view.Lista(), view.Info(), pane})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{view.Packets(), view.Lista(), view.Info(), pane})
         EXPECT_TRUE(w->focusPolicy() & Qt::TabFocus) << w->objectName().toStdString();
 }
 
