@@ -75,22 +75,49 @@ MixRecord ParseMixRecord(std::string_view bytes) {
     return r;
 }
 
+// The FTI header layout, for the copying parser and the in-place view alike.
+namespace fti {
+constexpr std::size_t kFrom = 0, kTo = 36, kNameWidth = 36, kSubject = 72, kSubjectWidth = 72;
+constexpr std::size_t kDate = 144, kDateWidth = 20, kNumber = 164, kReplyTo = 166;
+constexpr std::size_t kNextReply = 168, kTextOffset = 170, kTextLength = 174, kFlags = 178;
+constexpr std::size_t kZone = 180, kNet = 182, kNode = 184;
+}  // namespace fti
+
 FtiRecord ParseFtiRecord(std::string_view bytes) {
     FtiRecord r;
-    r.from = Field(bytes, 0, 36);
-    r.to = Field(bytes, 36, 36);
-    r.subject = Field(bytes, 72, 72);
-    r.date = Field(bytes, 144, 20);
-    r.number = Word(bytes, 164);
-    r.replyTo = Word(bytes, 166);
-    r.nextReply = Word(bytes, 168);
-    r.textOffset = Long(bytes, 170);
-    r.textLength = Long(bytes, 174);
-    r.flags = Word(bytes, 178);
-    r.zone = Word(bytes, 180);
-    r.net = Word(bytes, 182);
-    r.node = Word(bytes, 184);
+    r.from = Field(bytes, fti::kFrom, fti::kNameWidth);
+    r.to = Field(bytes, fti::kTo, fti::kNameWidth);
+    r.subject = Field(bytes, fti::kSubject, fti::kSubjectWidth);
+    r.date = Field(bytes, fti::kDate, fti::kDateWidth);
+    r.number = Word(bytes, fti::kNumber);
+    r.replyTo = Word(bytes, fti::kReplyTo);
+    r.nextReply = Word(bytes, fti::kNextReply);
+    r.textOffset = Long(bytes, fti::kTextOffset);
+    r.textLength = Long(bytes, fti::kTextLength);
+    r.flags = Word(bytes, fti::kFlags);
+    r.zone = Word(bytes, fti::kZone);
+    r.net = Word(bytes, fti::kNet);
+    r.node = Word(bytes, fti::kNode);
     return r;
+}
+
+FtiView ViewFtiRecord(std::string_view record) {
+    const auto text = [&](std::size_t offset, std::size_t width) {
+        const std::string_view field = record.substr(offset, width);
+        return field.substr(0, field.find('\0'));
+    };
+    FtiView v;
+    v.from = text(fti::kFrom, fti::kNameWidth);
+    v.to = text(fti::kTo, fti::kNameWidth);
+    v.subject = text(fti::kSubject, fti::kSubjectWidth);
+    v.date = text(fti::kDate, fti::kDateWidth);
+    v.number = ReadWord(record.substr(fti::kNumber, 2));
+    v.textOffset = ReadLong(record.substr(fti::kTextOffset, 4));
+    v.textLength = ReadLong(record.substr(fti::kTextLength, 4));
+    v.zone = ReadWord(record.substr(fti::kZone, 2));
+    v.net = ReadWord(record.substr(fti::kNet, 2));
+    v.node = ReadWord(record.substr(fti::kNode, 2));
+    return v;
 }
 
 unsigned ClampedPersonal(const MixRecord& record) {

@@ -64,6 +64,16 @@ InfAreaRecord ParseInfAreaRecord(std::string_view bytes);
 MixRecord ParseMixRecord(std::string_view bytes);
 FtiRecord ParseFtiRecord(std::string_view bytes);
 
+// The fields of one FTI header the listings show, read in place: texts up to their first NUL,
+// pointing into `record`, which must hold a whole kFtiRecordSize-byte record.
+struct FtiView {
+    std::string_view from, to, subject, date;
+    unsigned number = 0;
+    long textOffset = 0, textLength = 0;
+    long zone = 0, net = 0, node = 0;
+};
+FtiView ViewFtiRecord(std::string_view record);
+
 // Record readers at the stream's position; nothing when fewer bytes than a record remain
 // (the end of the file for every scan).
 std::optional<InfHeader> ReadInfHeader(std::istream& in);

@@ -16,6 +16,7 @@
 #include "formats/status_file.h"
 #include "model/keys.h"
 #include "navigation/packets.h"
+#include "reading/message_status.h"
 #include "store/files.h"
 
 namespace vm {
@@ -85,39 +86,13 @@ std::string ReadAreaHeaders(const fs::path& ftiFile, const MixRecord& entry,
 
 // What a listing takes of an FTI record, read in place from the block: the text fields up to
 // their first NUL, as views into it, so a row copies each text once, into its own cell.
-struct HeaderView {
-    std::string_view from, to, subject, date;
-    unsigned number = 0;
-    long textOffset = 0, textLength = 0;
-    long zone = 0, net = 0, node = 0;
-};
-
-std::string_view TextAt(std::string_view record, std::size_t offset, std::size_t width) {
-    const std::string_view field = record.substr(offset, width);
-    return field.substr(0, field.find('\0'));
-}
-
-// `record` holds kFtiRecordSize bytes; the layout is the one ParseFtiRecord reads.
-HeaderView ViewHeader(std::string_view record) {
-    HeaderView h;
-    h.from = TextAt(record, 0, 36);
-    h.to = TextAt(record, 36, 36);
-    h.subject = TextAt(record, 72, 72);
-    h.date = TextAt(record, 144, 20);
-    h.number = ReadWord(record.substr(164, 2));
-    h.textOffset = ReadLong(record.substr(170, 4));
-    h.textLength = ReadLong(record.substr(174, 4));
-    h.zone = ReadWord(record.substr(180, 2));
-    h.net = ReadWord(record.substr(182, 2));
-    h.node = ReadWord(record.substr(184, 2));
-    return h;
-}
+using HeaderView = FtiView;
 
 // The headers of a block one after the other.
 template <typename Visit>
 void ForEachHeader(std::string_view block, Visit visit) {
     for (std::size_t at = 0; at + kFtiRecordSize <= block.size(); at += kFtiRecordSize)
-        visit(ViewHeader(block.substr(at, kFtiRecordSize)));
+        visit(ViewFtiRecord(block.substr(at, kFtiRecordSize)));
 }
 
 // The marks of every area of a status file, read once for a whole listing: the first line of
@@ -147,16 +122,7 @@ std::string ReadStatusFile(AppContext& ctx) {
 }
 
 RowKind KindOfMark(const std::optional<std::string>& marks, long position) {
-    switch (MarkAt(marks, position)) {
-        case MarkCode::Read:
-            return RowKind::ReadMessage;
-        case MarkCode::Replied:
-            return RowKind::RepliedMessage;
-        case MarkCode::Forwarded:
-            return RowKind::ForwardedMessage;
-        default:
-            return RowKind::UnreadMessage;
-    }
+    return RowKindOfMark(MarkAt(marks, position));
 }
 
 // Case folding of one byte: ASCII letters, and the letters of Windows-1252 when that is the

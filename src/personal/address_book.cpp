@@ -1,8 +1,8 @@
 #include "personal/address_book.h"
 
-#include <cctype>
 
 #include "navigation/tree.h"
+#include "replies/write_reply.h"
 #include "store/files.h"
 
 namespace vm {
@@ -48,23 +48,6 @@ std::optional<std::string> EditorBbsId(const AppContext& ctx) {
 const Row* SelectedBookRow(const AppContext& ctx) {
     const Row* row = ctx.browser.list.Selected();
     return row && row->kind == RowKind::AddressBook ? row : nullptr;
-}
-
-// The number of one part of an address, read as the address check reads it.
-long AddressPart(std::string_view text) {
-    std::string packed;
-    for (char c : text)
-        if (c != ' ' && c != '\t') packed += c;
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < packed.size() && (packed[i] == '-' || packed[i] == '+')) negative = packed[i++] == '-';
-    long value = 0;
-    for (; i < packed.size() && std::isdigit(static_cast<unsigned char>(packed[i])); ++i) {
-        value = value * 10 + (packed[i] - '0');
-        if (value > 32768) return 0;  // already outside the range of a word
-    }
-    if (negative) value = -value;
-    return value < -32768 || value > 32767 ? 0 : value;
 }
 
 void Reopen(AppContext& ctx) {
@@ -181,21 +164,11 @@ std::string AddressBookRowComment(const Row& row) {
 }
 
 bool IsValidFidoAddress(std::string_view text) {
-    const std::size_t colon = text.find(':');
-    const std::size_t slash = text.find('/');
-    const std::size_t dot = text.find('.');
-    const long zone = colon == std::string_view::npos ? 0 : AddressPart(text.substr(0, colon));
-    long net = 0;
-    if (colon != std::string_view::npos && slash != std::string_view::npos && slash > colon)
-        net = AddressPart(text.substr(colon + 1, slash - colon - 1));
-    long node = 0;
-    if (slash != std::string_view::npos) {
-        if (dot == std::string_view::npos)
-            node = AddressPart(text.substr(slash + 1));
-        else if (dot > slash)
-            node = AddressPart(text.substr(slash + 1, dot - slash - 1));
-    }
-    return zone != 0 && net != 0 && node != 0;
+    // The parts are cut and read as the reply writer reads them; a part outside the range of a
+    // signed word counts as 0.
+    const FidoAddress a = ParseFidoAddress(text);
+    const auto word = [](std::int64_t v) { return v >= -32768 && v <= 32767 ? v : 0; };
+    return word(a.zone) != 0 && word(a.net) != 0 && word(a.node) != 0;
 }
 
 bool CheckFidoAddressBox(Prompts& prompts, std::string& box, bool emptyAccepted) {

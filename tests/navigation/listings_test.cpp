@@ -386,7 +386,9 @@ TEST_F(Listings, ASecondIndexEntryOfAnAreaCountsAndContinuesItsPositions) {
         ASSERT_TRUE(key.has_value());
         if (key->area != "7") continue;
         sevens.push_back(key->position);
-        if (key->position == 3) EXPECT_EQ(r.kind, RowKind::ForwardedMessage);
+        if (key->position == 3) {
+            EXPECT_EQ(r.kind, RowKind::ForwardedMessage);
+        }
     }
     EXPECT_EQ(sevens, (std::vector<long>{1, 3}));
 }

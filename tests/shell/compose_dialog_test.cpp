@@ -93,9 +93,10 @@ TEST(ComposeDialog, ControlsAreRegularAndLabelsWhole) {
     for (const char* box : {"txtAdd", "cmbFirma"})
         for (const QLabel* label : labels)
             if (label->geometry().top() == Find<QWidget>(dialog, box)->geometry().top() &&
-                label->geometry().left() > dialog.width() / 3)
+                label->geometry().left() > dialog.width() / 3) {
                 EXPECT_LE(label->geometry().right(), Find<QWidget>(dialog, box)->geometry().left())
                     << box;
+            }
 }
 
 TEST(ComposeDialog, AreaClickAppliesTheAreaFlags) {

@@ -88,7 +88,9 @@ TEST_F(StoreFaultsTest, ATruncatedOrCorruptArchiveWritesOnlyWholeEntries) {
             EXPECT_NE(std::find(result.written.begin(), result.written.end(), name),
                       result.written.end())
                 << name;
-            if (name == "MYBBS.DAT") EXPECT_EQ(ReadWholeFile(target / name), dat);
+            if (name == "MYBBS.DAT") {
+                EXPECT_EQ(ReadWholeFile(target / name), dat);
+            }
         }
         EXPECT_FALSE(result.folderFailed);
     }
