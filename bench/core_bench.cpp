@@ -18,7 +18,9 @@
 #include "model/command_surface.h"
 #include "navigation/listings.h"
 #include "navigation/tree.h"
+#include "navigation/read_on.h"
 #include "reading/message_status.h"
+#include "reading/search.h"
 #include "reading/rtf_reader.h"
 #include "reading/viewer.h"
 #include "replies/reply_packet.h"
@@ -169,6 +171,69 @@ void BM_BuildReplyPacket(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildReplyPacket)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
+void SearchLargePacket(benchmark::State& state, bool fullText) {
+    auto& w = LargeWorld();
+    AtAreaListing(w.app);
+    const bool cancel = false;
+    std::size_t hits = 0;
+    // A word of no message: every header, or every text, is read to its end.
+    for (auto _ : state) hits = vm::SearchOpenPacket(w.app.ctx, {"qzxjv", fullText, false}, cancel).size();
+    state.counters["hits"] = static_cast<double>(hits);
+}
+
+void BM_HeaderSearch(benchmark::State& state) {
+    SearchLargePacket(state, false);
+}
+BENCHMARK(BM_HeaderSearch)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_FullTextSearch(benchmark::State& state) {
+    SearchLargePacket(state, true);
+}
+BENCHMARK(BM_FullTextSearch)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// Reading the packet's `.dat` once, in the window the search reads it through.
+void BM_FullTextSearch_ReadDatOnce(benchmark::State& state) {
+    auto& w = LargeWorld();
+    AtAreaListing(w.app);
+    const auto dat = vm::FindNoCase(w.app.folder.Work(), std::string(kBbsId) + ".dat");
+    std::string window(std::size_t{1} << 20, '\0');
+    for (auto _ : state) {
+        std::ifstream in(dat.value_or(fs::path()), std::ios::binary);
+        std::size_t total = 0;
+        while (in.read(window.data(), static_cast<std::streamsize>(window.size())) || in.gcount() > 0)
+            total += static_cast<std::size_t>(in.gcount());
+        benchmark::DoNotOptimize(total);
+    }
+}
+BENCHMARK(BM_FullTextSearch_ReadDatOnce)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_FilterBigArea(benchmark::State& state) {
+    auto& w = LargeWorld();
+    vm::OpenNode(w.app.ctx, kBigAreaNode);
+    std::size_t shown = 0;
+    for (auto _ : state) shown = vm::FilterRows(w.app.browser.list, "re: sub", true).size();
+    state.counters["rows"] = static_cast<double>(shown);
+    AtAreaListing(w.app);
+}
+BENCHMARK(BM_FilterBigArea)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// From the last message of an area with nothing unread left to the next area with unread mail.
+void BM_NextUnreadAcrossAreas(benchmark::State& state) {
+    auto& w = LargeWorld();
+    const std::string area = std::string(kPacketFile) + ":2";
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.app.browser.tree.selectedKey = area;
+        vm::OpenNode(w.app.ctx, area);
+        for (auto& row : w.app.browser.list.MutableRows()) row.kind = vm::RowKind::ReadMessage;
+        w.app.browser.list.selected = static_cast<int>(w.app.browser.list.Size()) - 1;
+        state.ResumeTiming();
+        if (!vm::ShowNextUnread(w.app.ctx)) state.SkipWithError("no unread message found");
+    }
+    AtAreaListing(w.app);
+}
+BENCHMARK(BM_NextUnreadAcrossAreas)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
 void BM_ListBbses(benchmark::State& state) {
     auto& w = ManyBbsesWorld();
     for (auto _ : state) vm::OpenNode(w.app.ctx, "MyComputer");
@@ -266,6 +331,11 @@ int main(int argc, char** argv) {
     goals.Growth("Area listing, 10,000 to 20,000 messages", "BM_ListArea/10000",
                  "BM_ListArea/20000", 2.3);
     goals.Time("Listing the personal messages", "BM_ListPersonal", 150);
+    goals.Time("Header search over the whole packet", "BM_HeaderSearch", 100);
+    goals.Ratio("Full-text search, against reading .dat once", "BM_FullTextSearch",
+                "BM_FullTextSearch_ReadDatOnce", 1.5);
+    goals.Time("Filter of the 20,000-row listing", "BM_FilterBigArea", 16);
+    goals.Time("Next unread across areas", "BM_NextUnreadAcrossAreas", 20);
     goals.Time("Showing an 8 KB message (extended view)", "BM_ShowLongestMessage", 2);
     goals.Ratio("Saving the marks into the packet, against a copy", "BM_SaveStatusIntoPacket",
                 "BM_SaveStatusIntoPacket_CopyArchive", 1.5);

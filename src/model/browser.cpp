@@ -195,12 +195,19 @@ void ContentsList::SortOnce() {
         if (c != 0) return sortAscending ? c < 0 : c > 0;
         return a.row < b.row;
     });
+    std::vector<std::uint32_t> placed(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) placed[i] = items[i].row;
+    Reorder(placed);
+    for (Row& row : rows_) row.indent = 0;
+}
+
+void ContentsList::Reorder(const std::vector<std::uint32_t>& order) {
     std::vector<Row> sorted;
     sorted.reserve(rows_.size());
     int nowSelected = -1;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (static_cast<int>(items[i].row) == selected) nowSelected = static_cast<int>(i);
-        sorted.push_back(std::move(rows_[items[i].row]));
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (static_cast<int>(order[i]) == selected) nowSelected = static_cast<int>(i);
+        sorted.push_back(std::move(rows_[order[i]]));
     }
     rows_.swap(sorted);
     if (selected >= 0 && static_cast<std::size_t>(selected) < rows_.size()) selected = nowSelected;

@@ -62,6 +62,9 @@ struct Row {
     std::vector<std::string> sub;  // sub-items 1..n
     RowKind kind = RowKind::None;  // the small icon
     int largeIcon = 0;
+    // Steps the subject is set in when the list is ordered by thread: a reply one step under
+    // the message it answers. Any other order sets it back to 0.
+    int indent = 0;
     const std::string& Cell(std::size_t column) const;  // 0 = text
 };
 
@@ -95,6 +98,9 @@ public:
     int sortColumn = 0;
     bool sortAscending = true;
     void SortOnce();
+    // Puts the rows in this order: `order[i]` is the present index of the row to stand at i,
+    // every index once. The selection follows its row.
+    void Reorder(const std::vector<std::uint32_t>& order);
 
     std::uint64_t revision = 0;  // bumped by every change of columns, rows or order
 
@@ -114,6 +120,14 @@ private:
     std::vector<Row> rows_;
     std::vector<KeySlot> keySlots_;
     bool keySlotsStale_ = false;
+};
+
+// A message a search or a thread command found: its place in its area and its FTI record, so
+// the results listing can be built again with the marks of the moment.
+struct FoundMessage {
+    long area = 0;
+    long position = 0;  // from 1, in index order over every index entry of the area
+    std::uint64_t ftiOffset = 0;
 };
 
 struct CommandState {
@@ -148,6 +162,13 @@ struct Browser {
     // The outbox whose records naming no message file the user was last told of, so each
     // relisting does not tell again.
     std::string foreignRecordsTold;
+    // What the Search Results nodes list: the caption and, by node key, the messages of the
+    // last search or thread command in each packet.
+    std::string foundCaption;
+    std::map<std::string, std::vector<FoundMessage>> found;
+    // Find in the message: the text looked for and where the next search starts.
+    std::string findText;
+    std::size_t findFrom = 0;
 
     // Commands by item name (`MSG1`, `BBS4`, ...); toolbar buttons without a menu item use
     // "TB<n>" (Back is "TB2", Forward "TB3").

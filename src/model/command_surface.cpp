@@ -292,7 +292,76 @@ bool OutHoldsAreaChanges(const ProgramFolder& folder) {
     return !ListFiles(folder.Out(), "*.pdq").empty();
 }
 
+MenuItem Helped(MenuItem item, std::string help) {
+    item.helpText = std::move(help);
+    return item;
+}
+
+// Ctrl+F stays with "&Forward"; finding in the message takes Ctrl+E.
+std::vector<MenuAdditions> BuildReaderMenuItems() {
+    return {
+        {"EDIT0",
+         {
+             After("EDIT11", Helped(Item("EDIT8", "&Find...", "Ctrl+E"),
+                                    "Find a text in the message shown")),
+             Helped(Item("EDIT9", "Find &Next", "F3"), "Find the same text again further on"),
+             Helped(Item("EDIT10", "Search &Messages...", "Ctrl+Shift+F"),
+                    "Search the headers or texts of the packet or of every packet of the BBS"),
+         }},
+        {"MSG0",
+         {
+             After("MSGSEPARATOR3",
+                   Helped(Item("MSG21", "Next &Unread", "Ctrl+U"),
+                          "Show the next unread message, of this area or the next one")),
+             Helped(Item("MSG22", "Go to &Original", "Ctrl+G"),
+                    "Show the message this one answers"),
+             Helped(Item("MSG23", "&Replies", "Ctrl+Shift+R"),
+                    "List the messages that answer this one"),
+             Helped(Item("MSG24", "Sort by &Thread", "Ctrl+Shift+T"),
+                    "Order the listing by thread, each reply under the message it answers"),
+         }},
+    };
+}
+
+std::vector<ToolbarButton> BuildReaderToolbar() {
+    ToolbarButton search = Button(34, "Search messages", "EDIT10", ToolbarGroup::Messages,
+                                  "edit-find");
+    search.separatorBefore = true;
+    ToolbarButton next = Button(35, "Next unread message", "MSG21", ToolbarGroup::Messages,
+                                "go-down");
+    search.enabledAtStart = next.enabledAtStart = false;
+    return {search, next};
+}
+
 }  // namespace
+
+const std::vector<MenuAdditions>& ReaderMenuItems() {
+    static const std::vector<MenuAdditions> items = BuildReaderMenuItems();
+    return items;
+}
+
+const Menu& ListingHeaderPopup() {
+    static const Menu popup{"HDR0", "", {Runs("HDR1", "Sort by &Thread", "MSG24")}};
+    return popup;
+}
+
+const std::vector<ToolbarButton>& ReaderToolbarButtons() {
+    static const std::vector<ToolbarButton> bar = BuildReaderToolbar();
+    return bar;
+}
+
+std::vector<std::string> ReaderCommandNames() {
+    std::vector<std::string> names;
+    for (const auto& added : ReaderMenuItems())
+        for (const auto& item : added.items) names.push_back(item.name);
+    return names;
+}
+
+const MenuItem* FindReaderItem(const std::string& itemName) {
+    for (const auto& added : ReaderMenuItems())
+        if (const auto* item = FindIn(added.items, itemName)) return item;
+    return nullptr;
+}
 
 const std::vector<Menu>& MainMenus() {
     static const std::vector<Menu> menus = BuildMainMenus();
@@ -355,6 +424,7 @@ void InitialCommandState(AppContext& ctx) {
         }
     }
     Set(b, {"TB2", "TB3"}, false);
+    for (const auto& name : ReaderCommandNames()) b.Command(name) = CommandState{false};
     SelectViewMode(ctx, ctx.window.viewExtended);
 }
 
@@ -380,6 +450,14 @@ void UpdateCommandState(AppContext& ctx, NodeKind kind) {
             "MSG9",  "MSG12", "MSG13", "MSG14", "MSG19", "BBS3",  "BBS5"},
         false);
     b.Command("BBS6").enabled = OutHoldsAreaChanges(ctx.folder);
+
+    // Searching and reading on need a packet; the thread commands a message shown.
+    const bool messages = kind == NodeKind::Area || ListsManyAreas(kind);
+    b.Command("EDIT10").enabled = messages || kind == NodeKind::Packet || files;
+    b.Command("MSG21").enabled = messages || kind == NodeKind::Packet;
+    b.Command("MSG24").enabled = messages;
+    Set(b, {"EDIT8", "EDIT9"}, files);
+    Set(b, {"MSG22", "MSG23"}, false);
 }
 
 void UpdateRowCommandState(AppContext& ctx) {
@@ -392,12 +470,14 @@ void UpdateRowCommandState(AppContext& ctx) {
             break;
         case NodeKind::Area:
         case NodeKind::Personal:
+        case NodeKind::SearchResults:
             Set(b,
                 {"BOOK1", "MSG1", "MSG2", "MSG8", "MSG5", "msg6", "msg7", "MSG19", "MSG10", "MSG11",
                  "EDIT6"},
                 true);
             Set(b, {"BOOK2", "BOOK3", "BOOK4", "MSG3", "MSG9", "MSG12", "MSG13", "MSG14", "BBS3"},
                 false);
+            Set(b, {"EDIT8", "EDIT9", "MSG22", "MSG23"}, true);
             break;
         case NodeKind::Outbox:
             Set(b, {"BOOK1", "MSG1", "MSG3", "MSG8", "MSG9", "MSG13", "MSG10", "MSG11"}, true);
@@ -405,6 +485,7 @@ void UpdateRowCommandState(AppContext& ctx) {
                 {"BOOK2", "BOOK3", "BOOK4", "MSG2", "MSG5", "msg6", "msg7", "MSG12", "MSG14",
                  "BBS3"},
                 false);
+            Set(b, {"EDIT8", "EDIT9"}, true);
             break;
         case NodeKind::AddressBook:
             Set(b, {"BOOK2", "BOOK3", "BOOK4"}, true);

@@ -30,6 +30,7 @@ struct MenuItem {
     // the selected node (NewItemCommand). Empty for main menu items.
     std::string runsAs;
     std::vector<MenuItem> submenu;  // non-empty for a submenu (`BBS21`, `BBS7`, `MSG20`, `MSG4`)
+    std::string helpText;  // the status-bar line of the reader's own commands below
 };
 
 struct Menu {
@@ -68,6 +69,19 @@ std::vector<std::string> AllCommandNames();
 const Menu* FindPopupMenu(const std::string& popupName);
 const MenuItem* FindMenuItem(const std::string& itemName);  // main menus, submenus included
 const ToolbarButton* FindToolbarButton(int index);
+
+// The reader's own commands beyond that catalogue (finding, reading on, threads): the items the
+// shell appends to a main menu, the popup of the listing's column headers, and toolbar buttons
+// after the last entry. Their states live in Browser::commands under their item names.
+struct MenuAdditions {
+    std::string menu;  // the main menu they end
+    std::vector<MenuItem> items;
+};
+const std::vector<MenuAdditions>& ReaderMenuItems();
+const Menu& ListingHeaderPopup();  // `HDR0`
+const std::vector<ToolbarButton>& ReaderToolbarButtons();
+std::vector<std::string> ReaderCommandNames();
+const MenuItem* FindReaderItem(const std::string& itemName);
 
 // The caption the shell shows: the caption, and for an item with a hint, a Tab and the hint.
 std::string DisplayCaption(const MenuItem& item);

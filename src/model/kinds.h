@@ -14,6 +14,8 @@ enum class NodeKind : int {
     AreaConfig = 13,
     Personal = 15,
     NewFiles = 16,
+    // The messages a search or a thread command found in the packet, of any of its areas.
+    SearchResults = 21,
 };
 
 enum class RowKind : int {
@@ -32,6 +34,12 @@ enum class RowKind : int {
     UnsubscribedArea = 19,
     SubscribedArea = 20,
 };
+
+// Listings whose rows come from many areas, each row naming its area in the column after the ID
+// (ID, Area, From, To, Subj), where an area's own listing has ID, From, To, Subj.
+inline bool ListsManyAreas(NodeKind k) {
+    return k == NodeKind::Personal || k == NodeKind::SearchResults;
+}
 
 inline bool IsMessageRow(RowKind k) {
     return k == RowKind::UnreadMessage || k == RowKind::ReadMessage ||

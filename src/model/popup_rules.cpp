@@ -10,7 +10,7 @@ const Row* RowAt(const Browser& browser, int index) {
 }
 
 bool ListsMessagesOrReplies(NodeKind kind) {
-    return kind == NodeKind::Packet || kind == NodeKind::Area || kind == NodeKind::Personal ||
+    return kind == NodeKind::Packet || kind == NodeKind::Area || ListsManyAreas(kind) ||
            kind == NodeKind::Outbox;
 }
 
@@ -55,6 +55,7 @@ PopupChoice RowPopup(NodeKind node, const Row& row) {
             return NewMenu("&New Message", true);
         case NodeKind::Area:
         case NodeKind::Personal:
+        case NodeKind::SearchResults:
             return Plain("MSG0");
         case NodeKind::Outbox:
             return Plain("REP0");
@@ -94,7 +95,7 @@ PopupChoice ListaPopup(const Browser& browser, int rowUnderMouse) {
 
 PopupChoice MessaggioPopup(NodeKind selectedNode, bool textSelected, bool clipboardHasText) {
     PopupChoice choice;
-    if (selectedNode == NodeKind::Area || selectedNode == NodeKind::Personal) {
+    if (selectedNode == NodeKind::Area || ListsManyAreas(selectedNode)) {
         choice.popup = "MW0";
         if (!textSelected) choice.disabled.insert("MW2");
     } else if (selectedNode == NodeKind::Outbox) {

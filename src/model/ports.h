@@ -2,6 +2,7 @@
 // scripted fakes. The core never opens a window itself.
 #pragma once
 
+#include <cstddef>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -59,6 +60,8 @@ public:
     virtual void Paste() = 0;
     virtual void ClearSelection() = 0;
     virtual void SelectAll() = 0;
+    // Selects `length` characters from `start` of the plain text and scrolls them into view.
+    virtual void Select(std::size_t start, std::size_t length) = 0;
     virtual void Clear() = 0;
 };
 

@@ -509,6 +509,83 @@ void ShowNewFiles(AppContext& ctx) {
     ctx.messaggio.SetRtf(rtf);
 }
 
+void ForEachPacketMessage(AppContext& ctx,
+                          const std::function<bool(const PacketMessage&)>& visit) {
+    const std::string base = ctx.browser.CurrentBbsId();
+    const fs::path fti = ctx.folder.WorkFile(base + ".fti");
+    std::uint64_t budget = HeaderBudget(fti);
+    const std::uint64_t total = budget;
+    std::uint64_t done = 0;
+    std::unordered_map<long, long> earlier;
+    for (const MixRecord& entry : ReadIndex(ctx.folder.WorkFile(base + ".mix"))) {
+        const long value = AreaNumberValue(entry.areaNumber);
+        long& before = earlier[value];
+        long position = before;
+        before += entry.total;
+        const std::string block = ReadAreaHeaders(fti, entry, budget);
+        std::uint64_t offset = static_cast<std::uint64_t>(std::max<long>(0, entry.ftiOffset));
+        bool going = true;
+        ForEachHeader(block, [&](const HeaderView& m) {
+            if (!going) return;
+            ++position;
+            going = visit(PacketMessage{{value, position, offset}, m, done++, total});
+            offset += kFtiRecordSize;
+        });
+        if (!going) return;
+    }
+}
+
+void ListFoundMessages(AppContext& ctx, const std::string& nodeKey) {
+    Browser& b = ctx.browser;
+    const PacketOfNode p = PacketOf(ctx, nodeKey);
+    ctx.events.SetBusy(true);
+    UnpackPacket(ctx, p.bbsId, p.packetFile, false);
+    b.contentsCaption = b.foundCaption;
+    b.list.Clear();
+    b.list.SetColumns({{"ID", 1 / 15.0},
+                       {"Area", 1 / 15.0},
+                       {"From", 1 / 5.0},
+                       {"To", 1 / 5.0},
+                       {"Subj", 1 / 5.0}});
+    const auto found = b.found.find(nodeKey);
+    if (found == b.found.end()) {
+        ctx.events.SetBusy(false);
+        return;
+    }
+    const auto headers = ReadWholeFile(ctx.folder.WorkFile(p.bbsId + ".fti")).value_or("");
+    const AreaMarks status(ReadStatusFile(ctx));
+    MessageRows rows;
+    b.list.Reserve(found->second.size());
+    for (const FoundMessage& f : found->second) {
+        if (f.ftiOffset + kFtiRecordSize > headers.size()) continue;
+        const HeaderView m =
+            ViewFtiRecord(std::string_view(headers).substr(f.ftiOffset, kFtiRecordSize));
+        const std::string area = std::to_string(f.area);
+        Row row = rows.Make(area, f.position, m, KindOfMark(status.Of(f.area), f.position));
+        row.sub.reserve(4);
+        row.sub.emplace_back(area);
+        row.sub.emplace_back(m.from);
+        row.sub.emplace_back(m.to);
+        row.sub.emplace_back(m.subject);
+        b.list.AddNewRow(std::move(row));
+    }
+    ctx.events.SetBusy(false);
+}
+
+std::unordered_map<long, long> UnreadByArea(AppContext& ctx) {
+    const AreaMarks status(ReadStatusFile(ctx));
+    std::unordered_map<long, long> totals;
+    for (const MixRecord& entry : ReadIndex(ctx.folder.WorkFile(ctx.browser.CurrentBbsId() + ".mix")))
+        totals[AreaNumberValue(entry.areaNumber)] += std::max<long>(0, entry.total);
+    std::unordered_map<long, long> unread;
+    for (const auto& [area, total] : totals) unread[area] = UnreadCount(status.Of(area), total);
+    return unread;
+}
+
+unsigned char FoldedByte(unsigned char c, bool cp1252) {
+    return FoldCase(c, cp1252);
+}
+
 void SortListByColumn(AppContext& ctx, int column) {
     ContentsList& list = ctx.browser.list;
     ctx.events.SetBusy(true);

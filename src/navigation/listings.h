@@ -2,8 +2,12 @@
 // outbox, the new-files list, and sorting the list by a column. OpenNode runs them.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <unordered_map>
 
+#include "formats/blue_wave.h"
 #include "model/app_context.h"
 
 namespace vm {
@@ -23,6 +27,24 @@ int ListAreaMessages(AppContext& ctx, const std::string& nodeKey);
 void ListOutbox(AppContext& ctx);
 // Shows Work/newfiles.bw in `messaggio`; the list keeps its rows.
 void ShowNewFiles(AppContext& ctx);
+// One message header of the packet in Work, as the scan below visits it.
+struct PacketMessage {
+    FoundMessage place;
+    const FtiView& header;
+    std::uint64_t done;   // headers visited before this one
+    std::uint64_t total;  // headers the packet holds
+};
+// Visits every message header of the packet in Work in index order, with each message's
+// position counted as the area listings count it; the visit returns false to stop.
+void ForEachPacketMessage(AppContext& ctx, const std::function<bool(const PacketMessage&)>& visit);
+// The Search Results node `nodeKey`: its messages of Browser::found, in that order, with the
+// columns of the Personal Messages listing and the marks of the status file.
+void ListFoundMessages(AppContext& ctx, const std::string& nodeKey);
+// The unread messages of each area of the packet in Work by its status file, by area number.
+std::unordered_map<long, long> UnreadByArea(AppContext& ctx);
+// A byte folded to capitals as the personal listing compares names: ASCII letters, and the
+// letters of Windows-1252 when `cp1252`.
+unsigned char FoldedByte(unsigned char c, bool cp1252);
 // A click on a column header: a second click on the same column reverses the direction.
 void SortListByColumn(AppContext& ctx, int column);
 

@@ -132,6 +132,9 @@ void OpenNode(AppContext& ctx, const std::string& key) {
         case NodeKind::Personal:
             ListPersonalMessages(ctx, key);
             break;
+        case NodeKind::SearchResults:
+            ListFoundMessages(ctx, key);
+            break;
         case NodeKind::NewFiles:
             ShowNewFiles(ctx);
             break;

@@ -232,6 +232,7 @@ std::optional<BookForm> OpenCaptureAddressBookEntry(const AppContext& ctx) {
                 form.userName = row->Cell(1);
                 break;
             case NodeKind::Personal:
+            case NodeKind::SearchResults:
             case NodeKind::Outbox:
                 form.userName = row->Cell(2);
                 break;

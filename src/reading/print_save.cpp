@@ -218,10 +218,11 @@ bool WriteListing(AppContext& ctx, ListingOutput& out) {
 
     switch (node->kind) {
         case NodeKind::Area:
-        case NodeKind::Personal: {
+        case NodeKind::Personal:
+        case NodeKind::SearchResults: {
             const Row* row = b.list.Selected();
             if (!row) return false;
-            const bool personal = node->kind == NodeKind::Personal;
+            const bool personal = ListsManyAreas(node->kind);
             SetStep(ctx, std::string(verb) + " message...");
             const auto key = ParseMessageKey(row->key);
             const std::size_t first = personal ? 2 : 1;

@@ -280,6 +280,7 @@ std::optional<ComposeForm> OpenReply(AppContext& ctx) {
                 form.SelectAreaNumber(AreaOfNodeKey(node->key));
                 break;
             case NodeKind::Personal:
+            case NodeKind::SearchResults:
                 if (hasRow) {
                     form.txtTo.text = SelectedCell(ctx, 2);
                     form.txtSubj.text = ReplySubject(SelectedCell(ctx, 4));
@@ -316,6 +317,7 @@ std::optional<ComposeForm> OpenForward(AppContext& ctx) {
                 form.SelectAreaNumber(AreaOfNodeKey(node->key));
                 break;
             case NodeKind::Personal:
+            case NodeKind::SearchResults:
                 if (hasRow) {
                     form.txtTo.text = SelectedCell(ctx, 2);
                     form.txtSubj.text = "Fwd: " + SelectedCell(ctx, 4);

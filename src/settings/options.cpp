@@ -36,7 +36,7 @@ std::string shortestSize(double size) {
 }
 
 bool reshowsAfterFontChange(NodeKind kind) {
-    return kind == NodeKind::Area || kind == NodeKind::Personal || kind == NodeKind::Outbox;
+    return kind == NodeKind::Area || ListsManyAreas(kind) || kind == NodeKind::Outbox;
 }
 
 }  // namespace

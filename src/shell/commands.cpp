@@ -5,10 +5,13 @@
 #include "model/command_surface.h"
 #include "navigation/add_bbs.h"
 #include "navigation/area_config.h"
+#include "navigation/read_on.h"
 #include "navigation/tree.h"
 #include "reading/edit_commands.h"
 #include "reading/message_status.h"
 #include "reading/print_save.h"
+#include "reading/search.h"
+#include "reading/threads.h"
 #include "replies/outbox_delete.h"
 #include "replies/outbox_editing.h"
 #include "replies/reply_packet.h"
@@ -19,6 +22,7 @@
 #include "shell/help_window.h"
 #include "shell/main_window.h"
 #include "shell/options_dialog.h"
+#include "shell/search_dialog.h"
 #include "shell/qt_line_printer.h"
 #include "shell/signature_dialog.h"
 #include "shell/toolbar.h"
@@ -95,6 +99,22 @@ void MainWindow::BindCommands() {
     c["TB25"] = [&ctx] { vm::SelectViewMode(ctx, false); };
 
     c["OpenListItem"] = [&ctx] { vm::OpenListItem(ctx); };
+
+    c["EDIT8"] = [this, &ctx] {
+        if (const auto text = AskFindText(ctx, this)) vm::FindInMessage(ctx, *text);
+    };
+    c["EDIT9"] = [this, &ctx] {
+        if (ctx.browser.findText.empty()) {
+            if (const auto text = AskFindText(ctx, this)) vm::FindInMessage(ctx, *text);
+            return;
+        }
+        vm::FindNextInMessage(ctx);
+    };
+    c["EDIT10"] = [this, &ctx] { RunSearchDialog(ctx, this); };
+    c["MSG21"] = [&ctx] { vm::ShowNextUnread(ctx); };
+    c["MSG22"] = [&ctx] { vm::GoToOriginal(ctx); };
+    c["MSG23"] = [&ctx] { vm::ListReplies(ctx); };
+    c["MSG24"] = [&ctx] { vm::SortByThread(ctx); };
 }
 
 void MainWindow::ShowAbout() {

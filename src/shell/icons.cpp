@@ -52,6 +52,8 @@ QIcon NodeIcon(vm::NodeKind kind) {
             return ThemeIcon("user-info");
         case vm::NodeKind::NewFiles:
             return ThemeIcon("folder-download");
+        case vm::NodeKind::SearchResults:
+            return ThemeIcon("edit-find");
     }
     return ThemeIcon("generic");
 }

@@ -36,9 +36,14 @@ QVariant ListModel::data(const QModelIndex& index, int role) const {
     if (static_cast<std::size_t>(index.row()) >= rows.size()) return {};
     const vm::Row& row = rows[index.row()];
     switch (role) {
-        case Qt::DisplayRole:
-            return QString::fromStdString(
+        case Qt::DisplayRole: {
+            QString text = QString::fromStdString(
                 vm::DecodeText(row.Cell(static_cast<std::size_t>(index.column())), codePage_));
+            // A thread's replies stand under their original, indented in the subject column.
+            if (row.indent > 0 && index.column() == columns_ - 1)
+                text.prepend(QString(3 * row.indent, QLatin1Char(' ')));
+            return text;
+        }
         case Qt::DecorationRole:
             return index.column() == 0 ? RowIcon(row.kind) : QVariant();
         default:

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <cmath>
@@ -25,6 +26,7 @@
 #include "replies/reply_packet.h"
 #include "settings/settings.h"
 #include "shell/browser_view.h"
+#include "shell/filter_box.h"
 #include "shell/icons.h"
 #include "shell/key_state.h"
 #include "shell/layout.h"
@@ -104,6 +106,7 @@ MainWindow::MainWindow(const std::filesystem::path& programFolder, vm::Prompts* 
     listModel_ = new ListModel(browser_.list, ctx_->codePage, this);
     BindCommands();
     WireViews();
+    WireReading();
     vm::InitialCommandState(*ctx_);
     SyncViews();
 }
@@ -188,7 +191,46 @@ void MainWindow::WireViews() {
     connect(messaggio, &RichTextPane::userEdited, this, [this] { browser_.replyModified = true; });
 }
 
+void MainWindow::WireReading() {
+    filter_ = new FilterBox(*ctx_, browserView_->ContentsCaption(), browserView_->Lista());
+    connect(filter_, &FilterBox::narrowed, this, [this] {
+        status_->SetTexts(Decoded(browser_.primo, ctx_->codePage),
+                          Decoded(browser_.secondo, ctx_->codePage), browser_.progress);
+    });
+    headerPopup_ = BuildHeaderPopup(frmMenu_);
+    for (QAction* a : headerPopup_->actions())
+        connect(a, &QAction::triggered, this,
+                [this, a] { RunCommand(a->property("runsAs").toString().toStdString()); });
+    QHeaderView* header = browserView_->Lista()->header();
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QWidget::customContextMenuRequested, this, [this, header](const QPoint& at) {
+        for (QAction* a : headerPopup_->actions())
+            a->setEnabled(browser_.Enabled(a->property("runsAs").toString().toStdString()));
+        headerPopup_->exec(header->mapToGlobal(at));
+    });
+    browserView_->Messaggio()->installEventFilter(this);
+}
+
+bool MainWindow::ReadOn() {
+    RichTextPane* messaggio = browserView_->Messaggio();
+    if (!messaggio->isReadOnly() || running_) return false;
+    QScrollBar* bar = messaggio->verticalScrollBar();
+    if (browser_.itemShown && bar->value() < bar->maximum()) {
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        return true;
+    }
+    if (!browser_.Enabled("MSG21")) return false;
+    RunCommand("MSG21");
+    return true;
+}
+
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress &&
+        (watched == browserView_->Messaggio() || watched == browserView_->Lista())) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier && ReadOn())
+            return true;
+    }
     if (event->type() == QEvent::MouseButtonPress) {
         // A new click: whatever an earlier selection change opened does not hide it.
         if (watched == browserView_->Packets()->viewport()) justOpenedKey_.clear();
@@ -396,6 +438,7 @@ void MainWindow::SyncViews() {
     syncing_ = true;
     SyncTree();
     SyncList();
+    if (filter_) filter_->Follow();
     browserView_->ContentsCaption()->setText(Decoded(browser_.contentsCaption, ctx_->codePage));
     status_->SetTexts(Decoded(browser_.primo, ctx_->codePage),
                       Decoded(browser_.secondo, ctx_->codePage), browser_.progress);

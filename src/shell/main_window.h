@@ -19,6 +19,7 @@ class QMenu;
 namespace vm::shell {
 
 class BrowserView;
+class FilterBox;
 class KeyStateWatcher;
 class ListModel;
 class QtEvents;
@@ -95,6 +96,11 @@ class MainWindow : public QMainWindow {
 
     ActionMap actions_;
     std::map<std::string, QMenu*> popups_;
+    QMenu* headerPopup_ = nullptr;  // `HDR0`, on the column headers of Lista
+    FilterBox* filter_ = nullptr;
+    // Space in the message or the list: a page further down, and at the end the next unread.
+    bool ReadOn();
+    void WireReading();
     std::map<std::string, std::function<void()>> commands_;
 
     bool running_ = false;

@@ -32,6 +32,10 @@ void AddItems(QMenu* menu, const std::vector<vm::MenuItem>& items, ActionMap* ac
         action->setCheckable(item.checkable);
         action->setEnabled(item.enabledAtStart);
         action->setVisible(item.visible);
+        if (!item.helpText.empty()) {
+            action->setStatusTip(Q(item.helpText));
+            action->setToolTip(Q(item.helpText));
+        }
         if (actions) (*actions)[item.name] = action;
     }
 }
@@ -61,7 +65,17 @@ void BuildMainMenus(QMenuBar* bar, ActionMap& actions) {
         m->setObjectName(Q(menu.name));
         m->menuAction()->setObjectName(Q(menu.name));
         AddItems(m, menu.items, &actions);
+        for (const auto& added : vm::ReaderMenuItems())
+            if (added.menu == menu.name) AddItems(m, added.items, &actions);
     }
+}
+
+QMenu* BuildHeaderPopup(QWidget* frmMenu) {
+    const vm::Menu& menu = vm::ListingHeaderPopup();
+    auto* m = new QMenu(frmMenu);
+    m->setObjectName(Q(menu.name));
+    AddItems(m, menu.items, nullptr);
+    return m;
 }
 
 std::map<std::string, QMenu*> BuildPopupMenus(QWidget* frmMenu) {

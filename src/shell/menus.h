@@ -24,6 +24,10 @@ void BuildMainMenus(QMenuBar* bar, ActionMap& actions);
 // runs in the property "runsAs".
 std::map<std::string, QMenu*> BuildPopupMenus(QWidget* frmMenu);
 
+// The popup of the listing's column headers (`HDR0`), a child of `frmMenu` outside the popups
+// above; its items carry "runsAs" too.
+QMenu* BuildHeaderPopup(QWidget* frmMenu);
+
 // Prepares a popup as the rules chose (hidden and disabled items, captions, default item).
 void PreparePopup(QMenu* popup, const vm::PopupChoice& choice);
 

@@ -176,6 +176,14 @@ void RichTextPane::SelectAll() {
     selectAll();
 }
 
+void RichTextPane::Select(std::size_t start, std::size_t length) {
+    QTextCursor cursor(document());
+    cursor.setPosition(static_cast<int>(start));
+    cursor.setPosition(static_cast<int>(start + length), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
 void RichTextPane::Clear() {
     Load([](QTextCursor&) {});
 }

@@ -28,6 +28,7 @@ class RichTextPane : public QTextEdit, public vm::TextPane {
     void Paste() override;
     void ClearSelection() override;
     void SelectAll() override;
+    void Select(std::size_t start, std::size_t length) override;
     void Clear() override;
 
     // Wraps the text at this width in pixels (the layout rule gives it).

@@ -32,6 +32,21 @@ int FirstButtonOf(vm::ToolbarGroup group) {
     return 0;
 }
 
+// The catalogue's entries, then the reader's own buttons after them.
+std::vector<vm::ToolbarButton> AllEntries() {
+    std::vector<vm::ToolbarButton> all = vm::ToolbarButtons();
+    for (const auto& b : vm::ReaderToolbarButtons()) {
+        if (b.separatorBefore) {
+            vm::ToolbarButton sep = b;
+            sep.index = -b.index;  // the separator that leads the button
+            sep.kind = vm::ToolbarKind::Separator;
+            all.push_back(sep);
+        }
+        all.push_back(b);
+    }
+    return all;
+}
+
 }  // namespace
 
 Toolbar::Toolbar(ActionMap& actions, double twipsPerPixel, QWidget* parent) : QToolBar(parent) {
@@ -41,7 +56,7 @@ Toolbar::Toolbar(ActionMap& actions, double twipsPerPixel, QWidget* parent) : QT
     setFloatable(false);
     setToolButtonStyle(Qt::ToolButtonIconOnly);
     setIconSize(QSize(16, 16));
-    for (const auto& b : vm::ToolbarButtons()) {
+    for (const auto& b : AllEntries()) {
         if (b.kind == vm::ToolbarKind::Separator) {
             if (b.widthTwips > 0) {
                 auto* spacer = new QWidget(this);
@@ -76,7 +91,7 @@ Toolbar::Toolbar(ActionMap& actions, double twipsPerPixel, QWidget* parent) : QT
 }
 
 void Toolbar::ShowGroups(const vm::WindowState& window) {
-    for (const auto& b : vm::ToolbarButtons())
+    for (const auto& b : AllEntries())
         if (QAction* entry = Entry(b.index)) entry->setVisible(vm::ToolbarEntryVisible(b, window));
 }
 

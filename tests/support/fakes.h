@@ -124,6 +124,11 @@ public:
     void Paste() override { calls.push_back("paste"); }
     void ClearSelection() override { calls.push_back("clear"); }
     void SelectAll() override { calls.push_back("selectall"); }
+    void Select(std::size_t start, std::size_t length) override {
+        selectedRange = {start, length};
+        selection = length > 0;
+    }
+    std::pair<std::size_t, std::size_t> selectedRange{0, 0};
     void Clear() override {
         rtf.clear();
         plain.clear();

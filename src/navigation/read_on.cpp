@@ -1,0 +1,66 @@
+#include "navigation/read_on.h"
+
+#include "formats/codecs.h"
+#include "navigation/listings.h"
+#include "navigation/tree.h"
+#include "reading/viewer.h"
+
+namespace vm {
+
+namespace {
+
+int NextUnreadRow(const ContentsList& list, int after) {
+    const auto& rows = list.Rows();
+    for (std::size_t i = static_cast<std::size_t>(after + 1); i < rows.size(); ++i)
+        if (rows[i].kind == RowKind::UnreadMessage) return static_cast<int>(i);
+    return -1;
+}
+
+void Show(AppContext& ctx, int row) {
+    ctx.browser.list.selected = row;
+    ShowListItem(ctx);
+}
+
+}  // namespace
+
+bool ShowNextUnread(AppContext& ctx) {
+    Browser& b = ctx.browser;
+    const TreeNode* node = b.tree.Selected();
+    if (!node || !b.PacketOpen()) return false;
+    const bool listsMessages = node->kind == NodeKind::Area || ListsManyAreas(node->kind);
+    if (listsMessages) {
+        if (const int row = NextUnreadRow(b.list, b.list.selected); row >= 0) {
+            Show(ctx, row);
+            return true;
+        }
+    }
+    const std::string packet = b.openPacketMarker;
+    if (node->key != packet && node->parentKey != packet) return false;
+
+    // The areas after the one on screen in the tree's order, then those before it. The marks
+    // of the listing on screen are not in the status file yet, but it is not among them.
+    std::vector<std::string> areas;
+    std::size_t current = 0;
+    for (const TreeNode* n : b.tree.Children(packet)) {
+        if (n->kind != NodeKind::Area) continue;
+        if (n->key == node->key) current = areas.size() + 1;
+        areas.push_back(n->key);
+    }
+    const auto unread = UnreadByArea(ctx);
+    for (std::size_t k = 0; k < areas.size(); ++k) {
+        const std::string& key = areas[(current + k) % areas.size()];
+        if (key == node->key) continue;
+        const auto it = unread.find(LeadingNumber(key.substr(key.rfind(':') + 1)));
+        if (it == unread.end() || it->second <= 0) continue;
+        b.tree.selectedKey = key;
+        OpenNode(ctx, key);
+        if (const int row = NextUnreadRow(b.list, -1); row >= 0) {
+            Show(ctx, row);
+            return true;
+        }
+    }
+    b.secondo = "No unread message left in this packet";
+    return false;
+}
+
+}  // namespace vm

@@ -1,0 +1,282 @@
+#include "reading/search.h"
+
+#include <algorithm>
+#include <fstream>
+#include <numeric>
+
+#include "formats/code_page.h"
+#include "model/command_surface.h"
+#include "navigation/listings.h"
+#include "navigation/packets.h"
+#include "navigation/tree.h"
+#include "reading/message_status.h"
+#include "store/files.h"
+
+namespace vm {
+
+namespace {
+
+constexpr const char* kResultsNodeText = "Search Results";
+// How much of `.dat` one read takes: the texts of a packet are streamed through this window.
+constexpr std::size_t kTextWindow = std::size_t{1} << 20;
+// Header scans let pending events run this often, so the window repaints and Stop is heard.
+constexpr std::uint64_t kHeadersBetweenEvents = 4096;
+
+// Progress in tenths; events run at each new tenth and whenever `often` says so. Returns false
+// once the user asked to stop.
+bool Step(AppContext& ctx, std::uint64_t done, std::uint64_t total, bool often,
+          const bool& cancel) {
+    const int tenth = total > 0 ? static_cast<int>(10 * done / total) : 0;
+    if (ctx.browser.SetProgressTenth(tenth) || often) ctx.events.ProcessPending();
+    return !cancel;
+}
+
+bool HeaderMatches(const TextMatcher& m, const FtiView& h) {
+    return m.In(h.from) || m.In(h.to) || m.In(h.subject);
+}
+
+// The texts of `.dat` read in ascending order of offset through one window of kTextWindow
+// bytes; a text longer than the window is searched in pieces that overlap by the needle's
+// length less one, so no match across a piece's end is missed.
+class TextStream {
+  public:
+    explicit TextStream(const fs::path& file) : in_(file, std::ios::binary) {
+        in_.rdbuf()->pubsetbuf(nullptr, 0);
+        window_.resize(kTextWindow);
+    }
+    bool Open() const { return in_.is_open(); }
+    std::uint64_t Reads() const { return reads_; }
+
+    bool Holds(const TextMatcher& m, std::uint64_t offset, std::uint64_t length) {
+        const std::size_t n = m.Size();
+        const std::uint64_t end = offset + length;
+        std::uint64_t pos = offset;
+        while (pos < end) {
+            if (pos < start_ || pos >= start_ + filled_ ||
+                (start_ + filled_ < end && start_ + filled_ - pos < n)) {
+                if (!Fill(pos)) return false;
+            }
+            const std::uint64_t stop = std::min(end, start_ + filled_);
+            const std::string_view piece(window_.data() + (pos - start_),
+                                         static_cast<std::size_t>(stop - pos));
+            if (m.Find(piece) != std::string_view::npos) return true;
+            if (stop == end || piece.size() < n) return false;
+            pos = stop - (n - 1);
+        }
+        return false;
+    }
+
+  private:
+    bool Fill(std::uint64_t at) {
+        if (at != next_) {
+            in_.clear();
+            in_.seekg(static_cast<std::streamoff>(at));
+        }
+        in_.read(window_.data(), static_cast<std::streamsize>(window_.size()));
+        filled_ = static_cast<std::uint64_t>(in_.gcount());
+        start_ = at;
+        next_ = at + filled_;
+        ++reads_;
+        return filled_ > 0;
+    }
+
+    std::ifstream in_;
+    std::string window_;
+    std::uint64_t start_ = 0, filled_ = 0, next_ = 0, reads_ = 0;
+};
+
+}  // namespace
+
+TextMatcher::TextMatcher(std::string_view needle, bool cp1252) {
+    for (int c = 0; c < 256; ++c) fold_[c] = FoldedByte(static_cast<unsigned char>(c), cp1252);
+    needle_.reserve(needle.size());
+    for (char c : needle) needle_ += static_cast<char>(fold_[static_cast<unsigned char>(c)]);
+    // Horspool's shifts, over folded bytes: both cases of a letter shift alike.
+    const std::size_t n = needle_.size();
+    std::fill(std::begin(skip_), std::end(skip_), n);
+    for (std::size_t i = 0; i + 1 < n; ++i)
+        skip_[static_cast<unsigned char>(needle_[i])] = n - 1 - i;
+}
+
+std::size_t TextMatcher::Find(std::string_view hay, std::size_t from) const {
+    const std::size_t n = needle_.size();
+    if (n == 0 || hay.size() < n) return std::string_view::npos;
+    const auto* h = reinterpret_cast<const unsigned char*>(hay.data());
+    const auto* p = reinterpret_cast<const unsigned char*>(needle_.data());
+    const unsigned char last = p[n - 1];
+    for (std::size_t i = from; i + n <= hay.size();) {
+        const unsigned char tail = fold_[h[i + n - 1]];
+        if (tail == last) {
+            std::size_t k = n - 1;
+            while (k > 0 && fold_[h[i + k - 1]] == p[k - 1]) --k;
+            if (k == 0) return i;
+        }
+        i += skip_[tail];
+    }
+    return std::string_view::npos;
+}
+
+bool FoldsCp1252(const AppContext& ctx) {
+    return EqualsNoCase(ctx.codePage, kDefaultCodePage);
+}
+
+bool FindInMessage(AppContext& ctx, const std::string& text) {
+    ctx.browser.findText = text;
+    ctx.browser.findFrom = 0;
+    return FindNextInMessage(ctx);
+}
+
+bool FindNextInMessage(AppContext& ctx) {
+    Browser& b = ctx.browser;
+    if (b.findText.empty()) return false;
+    const std::string body = ctx.messaggio.PlainText();
+    const TextMatcher m(b.findText, FoldsCp1252(ctx));
+    auto at = m.Find(body, std::min(b.findFrom, body.size()));
+    // Past the last match the search starts over from the top, as editors do.
+    if (at == std::string::npos && b.findFrom > 0) at = m.Find(body);
+    if (at == std::string::npos) {
+        b.secondo = "'" + b.findText + "' not found in the message";
+        b.findFrom = 0;
+        return false;
+    }
+    b.secondo.clear();
+    ctx.messaggio.Select(at, m.Size());
+    b.findFrom = at + 1;
+    return true;
+}
+
+std::string SearchResultsKey(const std::string& packetFile) {
+    return packetFile + ":Search";
+}
+
+std::vector<FoundMessage> SearchOpenPacket(AppContext& ctx, const SearchRequest& request,
+                                           const bool& cancel) {
+    const TextMatcher m(request.text, FoldsCp1252(ctx));
+    std::vector<FoundMessage> found;
+    struct Candidate {
+        FoundMessage place;
+        std::uint64_t offset, length;
+        bool hit;
+    };
+    std::vector<Candidate> all;
+    bool going = true;
+    ForEachPacketMessage(ctx, [&](const PacketMessage& pm) {
+        const bool hit = HeaderMatches(m, pm.header);
+        if (!request.fullText) {
+            if (hit) found.push_back(pm.place);
+        } else {
+            all.push_back({pm.place, static_cast<std::uint64_t>(std::max(0L, pm.header.textOffset)),
+                           static_cast<std::uint64_t>(std::max(0L, pm.header.textLength)), hit});
+        }
+        going = Step(ctx, request.fullText ? 0 : pm.done, pm.total,
+                     pm.done % kHeadersBetweenEvents == 0, cancel);
+        return going;
+    });
+    if (!request.fullText || !going) return found;
+
+    // The texts in file order, so `.dat` is read once from start to end.
+    std::vector<std::uint32_t> order(all.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return all[a].offset < all[b].offset; });
+    std::uint64_t totalBytes = 0;
+    for (const auto& c : all) totalBytes += c.length;
+    const auto dat = FindNoCase(ctx.folder.Work(), ctx.browser.CurrentBbsId() + ".dat");
+    TextStream texts(dat.value_or(fs::path()));
+    std::uint64_t done = 0;
+    for (std::uint32_t i : order) {
+        Candidate& c = all[i];
+        const std::uint64_t readsBefore = texts.Reads();
+        if (!c.hit && texts.Open()) c.hit = texts.Holds(m, c.offset, c.length);
+        done += c.length;
+        if (!Step(ctx, done, totalBytes, texts.Reads() != readsBefore, cancel)) break;
+    }
+    for (const auto& c : all)
+        if (c.hit) found.push_back(c.place);
+    return found;
+}
+
+SearchOutcome SearchPackets(AppContext& ctx, const SearchRequest& request, const bool& cancel) {
+    Browser& b = ctx.browser;
+    SearchOutcome outcome;
+    if (request.text.empty() || !b.PacketOpen()) return outcome;
+    const std::string openPacket = b.openPacketMarker;
+    const TreeNode* packetNode = b.tree.Find(openPacket);
+    if (!packetNode) return outcome;
+    const std::string bbsId = packetNode->parentKey;
+    const std::string shown = b.tree.selectedKey;
+
+    std::vector<std::string> packets{openPacket};
+    if (request.allPackets) {
+        // Other packets are unpacked over Work: the marks of the listing on screen go into the
+        // open packet first, and the listing is dropped so nothing writes them again elsewhere.
+        SaveMessageStatus(ctx);
+        StoreStatusInPacket(ctx);
+        b.list.Clear();
+        for (const TreeNode* n : b.tree.Children(bbsId))
+            if (n->kind == NodeKind::Packet && n->key != openPacket) packets.push_back(n->key);
+    }
+
+    b.found.clear();
+    b.foundCaption = "Search results for '" + request.text + "'";
+    b.secondo = "Searching messages...";
+    ctx.events.ProcessPending();
+    std::string first;
+    for (const std::string& packet : packets) {
+        if (!UnpackPacket(ctx, bbsId, packet, true)) continue;
+        b.secondo = "Searching messages...";
+        auto hits = SearchOpenPacket(ctx, request, cancel);
+        outcome.cancelled = cancel;
+        if (!hits.empty()) {
+            const std::string key = SearchResultsKey(packet);
+            b.tree.Add(packet, key, kResultsNodeText, NodeKind::SearchResults);
+            outcome.hits += hits.size();
+            b.found[key] = std::move(hits);
+            if (first.empty()) first = key;
+        }
+        if (outcome.cancelled) break;
+    }
+
+    const std::string open = !first.empty() ? first : request.allPackets ? shown : std::string();
+    if (!open.empty() && b.tree.Find(open)) {
+        b.tree.selectedKey = open;
+        OpenNode(ctx, open);
+        if (const TreeNode* node = b.tree.Find(open)) b.tree.Expand(node->parentKey);
+    }
+    if (outcome.cancelled)
+        b.secondo = "Search stopped: " + std::to_string(outcome.hits) + " message(s) found";
+    else if (outcome.hits == 0)
+        b.secondo = "No message holds '" + request.text + "'";
+    b.progress = 10;
+    b.progressTenth = 10;
+    return outcome;
+}
+
+std::vector<int> FilterRows(const ContentsList& list, std::string_view text, bool cp1252) {
+    std::vector<int> shown;
+    const auto& rows = list.Rows();
+    shown.reserve(rows.size());
+    if (text.empty()) {
+        for (std::size_t i = 0; i < rows.size(); ++i) shown.push_back(static_cast<int>(i));
+        return shown;
+    }
+    const TextMatcher m(text, cp1252);
+    const std::size_t columns = std::max<std::size_t>(1, list.Columns().size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Row& row = rows[i];
+        for (std::size_t c = 0; c < columns; ++c) {
+            if (m.In(row.Cell(c))) {
+                shown.push_back(static_cast<int>(i));
+                break;
+            }
+        }
+    }
+    return shown;
+}
+
+std::string FilteredCount(std::size_t shown, std::size_t total, bool narrowed) {
+    if (!narrowed) return std::to_string(total) + " object(s)";
+    return std::to_string(shown) + " of " + std::to_string(total) + " object(s)";
+}
+
+}  // namespace vm

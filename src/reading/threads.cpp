@@ -1,0 +1,242 @@
+#include "reading/threads.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <optional>
+#include <unordered_map>
+
+#include "formats/codecs.h"
+#include "model/keys.h"
+#include "navigation/listings.h"
+#include "navigation/tree.h"
+#include "reading/search.h"
+#include "reading/viewer.h"
+#include "store/files.h"
+
+namespace vm {
+
+namespace {
+
+// Most control blocks fit in the first few hundred bytes; a longer one is read on in steps.
+constexpr std::size_t kHeadBytes = 512;
+
+std::string NormalisedId(std::string_view value) {
+    std::string id;
+    for (char c : value) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == ' ' || c == '\t') {
+            if (!id.empty() && id.back() != ' ') id += ' ';
+        } else {
+            id += static_cast<char>(std::tolower(u));
+        }
+    }
+    if (!id.empty() && id.back() == ' ') id.pop_back();
+    return id;
+}
+
+// The value after "\x01<name>:" when the line is that control line.
+std::optional<std::string_view> ControlValue(std::string_view line, std::string_view name) {
+    if (line.size() < name.size() + 2 || line[0] != '\x01') return std::nullopt;
+    if (line.compare(1, name.size(), name) != 0 || line[name.size() + 1] != ':')
+        return std::nullopt;
+    return line.substr(name.size() + 2);
+}
+
+struct HeadScan {
+    ThreadIds ids;
+    bool complete = false;  // a line of text (or the text's end) closed the control block
+};
+
+HeadScan ScanHead(std::string_view text, bool wholeText) {
+    HeadScan scan;
+    // A door opens each text with a blank that belongs to no line.
+    if (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty()) {
+        const auto end = text.find_first_of("\r\n");
+        if (end == std::string_view::npos && !wholeText) return scan;  // the line goes on
+        const std::string_view line = text.substr(0, end);
+        if (!line.empty() && line[0] != '\x01' &&
+            line.find_first_not_of(" \t") != std::string_view::npos) {
+            scan.complete = true;
+            return scan;
+        }
+        if (auto v = ControlValue(line, "MSGID"); v && scan.ids.msgid.empty())
+            scan.ids.msgid = NormalisedId(*v);
+        if (auto v = ControlValue(line, "REPLY"); v && scan.ids.reply.empty())
+            scan.ids.reply = NormalisedId(*v);
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1));
+    }
+    scan.complete = wholeText;
+    return scan;
+}
+
+// Reads the control blocks of texts of the packet in Work.
+class HeadReader {
+  public:
+    explicit HeadReader(AppContext& ctx) {
+        if (auto dat = FindNoCase(ctx.folder.Work(), ctx.browser.CurrentBbsId() + ".dat"))
+            in_.open(*dat, std::ios::binary);
+    }
+    ThreadIds Read(long offset, long length) {
+        if (!in_ || offset < 0 || length <= 0) return {};
+        std::size_t want = kHeadBytes;
+        for (;;) {
+            const std::size_t take = std::min<std::size_t>(want, static_cast<std::size_t>(length));
+            std::string head(take, '\0');
+            in_.clear();
+            in_.seekg(offset);
+            in_.read(head.data(), static_cast<std::streamsize>(take));
+            head.resize(static_cast<std::size_t>(in_.gcount()));
+            const bool whole = take == static_cast<std::size_t>(length) || head.size() < take;
+            HeadScan scan = ScanHead(head, whole);
+            if (scan.complete || whole) return scan.ids;
+            want *= 4;
+        }
+    }
+
+  private:
+    std::ifstream in_;
+};
+
+std::optional<MessageKey> SelectedMessage(const Browser& b) {
+    const Row* row = b.list.Selected();
+    if (!row || !IsMessageRow(row->kind)) return std::nullopt;
+    return ParseMessageKey(row->key);
+}
+
+// The messages of the packet whose ids pass `match`, in index order.
+template <typename Match>
+std::vector<FoundMessage> FindInPacket(AppContext& ctx, Match match) {
+    std::vector<FoundMessage> found;
+    HeadReader heads(ctx);
+    ForEachPacketMessage(ctx, [&](const PacketMessage& pm) {
+        if (match(heads.Read(pm.header.textOffset, pm.header.textLength))) found.push_back(pm.place);
+        return true;
+    });
+    return found;
+}
+
+int RowOf(const ContentsList& list, const FoundMessage& m) {
+    const auto& rows = list.Rows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!IsMessageRow(rows[i].kind)) continue;
+        const auto key = ParseMessageKey(rows[i].key);
+        if (key && key->position == m.position && LeadingNumber(key->area) == m.area)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void ShowRow(AppContext& ctx, int row) {
+    ctx.browser.list.selected = row;
+    ShowListItem(ctx);
+}
+
+}  // namespace
+
+ThreadIds ReadThreadIds(std::string_view text) {
+    return ScanHead(text, true).ids;
+}
+
+bool GoToOriginal(AppContext& ctx) {
+    Browser& b = ctx.browser;
+    const auto key = SelectedMessage(b);
+    if (!key || !b.PacketOpen()) return false;
+    const std::string reply = HeadReader(ctx).Read(key->textOffset, key->textLength).reply;
+    const auto found = reply.empty() ? std::vector<FoundMessage>{} : FindInPacket(ctx, [&](const ThreadIds& ids) {
+        return ids.msgid == reply;
+    });
+    if (found.empty()) {
+        b.secondo = reply.empty() ? "This message answers no other message"
+                                  : "The message it answers is not in this packet";
+        return false;
+    }
+    const FoundMessage& original = found.front();
+    int row = RowOf(b.list, original);
+    if (row < 0) {
+        const std::string area = b.openPacketMarker + ":" + std::to_string(original.area);
+        if (!b.tree.Find(area)) return false;
+        b.tree.selectedKey = area;
+        OpenNode(ctx, area);
+        row = RowOf(b.list, original);
+        if (row < 0) return false;
+    }
+    ShowRow(ctx, row);
+    return true;
+}
+
+bool ListReplies(AppContext& ctx) {
+    Browser& b = ctx.browser;
+    const auto key = SelectedMessage(b);
+    if (!key || !b.PacketOpen()) return false;
+    const std::string msgid = HeadReader(ctx).Read(key->textOffset, key->textLength).msgid;
+    const std::string subject = b.list.Selected()->sub.empty() ? std::string()
+                                                                : b.list.Selected()->sub.back();
+    auto found = msgid.empty() ? std::vector<FoundMessage>{} : FindInPacket(ctx, [&](const ThreadIds& ids) {
+        return ids.reply == msgid;
+    });
+    if (found.empty()) {
+        b.secondo = "No message of the packet answers this one";
+        return false;
+    }
+    const std::string node = SearchResultsKey(b.openPacketMarker);
+    b.found.clear();
+    b.found[node] = std::move(found);
+    b.foundCaption = "Replies to '" + subject + "'";
+    b.tree.Add(b.openPacketMarker, node, "Search Results", NodeKind::SearchResults);
+    b.tree.selectedKey = node;
+    OpenNode(ctx, node);
+    return true;
+}
+
+void SortByThread(AppContext& ctx) {
+    ContentsList& list = ctx.browser.list;
+    const auto& rows = list.Rows();
+    const std::size_t n = rows.size();
+    std::vector<ThreadIds> ids(n);
+    std::unordered_map<std::string, std::size_t> byMsgid;
+    HeadReader heads(ctx);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!IsMessageRow(rows[i].kind)) continue;
+        if (const auto key = ParseMessageKey(rows[i].key)) ids[i] = heads.Read(key->textOffset, key->textLength);
+        if (!ids[i].msgid.empty()) byMsgid.try_emplace(ids[i].msgid, i);
+    }
+    constexpr std::size_t kNone = ~std::size_t{0};
+    std::vector<std::size_t> parent(n, kNone);
+    std::vector<std::vector<std::size_t>> children(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (ids[i].reply.empty()) continue;
+        const auto it = byMsgid.find(ids[i].reply);
+        if (it == byMsgid.end() || it->second == i) continue;
+        // A chain that loops back on itself keeps its first message at the top.
+        std::size_t up = it->second;
+        while (up != kNone && up != i) up = parent[up];
+        if (up == i) continue;
+        parent[i] = it->second;
+        children[it->second].push_back(i);
+    }
+    std::vector<std::uint32_t> order;
+    std::vector<int> depth;
+    order.reserve(n);
+    depth.reserve(n);
+    std::vector<std::pair<std::size_t, int>> stack;
+    for (std::size_t root = 0; root < n; ++root) {
+        if (parent[root] != kNone) continue;
+        stack.push_back({root, 0});
+        while (!stack.empty()) {
+            const auto [at, d] = stack.back();
+            stack.pop_back();
+            order.push_back(static_cast<std::uint32_t>(at));
+            depth.push_back(d);
+            for (auto c = children[at].rbegin(); c != children[at].rend(); ++c)
+                stack.push_back({*c, d + 1});
+        }
+    }
+    list.Reorder(order);
+    auto& placed = list.MutableRows();
+    for (std::size_t i = 0; i < placed.size(); ++i) placed[i].indent = depth[i];
+}
+
+}  // namespace vm

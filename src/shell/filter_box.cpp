@@ -1,0 +1,81 @@
+#include "shell/filter_box.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTreeView>
+
+#include "reading/search.h"
+#include "shell/text_codec.h"
+
+namespace vm::shell {
+
+FilterBox::FilterBox(vm::AppContext& ctx, QLabel* caption, QTreeView* lista)
+    : QLineEdit(caption), ctx_(ctx), caption_(caption), lista_(lista) {
+    setObjectName(QStringLiteral("txtFilter"));
+    setPlaceholderText(QStringLiteral("Filter"));
+    setToolTip(QStringLiteral("Show only the rows holding this text (Escape clears it)"));
+    setAccessibleName(QStringLiteral("Filter the contents list"));
+    setClearButtonEnabled(true);
+    caption_->installEventFilter(this);
+    connect(this, &QLineEdit::textChanged, this, [this] { Apply(); });
+    Place();
+}
+
+void FilterBox::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && !text().isEmpty()) {
+        clear();
+        return;
+    }
+    if (event->key() == Qt::Key_Down) {
+        lista_->setFocus(Qt::TabFocusReason);
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+bool FilterBox::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == caption_ && event->type() == QEvent::Resize) Place();
+    return QLineEdit::eventFilter(watched, event);
+}
+
+void FilterBox::Place() {
+    const int width = std::min(caption_->width() / 2, 220);
+    const int height = std::max(caption_->height() - 2, 0);
+    setGeometry(caption_->width() - width - 1, 1, width, height);
+}
+
+void FilterBox::Follow() {
+    const vm::Browser& b = ctx_.browser;
+    if (b.tree.selectedKey != node_) {
+        node_ = b.tree.selectedKey;
+        plainCount_ = b.primo;
+        revision_ = b.list.revision;
+        if (!text().isEmpty()) clear();
+        return;
+    }
+    if (b.list.revision != revision_ && !text().isEmpty()) Apply();
+}
+
+void FilterBox::Apply() {
+    vm::Browser& b = ctx_.browser;
+    const std::string wanted = Encode(text(), ctx_.codePage);
+    const auto shown = vm::FilterRows(b.list, wanted, vm::FoldsCp1252(ctx_));
+    const int rows = lista_->model() ? lista_->model()->rowCount() : 0;
+    std::vector<char> keep(static_cast<std::size_t>(rows), 0);
+    for (int r : shown)
+        if (r < rows) keep[static_cast<std::size_t>(r)] = 1;
+    lista_->setUpdatesEnabled(false);
+    for (int r = 0; r < rows; ++r) {
+        const bool hide = !keep[static_cast<std::size_t>(r)];
+        if (lista_->isRowHidden(r, {}) != hide) lista_->setRowHidden(r, {}, hide);
+    }
+    lista_->setUpdatesEnabled(true);
+    revision_ = b.list.revision;
+    if (plainCount_.empty() || node_ != b.tree.selectedKey) plainCount_ = b.primo;
+    b.primo = wanted.empty() ? plainCount_
+                             : vm::FilteredCount(shown.size(), b.list.Size(), true);
+    emit narrowed();
+}
+
+}  // namespace vm::shell

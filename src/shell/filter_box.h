@@ -1,0 +1,45 @@
+// The filter box `txtFilter` above the contents list, at the right end of its caption: typing
+// narrows the listing on screen to the rows holding the text in any column; Escape clears it.
+// Rows are hidden in the view, never taken from the listing, so marks and commands still see
+// every row.
+#pragma once
+
+#include <QLineEdit>
+#include <string>
+
+#include "model/app_context.h"
+
+class QLabel;
+class QTreeView;
+
+namespace vm::shell {
+
+class FilterBox : public QLineEdit {
+    Q_OBJECT
+  public:
+    FilterBox(vm::AppContext& ctx, QLabel* caption, QTreeView* lista);
+
+    // After every command: a new listing drops the filter, a changed one is narrowed again.
+    void Follow();
+
+  signals:
+    // The count in `Primo` changed.
+    void narrowed();
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void Apply();
+    void Place();
+
+    vm::AppContext& ctx_;
+    QLabel* caption_;
+    QTreeView* lista_;
+    std::string node_;         // the tree node whose listing is narrowed
+    std::string plainCount_;   // `Primo` as the listing wrote it
+    std::uint64_t revision_ = 0;
+};
+
+}  // namespace vm::shell

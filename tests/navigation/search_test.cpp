@@ -1,0 +1,336 @@
+// Finding in the packet, the filter, reading on and reply chains, on packets unpacked from
+// their archives as the program opens them.
+#include <gtest/gtest.h>
+
+#include "formats/status_file.h"
+#include "model/command_surface.h"
+#include "model/keys.h"
+#include "navigation/packets_fixture.h"
+#include "navigation/read_on.h"
+#include "navigation/tree.h"
+#include "reading/message_status.h"
+#include "reading/search.h"
+#include "reading/threads.h"
+#include "reading/viewer.h"
+
+namespace vm::testing {
+namespace {
+
+// A message as a door stores it: kludge lines first, every line ended by a lone CR.
+BuilderMessage Door(const std::string& from, const std::string& subject, const std::string& body,
+                    const std::string& msgid = "", const std::string& reply = "") {
+    BuilderMessage m;
+    m.from = from;
+    m.to = "All";
+    m.subject = subject;
+    m.zone = 2;
+    m.net = 332;
+    m.node = 7;
+    if (!msgid.empty()) m.text += "\x01MSGID: " + msgid + "\r";
+    if (!reply.empty()) m.text += "\x01REPLY: " + reply + "\r";
+    m.text += body;
+    return m;
+}
+
+PacketSpec ThreadPacket() {
+    PacketSpec spec;
+    spec.id = "MYBBS";
+    spec.bbsName = "Fido BBS";
+    BuilderArea a1{"1", "GENERAL", "General"};
+    a1.messages = {
+        Door("Ann", "Modems", "Which modem?\r", "2:332/7 0000abcd"),
+        Door("Bob", "Re: Modems", "A USRobotics.\rIt says ZMODEM\r", "2:332/8 00000001",
+             "2:332/7 0000ABCD"),
+        Door("Cid", "Weather", "Rain again.\r"),
+    };
+    BuilderArea a2{"2", "LINUX", "Linux"};
+    a2.messages = {
+        Door("Dan", "Re: Modems", "Mine is a zyxel\r", "2:332/9 00000002", "2:332/7 0000abcd"),
+        Door("Eve", "Re: Re: Modems", "Why zyxel?\r", "2:332/10 00000003", "2:332/9 00000002"),
+    };
+    spec.areas = {a1, a2};
+    return spec;
+}
+
+struct SearchApp : NavApp {
+    bool cancel = false;
+    explicit SearchApp(const PacketSpec& spec = ThreadPacket()) {
+        Register(spec);
+        AddPacket(spec, "MYBBS.MO1", 60);
+        StartBrowser(ctx);
+        OpenNode(ctx, "MYBBS");
+        Open("MYBBS.MO1");
+    }
+    void Open(const std::string& key) {
+        browser.tree.selectedKey = key;
+        OpenNode(ctx, key);
+    }
+    std::vector<std::string> Column(std::size_t c) const {
+        std::vector<std::string> cells;
+        for (const auto& row : browser.list.Rows()) cells.push_back(row.Cell(c));
+        return cells;
+    }
+    std::string StatusFile() { return ReadFile(root / "Work" / "MYBBS.Exp"); }
+};
+
+using Strings = std::vector<std::string>;
+
+TEST(TextMatcher, FindsWithoutRegardToCase) {
+    struct Case {
+        std::string hay, needle;
+        bool cp1252;
+        std::size_t at;
+    };
+    const std::size_t none = std::string::npos;
+    for (const Case& c : std::vector<Case>{
+             {"It says ZMODEM", "zmodem", false, 8},
+             {"abcabd", "abd", false, 3},
+             {"short", "longer text", false, none},
+             {"anything", "", false, none},
+             {"Caf\xC9 au lait", "caf\xE9", true, 0},    // É and é in Windows-1252
+             {"Caf\xC9 au lait", "caf\xE9", false, none},  // other code pages: ASCII only
+             {"aaaa", "aaa", false, 0},
+         })
+        EXPECT_EQ(TextMatcher(c.needle, c.cp1252).Find(c.hay), c.at) << c.hay << "/" << c.needle;
+}
+
+TEST(PacketSearch, HeadersAndFullTextListTheirHits) {
+    struct Case {
+        SearchRequest request;
+        Strings froms;
+        Strings areas;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{"modems", false, false}, {"Ann", "Bob", "Dan", "Eve"}, {"1", "1", "2", "2"}},
+             {{"ZYXEL", false, false}, {}, {}},
+             {{"ZYXEL", true, false}, {"Dan", "Eve"}, {"2", "2"}},
+             {{"zmodem", true, false}, {"Bob"}, {"1"}},
+         }) {
+        SearchApp app;
+        app.Open("MYBBS.MO1:1");
+        const auto outcome = SearchPackets(app.ctx, c.request, app.cancel);
+        EXPECT_EQ(outcome.hits, c.froms.size()) << c.request.text;
+        if (c.froms.empty()) {
+            EXPECT_EQ(app.browser.tree.selectedKey, "MYBBS.MO1:1");
+            EXPECT_EQ(app.browser.secondo, "No message holds '" + c.request.text + "'");
+            continue;
+        }
+        EXPECT_EQ(app.browser.tree.selectedKey, "MYBBS.MO1:Search");
+        EXPECT_EQ(app.browser.tree.Selected()->text, "Search Results");
+        EXPECT_EQ(app.browser.contentsCaption, "Search results for '" + c.request.text + "'");
+        EXPECT_EQ(app.Column(2), c.froms) << c.request.text;
+        EXPECT_EQ(app.Column(1), c.areas) << c.request.text;
+        EXPECT_EQ(app.browser.primo, std::to_string(c.froms.size()) + " object(s)");
+    }
+}
+
+// The hits are message rows: showing one marks it Read in its own area, and a search itself
+// leaves every mark as it was.
+TEST(PacketSearch, HitsKeepTheirMarksAndReadLikeMessages) {
+    SearchApp app;
+    app.Open("MYBBS.MO1:2");
+    app.browser.list.selected = 1;
+    MarkSelectedMessage(app.ctx, MarkCode::Replied);  // Eve's, not yet in the status file
+    SearchPackets(app.ctx, {"zyxel", true, false}, app.cancel);
+    ASSERT_EQ(app.Column(2), (Strings{"Dan", "Eve"}));
+    EXPECT_EQ(app.browser.list.Rows()[0].kind, RowKind::UnreadMessage);
+    EXPECT_EQ(app.browser.list.Rows()[1].kind, RowKind::RepliedMessage);
+
+    app.browser.list.selected = 0;
+    ShowListItem(app.ctx);
+    EXPECT_TRUE(app.browser.Enabled("MSG2"));  // reply
+    EXPECT_TRUE(app.browser.Enabled("BOOK1"));
+    app.Open("MYBBS.MO1:2");
+    EXPECT_EQ(app.browser.list.Rows()[0].kind, RowKind::ReadMessage);
+    EXPECT_EQ(app.browser.list.Rows()[1].kind, RowKind::RepliedMessage);
+    app.Open("MYBBS.MO1:1");
+    for (const auto& row : app.browser.list.Rows()) EXPECT_EQ(row.kind, RowKind::UnreadMessage);
+}
+
+// Texts are streamed through a window of 1 MiB: a word that straddles its end is still found,
+// and one beyond a long text too.
+TEST(PacketSearch, FullTextFindsAcrossTheReadWindow) {
+    PacketSpec spec = ThreadPacket();
+    const std::size_t window = std::size_t{1} << 20;
+    std::string longText(window - 4, 'x');
+    longText += " needle ";
+    spec.areas[0].messages[2].text = longText + std::string(3000, 'y') + "\r";
+    spec.areas[1].messages[1].text += "last needle\r";
+    SearchApp app(spec);
+    const auto outcome = SearchPackets(app.ctx, {"NEEDLE", true, false}, app.cancel);
+    EXPECT_EQ(outcome.hits, 2u);
+    EXPECT_EQ(app.Column(2), (Strings{"Cid", "Eve"}));
+    EXPECT_GT(app.events.processed, 0);
+}
+
+TEST(PacketSearch, EveryPacketOfTheBbsGetsItsOwnResults) {
+    SearchApp app;
+    PacketSpec other = ThreadPacket();
+    other.areas[1].messages[0].text = "zyxel here too\r";
+    other.areas[1].messages[1].text = "nothing\r";
+    app.AddPacket(other, "MYBBS.TU1", 30);
+    app.Open("MYBBS");
+    app.Open("MYBBS.MO1");
+    const auto outcome = SearchPackets(app.ctx, {"zyxel", true, true}, app.cancel);
+    EXPECT_EQ(outcome.hits, 3u);
+    ASSERT_NE(app.browser.tree.Find("MYBBS.TU1:Search"), nullptr);
+    ASSERT_NE(app.browser.tree.Find("MYBBS.MO1:Search"), nullptr);
+    app.Open("MYBBS.TU1:Search");
+    EXPECT_EQ(app.browser.openPacketMarker, "MYBBS.TU1");
+    EXPECT_EQ(app.Column(2), Strings{"Dan"});
+    app.Open("MYBBS.MO1:Search");
+    EXPECT_EQ(app.browser.openPacketMarker, "MYBBS.MO1");
+    EXPECT_EQ(app.Column(2), (Strings{"Dan", "Eve"}));
+}
+
+TEST(PacketSearch, StopKeepsWhatWasFound) {
+    SearchApp app;
+    app.cancel = true;
+    const auto outcome = SearchPackets(app.ctx, {"modems", false, false}, app.cancel);
+    EXPECT_TRUE(outcome.cancelled);
+    EXPECT_LT(outcome.hits, 4u);
+    EXPECT_EQ(app.browser.secondo.rfind("Search stopped: ", 0), 0u);
+}
+
+TEST(Filter, NarrowsToRowsHoldingTheText) {
+    SearchApp app;
+    app.Open("MYBBS.MO1:1");
+    const auto& list = app.browser.list;
+    struct Case {
+        std::string text;
+        std::vector<int> rows;
+    };
+    for (const Case& c : std::vector<Case>{{"", {0, 1, 2}},
+                                           {"modems", {0, 1}},
+                                           {"CID", {2}},
+                                           {"00002", {1}},
+                                           {"nobody", {}}})
+        EXPECT_EQ(FilterRows(list, c.text, true), c.rows) << c.text;
+    EXPECT_EQ(FilteredCount(2, 3, true), "2 of 3 object(s)");
+    EXPECT_EQ(FilteredCount(3, 3, false), "3 object(s)");
+}
+
+TEST(ReadOn, NextUnreadGoesThroughTheAreaThenTheNextArea) {
+    SearchApp app;
+    app.Open("MYBBS.MO1:1");
+    app.browser.list.selected = 0;
+    ShowListItem(app.ctx);
+    app.browser.list.selected = 2;
+    MarkSelectedMessage(app.ctx, MarkCode::Read);
+    app.browser.list.selected = 0;
+
+    ASSERT_TRUE(ShowNextUnread(app.ctx));
+    EXPECT_EQ(app.browser.list.selected, 1);
+    EXPECT_EQ(app.browser.list.Rows()[1].kind, RowKind::ReadMessage);
+    ASSERT_TRUE(ShowNextUnread(app.ctx));  // message 3 is read: on to the Linux area
+    EXPECT_EQ(app.browser.tree.selectedKey, "MYBBS.MO1:2");
+    EXPECT_EQ(app.browser.list.selected, 0);
+    ASSERT_TRUE(ShowNextUnread(app.ctx));
+    EXPECT_EQ(app.browser.list.selected, 1);
+    EXPECT_FALSE(ShowNextUnread(app.ctx));
+    EXPECT_EQ(app.browser.secondo, "No unread message left in this packet");
+    // The marks of both areas reached the status file.
+    app.Open("MYBBS.MO1");
+    EXPECT_EQ(UnreadCount(FindAreaMarks(app.StatusFile(), 1), 3), 0);
+    EXPECT_EQ(UnreadCount(FindAreaMarks(app.StatusFile(), 2), 2), 0);
+}
+
+TEST(Threads, ControlLinesOfTheText) {
+    struct Case {
+        std::string text, msgid, reply;
+    };
+    for (const Case& c : std::vector<Case>{
+             {" \x01MSGID: 2:332/7 0000ABCD\r\x01REPLY: 1:2/3 00FF\rHi\r", "2:332/7 0000abcd",
+              "1:2/3 00ff"},
+             {" \x01MSGID:  1:1/1   aa \r\nText\r\n", "1:1/1 aa", ""},
+             {" \x01MSGID: 1:1/1 1\nText\n\x01REPLY: 1:1/1 2\n", "1:1/1 1", ""},  // after text
+             {" Plain text\r", "", ""},
+         }) {
+        const ThreadIds ids = ReadThreadIds(c.text);
+        EXPECT_EQ(ids.msgid, c.msgid) << c.text;
+        EXPECT_EQ(ids.reply, c.reply) << c.text;
+    }
+}
+
+TEST(Threads, OriginalAndRepliesBothWays) {
+    SearchApp app;
+    app.Open("MYBBS.MO1:2");
+    app.browser.list.selected = 1;  // Eve answers Dan
+    ShowListItem(app.ctx);
+    EXPECT_TRUE(app.browser.Enabled("MSG22"));
+    ASSERT_TRUE(GoToOriginal(app.ctx));
+    EXPECT_EQ(app.browser.list.Selected()->Cell(1), "Dan");
+    ASSERT_TRUE(GoToOriginal(app.ctx));  // Dan answers Ann, in the other area
+    EXPECT_EQ(app.browser.tree.selectedKey, "MYBBS.MO1:1");
+    EXPECT_EQ(app.browser.list.Selected()->Cell(1), "Ann");
+    EXPECT_FALSE(GoToOriginal(app.ctx));
+    EXPECT_EQ(app.browser.secondo, "This message answers no other message");
+
+    ASSERT_TRUE(ListReplies(app.ctx));
+    EXPECT_EQ(app.browser.contentsCaption, "Replies to 'Modems'");
+    EXPECT_EQ(app.Column(2), (Strings{"Bob", "Dan"}));
+    app.browser.list.selected = 0;
+    ShowListItem(app.ctx);
+    EXPECT_FALSE(ListReplies(app.ctx));
+    EXPECT_EQ(app.browser.secondo, "No message of the packet answers this one");
+}
+
+TEST(Threads, SortByThreadPutsRepliesUnderTheirOriginal) {
+    SearchApp app;
+    SearchPackets(app.ctx, {"e", false, false}, app.cancel);  // every message, all areas
+    ASSERT_EQ(app.browser.list.Size(), 5u);
+    app.browser.list.sortColumn = 2;
+    app.browser.list.sortAscending = false;  // Eve, Dan, Cid, Bob, Ann
+    app.browser.list.SortOnce();
+    SortByThread(app.ctx);
+    EXPECT_EQ(app.Column(2), (Strings{"Cid", "Ann", "Dan", "Eve", "Bob"}));
+    std::vector<int> indents;
+    for (const auto& row : app.browser.list.Rows()) indents.push_back(row.indent);
+    EXPECT_EQ(indents, (std::vector<int>{0, 0, 1, 2, 1}));
+    app.browser.list.SortOnce();
+    for (const auto& row : app.browser.list.Rows()) EXPECT_EQ(row.indent, 0);
+}
+
+TEST(FindInMessage, SelectsTheNextMatchAndTellsOfAMiss) {
+    SearchApp app;
+    app.messaggio.plain = "Rain, rain again.\nRAIN";
+    ASSERT_TRUE(FindInMessage(app.ctx, "rain"));
+    EXPECT_EQ(app.messaggio.selectedRange, (std::pair<std::size_t, std::size_t>{0, 4}));
+    ASSERT_TRUE(FindNextInMessage(app.ctx));
+    EXPECT_EQ(app.messaggio.selectedRange.first, 6u);
+    ASSERT_TRUE(FindNextInMessage(app.ctx));
+    EXPECT_EQ(app.messaggio.selectedRange.first, 18u);
+    ASSERT_TRUE(FindNextInMessage(app.ctx));  // round to the top
+    EXPECT_EQ(app.messaggio.selectedRange.first, 0u);
+    EXPECT_FALSE(FindInMessage(app.ctx, "snow"));
+    EXPECT_EQ(app.browser.secondo, "'snow' not found in the message");
+}
+
+TEST(CommandState, ReaderCommandsFollowTheSelection) {
+    SearchApp app;
+    struct Case {
+        std::string node;
+        bool search, nextUnread, threadSort;
+    };
+    for (const Case& c : std::vector<Case>{{"MyComputer", false, false, false},
+                                           {"MYBBS", false, false, false},
+                                           {"MYBBS.MO1", true, true, false},
+                                           {"MYBBS.MO1:1", true, true, true},
+                                           {"MYBBS.MO1:Personal", true, true, true}}) {
+        app.Open(c.node);
+        EXPECT_EQ(app.browser.Enabled("EDIT10"), c.search) << c.node;
+        EXPECT_EQ(app.browser.Enabled("MSG21"), c.nextUnread) << c.node;
+        EXPECT_EQ(app.browser.Enabled("MSG24"), c.threadSort) << c.node;
+        EXPECT_FALSE(app.browser.Enabled("MSG22")) << c.node;
+        EXPECT_FALSE(app.browser.Enabled("EDIT8")) << c.node;
+    }
+    for (const auto& name : ReaderCommandNames()) {
+        const MenuItem* item = FindReaderItem(name);
+        ASSERT_NE(item, nullptr) << name;
+        EXPECT_FALSE(item->shortcut.empty()) << name;
+        EXPECT_FALSE(item->helpText.empty()) << name;
+    }
+}
+
+}  // namespace
+}  // namespace vm::testing
