@@ -36,14 +36,20 @@ PacketSpec ThreadPacket() {
     PacketSpec spec;
     spec.id = "MYBBS";
     spec.bbsName = "Fido BBS";
-    BuilderArea a1{"1", "GENERAL", "General"};
+    BuilderArea a1;
+    a1.number = "1";
+    a1.echoTag = "GENERAL";
+    a1.title = "General";
     a1.messages = {
         Door("Ann", "Modems", "Which modem?\r", "2:332/7 0000abcd"),
         Door("Bob", "Re: Modems", "A USRobotics.\rIt says ZMODEM\r", "2:332/8 00000001",
              "2:332/7 0000ABCD"),
         Door("Cid", "Weather", "Rain again.\r"),
     };
-    BuilderArea a2{"2", "LINUX", "Linux"};
+    BuilderArea a2;
+    a2.number = "2";
+    a2.echoTag = "LINUX";
+    a2.title = "Linux";
     a2.messages = {
         Door("Dan", "Re: Modems", "Mine is a zyxel\r", "2:332/9 00000002", "2:332/7 0000abcd"),
         Door("Eve", "Re: Re: Modems", "Why zyxel?\r", "2:332/10 00000003", "2:332/9 00000002"),
