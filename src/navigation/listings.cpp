@@ -486,6 +486,9 @@ void ListOutbox(AppContext& ctx) {
 
 void ShowNewFiles(AppContext& ctx) {
     ctx.browser.contentsCaption = "New File List";
+    // The rows of the listing before (saved by now) have no place under this caption: kept,
+    // they would show "Area: New Files" for a message, and be saved again on leaving.
+    ctx.browser.list.Clear();
     const auto text = ReadWholeFile(ctx.folder.WorkFile("newfiles.bw"));
     if (!text) {
         ctx.prompts.Message("Newfiles file not found!", "Velmorinth", Icon::None);

@@ -52,11 +52,7 @@ void WriteStatusFile(AppContext& ctx, const std::string& base, const std::string
     }
 }
 
-struct MarkedRow {
-    long area;
-    long position;
-    MarkCode code;
-};
+using MarkedRow = MessageMark;
 
 std::vector<MarkedRow> MarkedRows(const ContentsList& list) {
     std::vector<MarkedRow> out;
@@ -76,7 +72,7 @@ std::vector<MarkedRow> MarkedRows(const ContentsList& list) {
 std::string AreaCodes(const std::vector<MarkedRow>& rows, long area) {
     std::string codes;
     for (const auto& r : rows) {
-        if (r.area != area || r.position > 65535) continue;
+        if (r.area != area) continue;
         const auto p = static_cast<std::size_t>(r.position);
         if (codes.size() < p) codes.resize(p, '0');
         codes[p - 1] = static_cast<char>(r.code);
@@ -109,7 +105,7 @@ void WriteListingMarks(AppContext& ctx) {
         const long area = rows.front().area;
         bytes = ReplaceAreaMarks(bytes, area, AreaCodes(rows, area));
     } else {
-        for (const auto& r : rows) bytes = SetMessageMark(bytes, r.area, r.position, r.code);
+        bytes = SetMessageMarks(bytes, rows);
     }
     WriteStatusFile(ctx, base, bytes);
 }

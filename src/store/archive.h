@@ -30,9 +30,10 @@ struct ArchiveResult {
 // Percent done (0..100) and the current entry's plain name.
 using ArchiveProgress = std::function<void(int percent, const std::string& name)>;
 
-// Extracts every entry into `folder` under its plain name, replacing files of that name.
-// Entries with a folder part or "..", absolute names, links and entries beyond the limits
-// are skipped. An unreadable archive writes nothing and returns ok = false.
+// Extracts every entry into `folder` under its plain name, replacing files of that name. An
+// entry inside a folder ("MYBBS/MYBBS.INF") goes under its last name part when no other entry
+// goes by that name; other names with a folder part, "..", absolute names, links and entries
+// beyond the limits are skipped. An unreadable archive writes nothing and returns ok = false.
 ArchiveResult ExtractAll(const std::filesystem::path& archive, const std::filesystem::path& folder,
                          const ArchiveProgress& progress = {}, const ArchiveLimits& limits = {});
 

@@ -10,6 +10,7 @@
 #include "formats/codecs.h"
 #include "model/keys.h"
 #include "navigation/tree.h"
+#include "reading/message_status.h"
 #include "support/fakes.h"
 #include "support/packet_builder.h"
 
@@ -325,12 +326,28 @@ TEST_F(Listings, NewFilesBecomeAnEscapedRtfDocument) {
     ShowNewFiles(app.ctx);
 
     EXPECT_EQ(app.browser.contentsCaption, "New File List");
-    EXPECT_EQ(app.browser.list.Size(), rows);
+    EXPECT_GT(rows, 0u);
+    EXPECT_TRUE(app.browser.list.Empty());
     EXPECT_EQ(app.messaggio.rtf,
               "{\\rtf1\\ansi\\deff0\\deftab720 {\\fonttbl{\\f0\\fswiss Courier;}} "
               "{\\colortbl\\red0\\green0\\blue0;} \\deflang1040\\pard\\plain\\f2\\fs19 "
               "FILE1.ZIP  \\{beta\\} C:\\\\TOOLS \\par  \\par last \\par ");
     EXPECT_TRUE(app.prompts.Messages().empty());
+}
+
+TEST_F(Listings, NewFilesNodeSavesThePersonalMarksAndKeepsNoRows) {
+    Unpack(Spec());
+    ListPacketAreas(app.ctx, kPacket);
+    OpenNode(app.ctx, kPacket + ":Personal");
+    ASSERT_EQ(app.browser.list.Size(), 2u);
+    app.browser.list.selected = 0;
+    MarkSelectedMessage(app.ctx, MarkCode::Read);
+
+    OpenNode(app.ctx, kPacket + ":Files");
+
+    EXPECT_TRUE(app.browser.list.Empty());
+    std::ifstream in(app.root / "Work" / "DEMO.Exp", std::ios::binary);
+    EXPECT_NE(std::string(std::istreambuf_iterator<char>(in), {}).find('1'), std::string::npos);
 }
 
 TEST_F(Listings, MissingNewFilesIsReported) {
