@@ -4,6 +4,7 @@
 
 #include "formats/codecs.h"
 #include "model/keys.h"
+#include "reading/unpacked_packet.h"
 #include "store/archive.h"
 #include "store/files.h"
 #include "store/store.h"
@@ -198,12 +199,16 @@ void StoreStatusInPacket(AppContext& ctx) {
                       "the download folder cannot be found");
         return;
     }
+    // A newer download of the same name holds other messages: the marks of the packet read
+    // are not its marks, and the old packet they belong to is gone.
+    if (PacketFileReplaced(ctx, b.openPacketMarker, *archive)) return;
     const ArchiveResult result = AddFiles(*archive, files, /*keepDate=*/true);
     ctx.events.ProcessPending();
     if (!result.ok) {
         KeepMarks(ctx, *archive, result.error);
         return;
     }
+    NoteMarksStored(ctx, *archive);
     // The packet holds the marks now, and its copy is the one to trust from here on.
     std::error_code ec;
     const fs::path kept = KeptMarksFile(ctx.folder, b.openPacketMarker);

@@ -392,6 +392,11 @@ ArchiveResult AddFiles(const fs::path& archive, const std::vector<fs::path>& fil
     return rewriteArchive(archive, files, true, keepDate);
 }
 
+bool IsReadableArchive(const fs::path& archive) {
+    int code = 0;
+    return ZipHandle(zip_open(archive.c_str(), ZIP_RDONLY, &code)) != nullptr;
+}
+
 ArchiveResult WriteArchive(const fs::path& archive, const std::vector<fs::path>& files) {
     return rewriteArchive(archive, files, false, false);
 }

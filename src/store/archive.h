@@ -46,6 +46,9 @@ ArchiveResult ExtractAll(const std::filesystem::path& archive, const std::filesy
 ArchiveResult AddFiles(const std::filesystem::path& archive,
                        const std::vector<std::filesystem::path>& files, bool keepDate);
 
+// Whether the file opens as a ZIP archive (its directory read, no entry).
+bool IsReadableArchive(const std::filesystem::path& archive);
+
 // Writes a new archive holding exactly `files` (used for the reply packet), through a
 // temporary name and a rename.
 ArchiveResult WriteArchive(const std::filesystem::path& archive,
