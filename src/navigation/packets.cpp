@@ -124,7 +124,11 @@ void ListPackets(AppContext& ctx, const std::string& bbsId) {
     std::vector<PacketEntry> entries;
     if (folderFound) {
         const long long now = ctx.clock.NowLocalSeconds();
+        // A run killed while it rewrote a packet left its temporaries beside it.
+        RemoveStaleTemporaries(fs::path(folder), bbsId + ".");
         for (auto& name : ListFiles(fs::path(folder), bbsId + ".*")) {
+            // Only "<id>.<ext>" names a packet; a further "." is some other file.
+            if (name.find('.', bbsId.size() + 1) != std::string::npos) continue;
             PacketEntry e;
             e.path = fs::path(folder) / name;
             e.modified = ModificationLocalSeconds(e.path).value_or(0);
