@@ -114,13 +114,6 @@ class AreaMarks {
     std::unordered_map<long, std::string> marks_;
 };
 
-// The status file of the packet in Work, as bytes; empty when there is none.
-std::string ReadStatusFile(AppContext& ctx) {
-    const std::string base = ctx.browser.CurrentBbsId();
-    if (base.empty()) return {};
-    return ReadWholeFile(ctx.folder.WorkFile(base + ".Exp")).value_or("");
-}
-
 RowKind KindOfMark(const std::optional<std::string>& marks, long position) {
     return RowKindOfMark(MarkAt(marks, position));
 }

@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "formats/blue_wave.h"
 #include "formats/codecs.h"
 #include "model/keys.h"
 #include "reading/unpacked_packet.h"
@@ -53,6 +54,26 @@ void WriteStatusFile(AppContext& ctx, const std::string& base, const std::string
     }
 }
 
+// What the packet's index lets a status file hold, as ReadStatusFile states it.
+std::uint64_t StatusFileLimit(const AppContext& ctx, const std::string& base) {
+    std::uint64_t limit = 64 << 10;
+    const auto mix = FindNoCase(ctx.folder.Work(), base + ".mix");
+    if (!mix) return limit;
+    std::error_code ec;
+    const auto size = fs::file_size(*mix, ec);
+    if (ec) return limit;
+    // The index is read a block at a time: a large one costs no more memory than a small one.
+    constexpr std::size_t kBlock = kMixRecordSize * 4096;
+    std::uint64_t declared = 0;
+    for (std::uint64_t at = 0; at < size; at += kBlock) {
+        const auto block = ReadFileRange(*mix, at, kBlock);
+        if (!block || block->empty()) break;
+        for (std::size_t i = 0; i + kMixRecordSize <= block->size(); i += kMixRecordSize)
+            declared += ParseMixRecord(std::string_view(*block).substr(i, kMixRecordSize)).total + 16;
+    }
+    return limit + 2 * declared;
+}
+
 using MarkedRow = MessageMark;
 
 std::vector<MarkedRow> MarkedRows(const ContentsList& list) {
@@ -101,7 +122,7 @@ void WriteListingMarks(AppContext& ctx) {
     const auto rows = MarkedRows(b.list);
     if (rows.empty()) return;
     const std::string base = b.CurrentBbsId();
-    std::string bytes = ReadWholeFile(StatusFilePath(ctx, base)).value_or("");
+    std::string bytes = ReadStatusFile(ctx);
     if (IsAreaListing(b.contentsCaption)) {
         const long area = rows.front().area;
         bytes = ReplaceAreaMarks(bytes, area, AreaCodes(rows, area));
@@ -142,6 +163,29 @@ void KeepMarks(AppContext& ctx, const fs::path& packet, const std::string& why) 
 }
 
 }  // namespace
+
+std::string ReadStatusFile(AppContext& ctx) {
+    const std::string base = ctx.browser.CurrentBbsId();
+    if (base.empty()) return {};
+    const auto file = FindNoCase(ctx.folder.Work(), base + ".Exp");
+    if (!file) return {};
+    std::error_code ec;
+    const auto size = fs::file_size(*file, ec);
+    if (ec) return {};
+    const std::uint64_t limit = StatusFileLimit(ctx, base);
+    if (size <= limit) return ReadWholeFile(*file).value_or("");
+    static std::string told;
+    const std::string which = file->string() + ":" + std::to_string(size);
+    if (told != which) {
+        told = which;
+        ctx.prompts.Message("The message status file " + file->string() + " holds " +
+                                std::to_string(size) + " bytes, more than this packet can need (" +
+                                std::to_string(limit) +
+                                "). Its marks are not read: every message shows as unread.",
+                            "Velmorinth", Icon::Exclamation);
+    }
+    return {};
+}
 
 RowKind RowKindOfMark(MarkCode code) {
     switch (code) {

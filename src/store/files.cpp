@@ -200,6 +200,10 @@ std::optional<std::string> ReadWholeFile(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return std::nullopt;
     std::string bytes;
+    // Sized once: growing by doubling would hold up to twice the file for a while.
+    std::error_code ec;
+    if (const auto size = fs::file_size(file, ec); !ec && size < (std::uint64_t{1} << 40))
+        bytes.reserve(static_cast<std::size_t>(size));
     char buffer[65536];
     while (in.read(buffer, sizeof buffer) || in.gcount() > 0) bytes.append(buffer, in.gcount());
     if (in.bad()) return std::nullopt;

@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "model/keys.h"
+#include "navigation/listings.h"
 #include "navigation/tree.h"
 #include "reading/viewer.h"
 #include "reading_fixture.h"
@@ -147,6 +148,31 @@ TEST_F(MessageStatusTest, LeavingAPersonalListingTakesTimeLinearInRowsAndLines) 
     const double large = SecondsToSavePersonalRows(*this, ctx, 8000);
     EXPECT_EQ(Status().substr(0, 10), "1=1\r\n2=1\r\n");
     EXPECT_LT(large, 8 * small + 0.002) << small << " s for 2000 rows, " << large << " s for 8000";
+}
+
+// A status file far beyond what the packet's index declares is not read into memory; the
+// user hears of it once, and the listing shows every message unread.
+TEST_F(MessageStatusTest, AStatusFileLargerThanThePacketCanNeedIsRefused) {
+    struct Case {
+        std::size_t padding;
+        RowKind first;
+        std::size_t told;
+    };
+    for (const Case c : {Case{1000, RowKind::ReadMessage, 0},
+                         Case{300'000, RowKind::UnreadMessage, 1}}) {
+        app.prompts.shown.clear();
+        WriteStatus("12=1" + std::string(c.padding, '0') + "\r\n");
+        for (int twice = 0; twice < 2; ++twice) {
+            ListAreaMessages(ctx, packet + ":12");
+            ASSERT_EQ(app.browser.list.Size(), 5u);
+            EXPECT_EQ(app.browser.list.Rows()[0].kind, c.first) << c.padding;
+        }
+        ASSERT_EQ(app.prompts.shown.size(), c.told) << c.padding;
+        if (c.told) {
+            EXPECT_NE(app.prompts.shown[0].text.find("more than this packet can need"),
+                      std::string::npos);
+        }
+    }
 }
 
 TEST_F(MessageStatusTest, NothingIsWrittenForAnEmptyListOrAnotherListing) {
