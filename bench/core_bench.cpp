@@ -147,6 +147,27 @@ void BM_SaveStatusIntoPacket(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveStatusIntoPacket)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
+// A packet of 20,000 areas with one personal message each: leaving its personal listing
+// writes 20,000 rows into a status file of 20,000 lines.
+void BM_LeaveWidePersonalListing(benchmark::State& state) {
+    static PacketWorld world(PacketShape{20000, 20000, 1, 40, 80, 100});
+    auto& b = world.app.browser;
+    vm::OpenNode(world.app.ctx, kPacketFile);
+    vm::OpenNode(world.app.ctx, kPersonalNode);
+    const std::string files = std::string(kPacketFile) + ":Files";
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (auto& row : b.list.MutableRows())
+            row.kind = row.kind == vm::RowKind::ReadMessage ? vm::RowKind::UnreadMessage
+                                                            : vm::RowKind::ReadMessage;
+        b.tree.selectedKey = files;  // within the packet: the marks go to the status file
+        state.ResumeTiming();
+        vm::SaveMessageStatus(world.app.ctx);
+    }
+    state.counters["rows"] = static_cast<double>(b.list.Size());
+}
+BENCHMARK(BM_LeaveWidePersonalListing)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+
 void BM_SaveStatusIntoPacket_CopyArchive(benchmark::State& state) {
     auto& w = LargeWorld();
     const fs::path copy = w.archive.parent_path() / "copy.zip";
@@ -339,6 +360,7 @@ int main(int argc, char** argv) {
     goals.Time("Showing an 8 KB message (extended view)", "BM_ShowLongestMessage", 2);
     goals.Ratio("Saving the marks into the packet, against a copy", "BM_SaveStatusIntoPacket",
                 "BM_SaveStatusIntoPacket_CopyArchive", 1.5);
+    goals.Time("Leaving a personal listing of 20,000 rows", "BM_LeaveWidePersonalListing", 50);
     goals.Time("Packing 200 replies", "BM_BuildReplyPacket", 100);
     goals.Time("Listing 100 BBSes", "BM_ListBbses", 100);
     if (!largeBuilt) {

@@ -1,22 +1,33 @@
 #include "formats/status_file.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <utility>
 
 #include "formats/codecs.h"
 
 namespace vm {
 
-std::vector<std::string> SplitStatusLines(std::string_view bytes) {
-    std::vector<std::string> lines;
+namespace {
+
+template <typename Visit>
+void ForEachStatusLine(std::string_view bytes, Visit visit) {
     std::size_t start = 0;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const char c = bytes[i];
         if (c != '\r' && c != '\n') continue;
-        lines.emplace_back(bytes.substr(start, i - start));
+        visit(bytes.substr(start, i - start));
         if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
         start = i + 1;
     }
-    if (start < bytes.size()) lines.emplace_back(bytes.substr(start));
+    if (start < bytes.size()) visit(bytes.substr(start));
+}
+
+}  // namespace
+
+std::vector<std::string> SplitStatusLines(std::string_view bytes) {
+    std::vector<std::string> lines;
+    ForEachStatusLine(bytes, [&](std::string_view line) { lines.emplace_back(line); });
     return lines;
 }
 
@@ -94,24 +105,56 @@ std::string ReplaceAreaMarks(const std::string& statusFileBytes, long area,
 
 std::string SetMessageMark(const std::string& statusFileBytes, long area, long position,
                            MarkCode code) {
-    // Positions come from index order, which no door takes past 65535 messages an area.
-    if (position < 1 || position > 65535) return statusFileBytes;
-    const auto p = static_cast<std::size_t>(position);
-    std::vector<std::string> out;
-    bool found = false;
-    for (auto& line : SplitStatusLines(statusFileBytes)) {
-        if (line.empty()) continue;
-        if (StatusLineArea(line) == area) {
-            std::string codes(MarksOf(line));
-            if (codes.size() < p) codes.resize(p, '0');
-            codes[p - 1] = static_cast<char>(code);
-            line = AreaLine(area, codes);
-            found = true;
-        }
-        out.push_back(std::move(line));
+    return SetMessageMarks(statusFileBytes, {MessageMark{area, position, code}});
+}
+
+std::string SetMessageMarks(std::string_view statusFileBytes, const std::vector<MessageMark>& marks) {
+    // An area's line takes its marks in their order, so a later mark of the same message wins
+    // as it would one rewrite after the other.
+    struct AreaChange {
+        std::vector<std::pair<std::size_t, char>> codes;
+        std::size_t length = 0;  // the longest position named
+        bool found = false;
+    };
+    std::unordered_map<long, AreaChange> changes;
+    std::vector<long> order;
+    for (const MessageMark& m : marks) {
+        if (m.position < 1) continue;
+        auto [it, added] = changes.try_emplace(m.area);
+        if (added) order.push_back(m.area);
+        const auto p = static_cast<std::size_t>(m.position);
+        it->second.codes.emplace_back(p - 1, static_cast<char>(m.code));
+        it->second.length = std::max(it->second.length, p);
     }
-    if (!found) out.push_back(AreaLine(area, std::string(p - 1, '0') + static_cast<char>(code)));
-    return JoinStatusLines(out);
+    if (changes.empty()) return std::string(statusFileBytes);
+
+    const auto apply = [](std::string& codes, const AreaChange& change) {
+        if (codes.size() < change.length) codes.resize(change.length, '0');
+        for (const auto& [at, code] : change.codes) codes[at] = code;
+    };
+    std::string out;
+    out.reserve(statusFileBytes.size() + statusFileBytes.size() / 8 + 64);
+    ForEachStatusLine(statusFileBytes, [&](std::string_view line) {
+        if (line.empty()) return;
+        const auto area = StatusLineArea(line);
+        const auto it = area ? changes.find(*area) : changes.end();
+        if (it == changes.end()) {
+            out.append(line).append("\r\n");
+            return;
+        }
+        std::string codes(MarksOf(line));
+        apply(codes, it->second);
+        it->second.found = true;
+        out.append(AreaLine(*area, codes)).append("\r\n");
+    });
+    for (const long area : order) {
+        const AreaChange& change = changes[area];
+        if (change.found) continue;
+        std::string codes;
+        apply(codes, change);
+        out.append(AreaLine(area, codes)).append("\r\n");
+    }
+    return out;
 }
 
 }  // namespace vm

@@ -44,4 +44,15 @@ std::string ReplaceAreaMarks(const std::string& statusFileBytes, long area,
 std::string SetMessageMark(const std::string& statusFileBytes, long area, long position,
                            MarkCode code);
 
+struct MessageMark {
+    long area = 0;
+    long position = 0;  // from 1; others change nothing
+    MarkCode code = MarkCode::Unread;
+};
+
+// SetMessageMark for every mark in turn, in one pass over the file: the same bytes as the
+// marks set one after the other, in time linear in the file and the marks. Areas without a
+// line get theirs at the end in the order the marks first name them.
+std::string SetMessageMarks(std::string_view statusFileBytes, const std::vector<MessageMark>& marks);
+
 }  // namespace vm

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "formats/blue_wave.h"
@@ -67,23 +68,19 @@ void ListAreaConfiguration(AppContext& ctx, const std::string& nodeKey) {
     // in Out says nothing about this BBS and must not unsubscribe every area.
     const fs::path pdqFile = ctx.folder.OutFile(bbsId + ".pdq");
     const auto pdq = pdqFile.empty() ? std::nullopt : ReadWholeFile(pdqFile);
-    const auto chosen = pdq ? ReadPdqRecords(*pdq) : std::vector<std::string>{};
-    std::size_t next = 0;  // the records follow the order of the area records
+    // A tag anywhere in the file subscribes its area: a pending file written against an older
+    // INF copy (an area the BBS dropped, or areas in another order) must not unsubscribe
+    // every area after the one it no longer matches, which the next save would then drop.
+    std::unordered_set<std::string> chosen;
+    if (pdq)
+        for (const auto& record : ReadPdqRecords(*pdq)) chosen.insert(Trim(FieldText(record)));
 
     const long last = static_cast<long>(areas.size()) - 1;
     for (std::size_t i = 0; i < areas.size(); ++i) {
         const InfAreaRecord& area = areas[i];
-        bool subscribed = false;
-        if (pdq) {
-            // Compared as the save writes them: without blanks around the tag.
-            if (next < chosen.size() &&
-                Trim(FieldText(chosen[next])) == Trim(FieldText(area.echoTag))) {
-                subscribed = true;
-                ++next;
-            }
-        } else {
-            subscribed = (area.flags & 1u) != 0;
-        }
+        // Compared as the save writes them: without blanks around the tag.
+        const bool subscribed =
+            pdq ? chosen.count(Trim(FieldText(area.echoTag))) > 0 : (area.flags & 1u) != 0;
         b.list.AddRow({"area:" + FieldText(area.echoTag),
                        FieldText(area.areaNumber),
                        {FieldText(area.title)},
@@ -141,8 +138,7 @@ void SaveAreaConfiguration(AppContext& ctx) {
     if (!flags) flags = ReadUserFlags(ctx.folder.DataFile(id + ".inf"));
 
     // The records go in the order of the area records whatever order the user sorted the
-    // rows into: the next listing reads them in step with the area records, and a record out
-    // of that order would show its area unsubscribed and be dropped by the save after.
+    // rows into, the order a BBS expects them in.
     std::unordered_map<std::string, int> wanted;
     std::vector<std::string> rowOrder;
     for (const Row& row : rows) {

@@ -114,13 +114,6 @@ class AreaMarks {
     std::unordered_map<long, std::string> marks_;
 };
 
-// The status file of the packet in Work, as bytes; empty when there is none.
-std::string ReadStatusFile(AppContext& ctx) {
-    const std::string base = ctx.browser.CurrentBbsId();
-    if (base.empty()) return {};
-    return ReadWholeFile(ctx.folder.WorkFile(base + ".Exp")).value_or("");
-}
-
 RowKind KindOfMark(const std::optional<std::string>& marks, long position) {
     return RowKindOfMark(MarkAt(marks, position));
 }
@@ -289,37 +282,67 @@ PacketSums ListPacketAreas(AppContext& ctx, const std::string& packetFile) {
         places.emplace_back(AreaNumberValue(areas[i].areaNumber), i);
     std::sort(places.begin(), places.end());
 
-    PacketSums sums;
+    // An area's row counts what its listing can show: the headers of each index entry that
+    // the FTI file holds, taken from the same budget the listing takes them from, and every
+    // index entry of the area (a door splits an area of more than 65,535 messages).
+    struct AreaRow {
+        long value;
+        std::string title;
+        long total = 0;
+        long personal = 0;
+        std::uint64_t budget;
+    };
+    std::vector<AreaRow> shown;
+    std::unordered_map<long, std::size_t> rowOf;
+    std::error_code ec;
+    const auto ftiSize = fs::file_size(ctx.folder.WorkFile(bbsId + ".fti"), ec);
+    const std::uint64_t ftiBytes = ec ? 0 : ftiSize;
+    const std::uint64_t ftiRecords = ftiBytes / kFtiRecordSize;
     std::size_t cursor = 0;
     for (const MixRecord& entry : index) {
         const long value = AreaNumberValue(entry.areaNumber);
-        // The index follows the order of the area records, so the search goes on from the last
-        // match; an index out of that order still finds its areas from the start.
-        std::string title;
-        const auto first = std::lower_bound(places.begin(), places.end(), std::pair<long, std::size_t>{value, 0});
-        if (first != places.end() && first->first == value) {
-            const auto next = std::lower_bound(first, places.end(), std::pair<long, std::size_t>{value, cursor});
-            cursor = next != places.end() && next->first == value ? next->second : first->second;
-            title = FieldText(areas[cursor].title);
+        auto [it, added] = rowOf.try_emplace(value, shown.size());
+        if (added) {
+            // The index follows the order of the area records, so the search goes on from the
+            // last match; an index out of that order still finds its areas from the start.
+            std::string title;
+            const auto first = std::lower_bound(places.begin(), places.end(),
+                                                std::pair<long, std::size_t>{value, 0});
+            if (first != places.end() && first->first == value) {
+                const auto next = std::lower_bound(first, places.end(),
+                                                   std::pair<long, std::size_t>{value, cursor});
+                cursor = next != places.end() && next->first == value ? next->second
+                                                                      : first->second;
+                title = FieldText(areas[cursor].title);
+            }
+            shown.push_back({value, std::move(title), 0, 0, ftiRecords});
         }
+        AreaRow& row = shown[it->second];
+        std::uint64_t readable = 0;
+        if (entry.ftiOffset >= 0 && static_cast<std::uint64_t>(entry.ftiOffset) < ftiBytes)
+            readable = (ftiBytes - static_cast<std::uint64_t>(entry.ftiOffset)) / kFtiRecordSize;
+        const auto count = static_cast<long>(
+            std::min<std::uint64_t>({entry.total, row.budget, readable}));
+        row.budget -= static_cast<std::uint64_t>(count);
+        row.total += count;
+        row.personal += std::min<long>(entry.personal, count);
+    }
 
-        const long total = entry.total;
-        const long personal = std::min<long>(entry.personal, total);
-        if (total <= 0) continue;
-        const std::string number = std::to_string(value);
-        const long unread = UnreadCount(status.Of(value), total);
-        // A second index entry of an area already listed still counts: the area's listing
-        // shows its messages too.
-        sums.total += total;
-        sums.personal += personal;
-        if (!b.list.AddRow(
-                {"AREA:" + number,
-                 Picture(value, 3),
-                 {title, std::to_string(total), std::to_string(personal), std::to_string(unread)},
-                 RowKind::Area,
-                 4}))
+    PacketSums sums;
+    for (const AreaRow& row : shown) {
+        if (row.total <= 0) continue;
+        const std::string number = std::to_string(row.value);
+        const long unread = UnreadCount(status.Of(row.value), row.total);
+        sums.total += row.total;
+        sums.personal += row.personal;
+        if (!b.list.AddRow({"AREA:" + number,
+                            Picture(row.value, 3),
+                            {row.title, std::to_string(row.total), std::to_string(row.personal),
+                             std::to_string(unread)},
+                            RowKind::Area,
+                            4}))
             continue;
-        b.tree.Add(packetFile, packetFile + ":" + number, title, NodeKind::Area);
+        b.tree.Add(packetFile, packetFile + ":" + number, row.title, NodeKind::Area);
     }
     return sums;
 }
@@ -486,6 +509,9 @@ void ListOutbox(AppContext& ctx) {
 
 void ShowNewFiles(AppContext& ctx) {
     ctx.browser.contentsCaption = "New File List";
+    // The rows of the listing before (saved by now) have no place under this caption: kept,
+    // they would show "Area: New Files" for a message, and be saved again on leaving.
+    ctx.browser.list.Clear();
     const auto text = ReadWholeFile(ctx.folder.WorkFile("newfiles.bw"));
     if (!text) {
         ctx.prompts.Message("Newfiles file not found!", "Velmorinth", Icon::None);

@@ -9,6 +9,7 @@
 #include "navigation/listings.h"
 #include "navigation/tree.h"
 #include "reading/message_status.h"
+#include "reading/unpacked_packet.h"
 #include "replies/reply_packet.h"
 #include "store/archive.h"
 #include "store/files.h"
@@ -123,7 +124,11 @@ void ListPackets(AppContext& ctx, const std::string& bbsId) {
     std::vector<PacketEntry> entries;
     if (folderFound) {
         const long long now = ctx.clock.NowLocalSeconds();
+        // A run killed while it rewrote a packet left its temporaries beside it.
+        RemoveStaleTemporaries(fs::path(folder), bbsId + ".");
         for (auto& name : ListFiles(fs::path(folder), bbsId + ".*")) {
+            // Only "<id>.<ext>" names a packet; a further "." is some other file.
+            if (name.find('.', bbsId.size() + 1) != std::string::npos) continue;
             PacketEntry e;
             e.path = fs::path(folder) / name;
             e.modified = ModificationLocalSeconds(e.path).value_or(0);
@@ -193,12 +198,16 @@ void ListPackets(AppContext& ctx, const std::string& bbsId) {
 bool UnpackPacket(AppContext& ctx, const std::string& bbsId, const std::string& packetFile,
                   bool validate) {
     Browser& b = ctx.browser;
-    if (b.openPacketMarker == packetFile) return true;
+    const fs::path archive = PacketPath(ReadBbsFolder(ctx.folder, bbsId), packetFile);
+    // The Monday packet comes back every Monday under the same name: a file replaced since it
+    // was unpacked is another packet, unpacked afresh.
+    if (b.openPacketMarker == packetFile && !PacketFileReplaced(ctx, packetFile, archive))
+        return true;
 
     const fs::path work = ctx.folder.Work();
     CreateFolder(work);
+    KeepMarksLeftInWork(ctx);
     EmptyFolder(work);
-    const fs::path archive = PacketPath(ReadBbsFolder(ctx.folder, bbsId), packetFile);
     ArchiveResult result;
     if (!archive.empty()) result = ExtractShowingProgress(ctx, archive, work);
     b.SetProgressTenth(10);
@@ -223,8 +232,11 @@ bool UnpackPacket(AppContext& ctx, const std::string& bbsId, const std::string& 
         b.openPacketMarker = bbsId + ".mik";
         return false;
     }
-    // Marks the archive could not take when the packet was last left come back from Data.
-    if (!archive.empty()) RestoreKeptMarks(ctx, packetFile, archive);
+    if (!archive.empty()) {
+        NoteUnpackedPacket(ctx, bbsId, packetFile, archive);
+        // Marks the archive could not take when the packet was last left come back from Data.
+        RestoreKeptMarks(ctx, packetFile, archive);
+    }
     return true;
 }
 

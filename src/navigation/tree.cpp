@@ -10,6 +10,7 @@
 #include "navigation/packets.h"
 #include "personal/address_book.h"
 #include "reading/message_status.h"
+#include "reading/unpacked_packet.h"
 #include "replies/outbox_editing.h"
 #include "replies/reply_packet.h"
 #include "store/files.h"
@@ -205,6 +206,9 @@ void StartBrowser(AppContext& ctx) {
     ResetTree(ctx);
     OpenNode(ctx, kRootKey);
     CreateFolder(ctx.folder.Data());
+    // A run that never closed (a crash, a kill) left its marks in Work; the first unpacking
+    // would empty them away.
+    KeepMarksLeftInWork(ctx);
 }
 
 }  // namespace vm

@@ -2,8 +2,10 @@
 
 #include <fstream>
 
+#include "formats/blue_wave.h"
 #include "formats/codecs.h"
 #include "model/keys.h"
+#include "reading/unpacked_packet.h"
 #include "store/archive.h"
 #include "store/files.h"
 #include "store/store.h"
@@ -52,11 +54,27 @@ void WriteStatusFile(AppContext& ctx, const std::string& base, const std::string
     }
 }
 
-struct MarkedRow {
-    long area;
-    long position;
-    MarkCode code;
-};
+// What the packet's index lets a status file hold, as ReadStatusFile states it.
+std::uint64_t StatusFileLimit(const AppContext& ctx, const std::string& base) {
+    std::uint64_t limit = 64 << 10;
+    const auto mix = FindNoCase(ctx.folder.Work(), base + ".mix");
+    if (!mix) return limit;
+    std::error_code ec;
+    const auto size = fs::file_size(*mix, ec);
+    if (ec) return limit;
+    // The index is read a block at a time: a large one costs no more memory than a small one.
+    constexpr std::size_t kBlock = kMixRecordSize * 4096;
+    std::uint64_t declared = 0;
+    for (std::uint64_t at = 0; at < size; at += kBlock) {
+        const auto block = ReadFileRange(*mix, at, kBlock);
+        if (!block || block->empty()) break;
+        for (std::size_t i = 0; i + kMixRecordSize <= block->size(); i += kMixRecordSize)
+            declared += ParseMixRecord(std::string_view(*block).substr(i, kMixRecordSize)).total + 16;
+    }
+    return limit + 2 * declared;
+}
+
+using MarkedRow = MessageMark;
 
 std::vector<MarkedRow> MarkedRows(const ContentsList& list) {
     std::vector<MarkedRow> out;
@@ -76,7 +94,7 @@ std::vector<MarkedRow> MarkedRows(const ContentsList& list) {
 std::string AreaCodes(const std::vector<MarkedRow>& rows, long area) {
     std::string codes;
     for (const auto& r : rows) {
-        if (r.area != area || r.position > 65535) continue;
+        if (r.area != area) continue;
         const auto p = static_cast<std::size_t>(r.position);
         if (codes.size() < p) codes.resize(p, '0');
         codes[p - 1] = static_cast<char>(r.code);
@@ -104,12 +122,12 @@ void WriteListingMarks(AppContext& ctx) {
     const auto rows = MarkedRows(b.list);
     if (rows.empty()) return;
     const std::string base = b.CurrentBbsId();
-    std::string bytes = ReadWholeFile(StatusFilePath(ctx, base)).value_or("");
+    std::string bytes = ReadStatusFile(ctx);
     if (IsAreaListing(b.contentsCaption)) {
         const long area = rows.front().area;
         bytes = ReplaceAreaMarks(bytes, area, AreaCodes(rows, area));
     } else {
-        for (const auto& r : rows) bytes = SetMessageMark(bytes, r.area, r.position, r.code);
+        bytes = SetMessageMarks(bytes, rows);
     }
     WriteStatusFile(ctx, base, bytes);
 }
@@ -145,6 +163,29 @@ void KeepMarks(AppContext& ctx, const fs::path& packet, const std::string& why) 
 }
 
 }  // namespace
+
+std::string ReadStatusFile(AppContext& ctx) {
+    const std::string base = ctx.browser.CurrentBbsId();
+    if (base.empty()) return {};
+    const auto file = FindNoCase(ctx.folder.Work(), base + ".Exp");
+    if (!file) return {};
+    std::error_code ec;
+    const auto size = fs::file_size(*file, ec);
+    if (ec) return {};
+    const std::uint64_t limit = StatusFileLimit(ctx, base);
+    if (size <= limit) return ReadWholeFile(*file).value_or("");
+    static std::string told;
+    const std::string which = file->string() + ":" + std::to_string(size);
+    if (told != which) {
+        told = which;
+        ctx.prompts.Message("The message status file " + file->string() + " holds " +
+                                std::to_string(size) + " bytes, more than this packet can need (" +
+                                std::to_string(limit) +
+                                "). Its marks are not read: every message shows as unread.",
+                            "Velmorinth", Icon::Exclamation);
+    }
+    return {};
+}
 
 RowKind RowKindOfMark(MarkCode code) {
     switch (code) {
@@ -202,12 +243,16 @@ void StoreStatusInPacket(AppContext& ctx) {
                       "the download folder cannot be found");
         return;
     }
+    // A newer download of the same name holds other messages: the marks of the packet read
+    // are not its marks, and the old packet they belong to is gone.
+    if (PacketFileReplaced(ctx, b.openPacketMarker, *archive)) return;
     const ArchiveResult result = AddFiles(*archive, files, /*keepDate=*/true);
     ctx.events.ProcessPending();
     if (!result.ok) {
         KeepMarks(ctx, *archive, result.error);
         return;
     }
+    NoteMarksStored(ctx, *archive);
     // The packet holds the marks now, and its copy is the one to trust from here on.
     std::error_code ec;
     const fs::path kept = KeptMarksFile(ctx.folder, b.openPacketMarker);

@@ -17,6 +17,12 @@ namespace vm {
 RowKind RowKindOfMark(MarkCode code);
 std::optional<MarkCode> MarkOfRowKind(RowKind kind);
 
+// The bytes of the open packet's status file, read only when it is no larger than the packet
+// can need: a code for every message its index declares and a line for every index entry,
+// twice over. A larger file (a packet built to exhaust memory) reads as none, and the user is
+// told once for it.
+std::string ReadStatusFile(AppContext& ctx);
+
 // Writes the marks of the message listing on screen into the status file, then stores the
 // file in the packet archive when the packet is being left.
 void SaveMessageStatus(AppContext& ctx);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 
 #include "store/archive_append.h"
 #include "store/files.h"
@@ -46,15 +47,56 @@ ArchiveResult failure(std::string error) {
     return result;
 }
 
+// The plain name an entry is written under: its own name, or the last part of a name inside
+// a folder ("MYBBS/MYBBS.INF", as some archivers pack a door's folder) when every part leads
+// down, never up or to the root. Empty when there is none.
+std::string_view lastNamePart(std::string_view name) {
+    if (IsPlainName(name)) return name;
+    if (name.empty() || name.front() == '/' || name.front() == '\\') return {};
+    std::string_view part;
+    for (std::string_view rest = name;;) {
+        const auto cut = rest.find_first_of("/\\");
+        part = rest.substr(0, cut);
+        if (!IsPlainName(part)) return {};
+        if (cut == std::string_view::npos) return part;
+        rest.remove_prefix(cut + 1);
+    }
+}
+
+std::string lowerName(std::string_view name) {
+    std::string out(name);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+// How many entries go by each plain name (without regard to case): a name inside a folder is
+// taken only when no other entry goes by it, so which of two files wins is never a guess.
+std::unordered_map<std::string, int> namesInUse(zip_t* za, zip_int64_t count) {
+    std::unordered_map<std::string, int> uses;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* raw = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+        if (!raw) continue;
+        const std::string_view plain = lastNamePart(raw);
+        if (!plain.empty()) ++uses[lowerName(plain)];
+    }
+    return uses;
+}
+
 // Why an entry may not be written into the target folder; nothing when it may.
 std::optional<std::string> refusal(zip_t* za, zip_uint64_t index, const char* rawName,
                                    const zip_stat_t& st, std::uint64_t writtenSoFar,
-                                   const ArchiveLimits& limits) {
+                                   const ArchiveLimits& limits,
+                                   const std::unordered_map<std::string, int>& uses) {
     if (!rawName) return "an entry without a name";
     std::string_view name(rawName);
-    // A folder part, "..", an absolute name or a backslash (a separator to DOS archivers)
-    // could all lead out of the folder; callers only ever look for plain names.
-    if (!IsPlainName(name)) return "a name with a folder part";
+    // "..", an absolute name or a backslash (a separator to DOS archivers) could all lead out
+    // of the folder; callers only ever look for plain names.
+    if (!IsPlainName(name)) {
+        const std::string_view plain = lastNamePart(name);
+        const auto use = plain.empty() ? uses.end() : uses.find(lowerName(plain));
+        if (use == uses.end() || use->second != 1) return "a name with a folder part";
+    }
     zip_uint8_t opsys = 0;
     zip_uint32_t attributes = 0;
     if (zip_file_get_external_attributes(za, index, 0, &opsys, &attributes) == 0) {
@@ -285,6 +327,7 @@ ArchiveResult ExtractAll(const fs::path& archive, const fs::path& folder,
     const zip_int64_t count = zip_get_num_entries(za.get(), 0);
     std::uint64_t total = 0;
     std::string lastName;
+    const auto uses = namesInUse(za.get(), std::min<zip_int64_t>(count, limits.maxEntries));
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
         const char* rawName = zip_get_name(za.get(), index, ZIP_FL_ENC_RAW);
@@ -299,17 +342,18 @@ ArchiveResult ExtractAll(const fs::path& archive, const fs::path& folder,
             result.skipped.push_back(shown);
             continue;
         }
-        if (refusal(za.get(), index, rawName, st, total, limits)) {
+        if (refusal(za.get(), index, rawName, st, total, limits, uses)) {
             result.skipped.push_back(shown);
             continue;
         }
-        if (progress) progress(static_cast<int>(i * 100 / count), shown);
-        lastName = shown;
+        const std::string plain(lastNamePart(shown));
+        if (progress) progress(static_cast<int>(i * 100 / count), plain);
+        lastName = plain;
         std::string error;
-        switch (extractEntry(za.get(), index, shown, st, folder, &error)) {
+        switch (extractEntry(za.get(), index, plain, st, folder, &error)) {
             case EntryOutcome::Written:
                 total += st.size;
-                result.written.push_back(shown);
+                result.written.push_back(plain);
                 break;
             case EntryOutcome::Refused:
                 result.skipped.push_back(shown);
@@ -332,6 +376,9 @@ ArchiveResult AddFiles(const fs::path& archive, const std::vector<fs::path>& fil
     ArchiveResult result;
     auto sources = checkSources(files, &result.error);
     if (!sources) return result;
+    std::error_code ec;
+    const auto size = fs::file_size(archive, ec);
+    if (ec || size < kRewriteWholeBelowBytes) return rewriteArchive(archive, files, true, keepDate);
     switch (AppendToArchive(archive, files, keepDate, &result.error)) {
         case AppendOutcome::Appended:
             for (const auto& source : *sources) result.written.push_back(source.name);
@@ -343,6 +390,11 @@ ArchiveResult AddFiles(const fs::path& archive, const std::vector<fs::path>& fil
             break;
     }
     return rewriteArchive(archive, files, true, keepDate);
+}
+
+bool IsReadableArchive(const fs::path& archive) {
+    int code = 0;
+    return ZipHandle(zip_open(archive.c_str(), ZIP_RDONLY, &code)) != nullptr;
 }
 
 ArchiveResult WriteArchive(const fs::path& archive, const std::vector<fs::path>& files) {

@@ -30,9 +30,10 @@ struct ArchiveResult {
 // Percent done (0..100) and the current entry's plain name.
 using ArchiveProgress = std::function<void(int percent, const std::string& name)>;
 
-// Extracts every entry into `folder` under its plain name, replacing files of that name.
-// Entries with a folder part or "..", absolute names, links and entries beyond the limits
-// are skipped. An unreadable archive writes nothing and returns ok = false.
+// Extracts every entry into `folder` under its plain name, replacing files of that name. An
+// entry inside a folder ("MYBBS/MYBBS.INF") goes under its last name part when no other entry
+// goes by that name; other names with a folder part, "..", absolute names, links and entries
+// beyond the limits are skipped. An unreadable archive writes nothing and returns ok = false.
 ArchiveResult ExtractAll(const std::filesystem::path& archive, const std::filesystem::path& folder,
                          const ArchiveProgress& progress = {}, const ArchiveLimits& limits = {});
 
@@ -44,6 +45,9 @@ ArchiveResult ExtractAll(const std::filesystem::path& archive, const std::filesy
 // Either way a failure leaves the old archive whole.
 ArchiveResult AddFiles(const std::filesystem::path& archive,
                        const std::vector<std::filesystem::path>& files, bool keepDate);
+
+// Whether the file opens as a ZIP archive (its directory read, no entry).
+bool IsReadableArchive(const std::filesystem::path& archive);
 
 // Writes a new archive holding exactly `files` (used for the reply packet), through a
 // temporary name and a rename.

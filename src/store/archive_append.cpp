@@ -26,7 +26,6 @@ constexpr std::size_t kLocalFixed = 30;
 constexpr std::size_t kDescriptorSize = 16;
 constexpr std::size_t kDirectoryOffsetField = 42;  // a record's offset of its local header
 constexpr std::uint64_t kMaxOffset = 0xFFFFFFFFu;  // beyond it the archive would need ZIP64
-constexpr std::uint64_t kMinDeadBytes = 1 << 20;
 
 std::uint32_t get16(std::string_view b, std::size_t at) {
     return static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8;
@@ -239,7 +238,7 @@ AppendOutcome AppendToArchive(const fs::path& archive, const std::vector<fs::pat
     const std::uint64_t newSize = directoryOffset + directory.size() + kEndSize;
     if (count >= 0xFFFF || newSize > kMaxOffset) return AppendOutcome::NotSuitable;
     const std::uint64_t dead = newSize - std::min(newSize, live + directory.size() + kEndSize);
-    if (dead > std::max(kMinDeadBytes, newSize / 8)) return AppendOutcome::NotSuitable;
+    if (dead > newSize / 16) return AppendOutcome::NotSuitable;
 
     std::string end(kEndSize, '\0');
     put32(end, 0, kEndSignature);

@@ -83,7 +83,40 @@ void syncFolder(const fs::path& folder) {
     ::close(fd);
 }
 
+// When this run began: a temporary written before it belongs to no rewrite of this run.
+const auto kRunStarted = fs::file_time_type::clock::now();
+
+bool isHexTemporary(std::string_view name) {
+    constexpr std::string_view kTail = ".tmp";
+    if (name.size() < 17 + kTail.size() || name.substr(name.size() - kTail.size()) != kTail)
+        return false;
+    const std::string_view hex = name.substr(name.size() - kTail.size() - 16, 16);
+    return name[name.size() - kTail.size() - 17] == '.' &&
+           hex.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
 }  // namespace
+
+bool IsRewriteTemporary(std::string_view name) {
+    if (isHexTemporary(name)) return true;
+    // libzip writes "<archive>.XXXXXX" beside the archive it rewrites, here our temporary.
+    return name.size() > 7 && name[name.size() - 7] == '.' &&
+           isHexTemporary(name.substr(0, name.size() - 7));
+}
+
+void RemoveStaleTemporaries(const fs::path& folder, std::string_view prefix) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() < prefix.size() || !EqualsNoCase(name.substr(0, prefix.size()), prefix) ||
+            !IsRewriteTemporary(name))
+            continue;
+        std::error_code fileEc;
+        if (!it->is_regular_file(fileEc) || it->is_symlink(fileEc)) continue;
+        const auto written = it->last_write_time(fileEc);
+        if (!fileEc && written < kRunStarted) fs::remove(it->path(), fileEc);
+    }
+}
 
 bool LessNoCase(std::string_view a, std::string_view b) {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
@@ -167,6 +200,10 @@ std::optional<std::string> ReadWholeFile(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return std::nullopt;
     std::string bytes;
+    // Sized once: growing by doubling would hold up to twice the file for a while.
+    std::error_code ec;
+    if (const auto size = fs::file_size(file, ec); !ec && size < (std::uint64_t{1} << 40))
+        bytes.reserve(static_cast<std::size_t>(size));
     char buffer[65536];
     while (in.read(buffer, sizeof buffer) || in.gcount() > 0) bytes.append(buffer, in.gcount());
     if (in.bad()) return std::nullopt;

@@ -83,6 +83,15 @@ private:
     bool committed_ = false;
 };
 
+// Whether `name` is one of the temporaries the program's rewrites make beside a file `<file>`
+// ("<file>.<16 hex digits>.tmp") or the one libzip makes beside such a temporary (a further
+// "." and six characters).
+bool IsRewriteTemporary(std::string_view name);
+// Deletes the rewrite temporaries in `folder` whose names start with `prefix` and that were
+// last written before this run of the program began: a run that was killed left them, and no
+// rewrite of this run is still writing them. Errors ignored.
+void RemoveStaleTemporaries(const fs::path& folder, std::string_view prefix);
+
 // The file's modification time as local seconds since 1970 (wall clock); nothing if missing.
 std::optional<long long> ModificationLocalSeconds(const fs::path& file);
 

@@ -86,5 +86,40 @@ INSTANTIATE_TEST_SUITE_P(StatusFile, MarkRewriteTest,
                                                        MarkCode::Unread, "7=101\r\n"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct MarksRewrite {
+    const char* name;
+    std::string before;
+    std::vector<MessageMark> marks;
+    std::string after;
+};
+
+class MarksRewriteTest : public ::testing::TestWithParam<MarksRewrite> {};
+
+// One pass gives what the marks give set one after the other.
+TEST_P(MarksRewriteTest, RewritesInOnePassAsOneByOne) {
+    const auto& c = GetParam();
+    EXPECT_EQ(SetMessageMarks(c.before, c.marks), c.after);
+    std::string stepwise = c.before;
+    for (const auto& m : c.marks) stepwise = SetMessageMark(stepwise, m.area, m.position, m.code);
+    EXPECT_EQ(stepwise, c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StatusFile, MarksRewriteTest,
+    ::testing::Values(
+        MarksRewrite{"SeveralAreasEveryLineOfAnAreaAndNewAreasInOrder",
+                     "12=0\r\n\r\n3=111\rx\n12=9\n",
+                     {{12, 3, MarkCode::Read}, {40, 2, MarkCode::Replied},
+                      {3, 2, MarkCode::Unread}, {9, 1, MarkCode::Forwarded},
+                      {40, 1, MarkCode::Read}},
+                     "12=001\r\n3=101\r\nx\r\n12=901\r\n40=12\r\n9=3\r\n"},
+        MarksRewrite{"TheLastMarkOfAMessageWins", "5=000\r\n",
+                     {{5, 2, MarkCode::Read}, {5, 2, MarkCode::Replied}, {5, 0, MarkCode::Read}},
+                     "5=020\r\n"},
+        MarksRewrite{"PositionsPastOneIndexEntry", "",
+                     {{7, 70000, MarkCode::Read}},
+                     "7=" + std::string(69999, '0') + "1\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace vm

@@ -101,6 +101,17 @@ TEST_F(AreaConfig, PendingFileDecidesAndAnAreaMissingFromItIsUnsubscribed) {
     EXPECT_EQ(Kinds(), (std::vector<RowKind>{kOff, kOn, kOff, kOn}));
 }
 
+TEST_F(AreaConfig, ATagAnywhereInThePendingFileSubscribesItsArea) {
+    // Written against an older INF: a tag the BBS dropped first, the rest in another order.
+    WriteFile(Pdq(), SerializePdqFile(7, {"OLDAREA", "GAMMA", "ALPHA", "DELTA"}));
+    ListAreaConfiguration(app.ctx, node);
+    EXPECT_EQ(Kinds(), (std::vector<RowKind>{kOn, kOff, kOn, kOn}));
+
+    Toggle(1);
+    SaveAreaConfiguration(app.ctx);
+    EXPECT_EQ(Tags(ReadFile(Pdq())), (std::vector<std::string>{"ALPHA", "BETA", "GAMMA", "DELTA"}));
+}
+
 TEST_F(AreaConfig, TogglingTwiceStillWritesTheWholeSetWithTheUserFlags) {
     ListAreaConfiguration(app.ctx, node);
     Toggle(1);

@@ -148,14 +148,15 @@ TEST(ResourceBounds, AMessageDeclaringGigabytesShowsWhatTheFileHolds) {
 }
 
 // A status file of a million lines beside an index of two thousand areas: its marks are read
-// once for the area listing, not once for every area.
+// once for the area listing, not once for every area. The index declares enough messages for
+// a status file of that size to be read at all.
 TEST(ResourceBounds, AHugeStatusFileIsReadOncePerListing) {
     std::string inf = InfWithLogin("John");
     std::string mix;
     std::string fti = Header("All", 1, 5);
     for (long i = 1; i <= 2'000; ++i) {
         inf += AreaRecord(i, "A");
-        mix += MixRecordBytes(i, 1, 0, 0);
+        mix += MixRecordBytes(i, 2'600, 0, 0);
     }
     HostileApp app(inf, mix, fti, " Text\r\n");
     std::string status;

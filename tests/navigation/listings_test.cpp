@@ -10,6 +10,7 @@
 #include "formats/codecs.h"
 #include "model/keys.h"
 #include "navigation/tree.h"
+#include "reading/message_status.h"
 #include "support/fakes.h"
 #include "support/packet_builder.h"
 
@@ -325,12 +326,28 @@ TEST_F(Listings, NewFilesBecomeAnEscapedRtfDocument) {
     ShowNewFiles(app.ctx);
 
     EXPECT_EQ(app.browser.contentsCaption, "New File List");
-    EXPECT_EQ(app.browser.list.Size(), rows);
+    EXPECT_GT(rows, 0u);
+    EXPECT_TRUE(app.browser.list.Empty());
     EXPECT_EQ(app.messaggio.rtf,
               "{\\rtf1\\ansi\\deff0\\deftab720 {\\fonttbl{\\f0\\fswiss Courier;}} "
               "{\\colortbl\\red0\\green0\\blue0;} \\deflang1040\\pard\\plain\\f2\\fs19 "
               "FILE1.ZIP  \\{beta\\} C:\\\\TOOLS \\par  \\par last \\par ");
     EXPECT_TRUE(app.prompts.Messages().empty());
+}
+
+TEST_F(Listings, NewFilesNodeSavesThePersonalMarksAndKeepsNoRows) {
+    Unpack(Spec());
+    ListPacketAreas(app.ctx, kPacket);
+    OpenNode(app.ctx, kPacket + ":Personal");
+    ASSERT_EQ(app.browser.list.Size(), 2u);
+    app.browser.list.selected = 0;
+    MarkSelectedMessage(app.ctx, MarkCode::Read);
+
+    OpenNode(app.ctx, kPacket + ":Files");
+
+    EXPECT_TRUE(app.browser.list.Empty());
+    std::ifstream in(app.root / "Work" / "DEMO.Exp", std::ios::binary);
+    EXPECT_NE(std::string(std::istreambuf_iterator<char>(in), {}).find('1'), std::string::npos);
 }
 
 TEST_F(Listings, MissingNewFilesIsReported) {
@@ -391,6 +408,62 @@ TEST_F(Listings, ASecondIndexEntryOfAnAreaCountsAndContinuesItsPositions) {
         }
     }
     EXPECT_EQ(sevens, (std::vector<long>{1, 3}));
+}
+
+
+// An index entry may claim more messages than the headers file holds; the area row counts
+// what its listing can show.
+TEST_F(Listings, AnAreaRowCountsTheHeadersItsListingCanShow) {
+    struct Case {
+        long offsetRecords;  // where the claimed block of area 3 starts
+        long shown;          // what the area's listing shows, and so its row
+    };
+    for (const Case c : {Case{6, 2}, Case{40, 0}}) {
+        Unpack(Spec(), PadField("3", 6) + WriteWord(60000) + WriteWord(0) +
+                           WriteLong(c.offsetRecords * 186));
+        const PacketSums sums = ListPacketAreas(app.ctx, kPacket);
+        EXPECT_EQ(sums.total, 2 + 5 + 1 + c.shown);
+        long rowTotal = 0;
+        for (const Row& r : app.browser.list.Rows())
+            if (r.key == "AREA:3") rowTotal = std::stol(r.sub.at(1));
+        EXPECT_EQ(rowTotal, c.shown) << c.offsetRecords;
+        app.browser.tree.Add(kPacket, kPacket + ":3", "Empty Area", NodeKind::Area);
+        ListAreaMessages(app.ctx, kPacket + ":3");
+        EXPECT_EQ(static_cast<long>(app.browser.list.Size()), c.shown);
+    }
+}
+
+// A door splits an area of more than 65,535 messages over several index entries: the row
+// counts all of them and marks past the first entry are read and kept.
+TEST_F(Listings, AnAreaOfSeveralIndexEntriesCountsAndKeepsEveryMark) {
+    PacketSpec spec;
+    BuilderArea big{"1", "BIG", "Big", 1, {}, std::nullopt, true};
+    big.messages.assign(65535, Msg("From", "All", "Subject"));
+    BuilderArea rest{"2", "REST", "Rest", 1, {}, std::nullopt, true};
+    rest.messages.assign(2, Msg("From", "All", "Subject"));
+    spec.areas = {big, rest};
+    Unpack(spec);
+    // The door's index: the headers of both blocks are area 1's.
+    WriteFile(app.root / "Work" / "DEMO.MIX",
+              PadField("1", 6) + WriteWord(65535) + WriteWord(0) + WriteLong(0) +
+                  PadField("1", 6) + WriteWord(2) + WriteWord(0) + WriteLong(65535 * 186));
+    Status("1=" + std::string(65536, '0') + "1\r\n");
+
+    const PacketSums sums = ListPacketAreas(app.ctx, kPacket);
+    EXPECT_EQ(sums.total, 65537);
+    ASSERT_EQ(app.browser.list.Size(), 3u);
+    EXPECT_EQ(app.browser.list.Rows()[2].sub, (std::vector<std::string>{"Big", "65537", "0", "65536"}));
+
+    app.browser.tree.selectedKey = kPacket + ":1";
+    EXPECT_EQ(ListAreaMessages(app.ctx, kPacket + ":1"), 65536);
+    ASSERT_EQ(app.browser.list.Size(), 65537u);
+    EXPECT_EQ(app.browser.list.Rows().back().kind, RowKind::ReadMessage);
+    app.browser.list.selected = 65535;
+    MarkSelectedMessage(app.ctx, MarkCode::Replied);
+    SaveMessageStatus(app.ctx);
+    std::ifstream in(app.root / "Work" / "DEMO.Exp", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+              "1=" + std::string(65535, '0') + "21\r\n");
 }
 
 }  // namespace

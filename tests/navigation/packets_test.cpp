@@ -129,6 +129,32 @@ TEST(PacketListing, SameAgeKeepsTheExchangeSortOrder) {
     EXPECT_EQ(app.RowKeys(), (std::vector<std::string>{"MYBBS.MO3", "MYBBS.MO2", "MYBBS.MO1"}));
 }
 
+// A killed rewrite leaves its temporary, and libzip's beside it: neither is a packet, and
+// those of an earlier run are removed. One written during this run may still be in use.
+TEST(PacketListing, ListsOnlyPacketNamesAndRemovesStaleTemporaries) {
+    NavApp app;
+    auto spec = SamplePacket();
+    app.Register(spec);
+    app.AddPacket(spec, "MYBBS.MO1", 50);
+    const std::vector<std::string> stale = {"MYBBS.MO1.79ba4a4df0a752ca.tmp",
+                                            "MYBBS.MO1.79ba4a4df0a752ca.tmp.1ohzq9",
+                                            "mybbs.th1.0123456789abcdef.tmp"};
+    for (const auto& name : stale) {
+        NavApp::WriteFile(app.downloads / name, "PK");
+        NavApp::SetAge(app.downloads / name, 3600);
+    }
+    const std::vector<std::string> kept = {"MYBBS.MO1.fedcba9876543210.tmp", "MYBBS.MO1.bak",
+                                           "OTHER.MO1.79ba4a4df0a752ca.tmp"};
+    for (const auto& name : kept) NavApp::WriteFile(app.downloads / name, "PK");
+    NavApp::SetAge(app.downloads / "OTHER.MO1.79ba4a4df0a752ca.tmp", 3600);
+
+    ListPackets(app.ctx, "MYBBS");
+
+    EXPECT_EQ(app.RowKeys(), std::vector<std::string>{"MYBBS.MO1"});
+    for (const auto& name : stale) EXPECT_FALSE(fs::exists(app.downloads / name)) << name;
+    for (const auto& name : kept) EXPECT_TRUE(fs::exists(app.downloads / name)) << name;
+}
+
 TEST(PacketListing, SizesThroughThePicture) {
     NavApp app;
     app.Register(SamplePacket());

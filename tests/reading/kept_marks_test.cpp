@@ -204,5 +204,62 @@ TEST(KeptMarks, MarksThatCannotBeKeptEitherAreReportedAsLost) {
     EXPECT_FALSE(fs::exists(app.kept));
 }
 
+
+// A run killed while a packet is open leaves its marks in Work only; the next run keeps them
+// before anything empties Work, and they come back with the packet.
+TEST(KeptMarks, MarksLeftInWorkByAKilledRunComeBack) {
+    KeptApp app;
+    app.ReadStoreAndMark();
+    OpenNode(app.ctx, "MYBBS.MO1:Personal");  // writes Work/MYBBS.Exp, leaves the archive
+    ASSERT_EQ(app.MarksInPacket(), "10000");
+
+    app.Restart();  // no exit ran: Work is as the killed run left it
+    EXPECT_EQ(ReadWholeFile(app.kept), "12=10200\r\n");
+    app.OpenArea();
+    EXPECT_EQ(app.Kinds(), kReadAndReplied);
+    OpenNode(app.ctx, "MyComputer");
+    EXPECT_EQ(app.MarksInPacket(), "10200");
+    EXPECT_FALSE(fs::exists(app.kept));
+    EXPECT_TRUE(app.prompts.Messages().empty());
+}
+
+// Marks already in the archive are not kept again, whatever empties Work next.
+TEST(KeptMarks, StoredMarksAreNotKeptAgain) {
+    KeptApp app;
+    app.ReadStoreAndMark();
+    OpenNode(app.ctx, "MyComputer");
+    ASSERT_EQ(app.MarksInPacket(), "10200");
+    app.Restart();
+    app.OpenArea();
+    EXPECT_FALSE(fs::exists(app.kept));
+    EXPECT_EQ(app.Kinds(), kReadAndReplied);
+}
+
+// A newer download under the open packet's name is another packet: opened afresh, and the
+// marks of the packet read before never go into it, whether it is replaced while open or
+// while a killed run left them in Work.
+TEST(KeptMarks, AReplacedPacketFileIsUnpackedAfreshAndTakesNoOldMarks) {
+    for (const bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "killed" : "open");
+        KeptApp app;
+        app.OpenArea();
+        app.browser.list.selected = 0;
+        ShowListItem(app.ctx);
+        OpenNode(app.ctx, "MYBBS.MO1:Personal");
+        PacketSpec next = SamplePacket();
+        next.areas[0].messages.resize(2);
+        app.AddPacket(next, "MYBBS.MO1", 0);
+        if (killed) app.Restart();
+
+        if (!killed) OpenNode(app.ctx, "MYBBS.MO1:12");  // the packet node is still open
+        else app.OpenArea();
+        EXPECT_EQ(app.Kinds(), std::vector<RowKind>(2, RowKind::UnreadMessage));
+        OpenNode(app.ctx, "MyComputer");
+        EXPECT_FALSE(fs::exists(app.kept));
+        const auto marks = app.MarksInPacket();
+        EXPECT_TRUE(!marks || marks->find('1') == std::string::npos) << *marks;
+    }
+}
+
 }  // namespace
 }  // namespace vm::testing

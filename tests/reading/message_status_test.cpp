@@ -2,6 +2,11 @@
 
 #include <zip.h>
 
+#include <algorithm>
+#include <chrono>
+
+#include "model/keys.h"
+#include "navigation/listings.h"
 #include "navigation/tree.h"
 #include "reading/viewer.h"
 #include "reading_fixture.h"
@@ -21,6 +26,7 @@ class MessageStatusTest : public ReadingTest {
         Unpack();
     }
 
+  public:
     std::string Status() const {
         return ReadWholeFile(app.folder.Work() / "DEMO.Exp").value_or("<missing>");
     }
@@ -103,6 +109,70 @@ TEST_F(MessageStatusTest, PersonalRowsKeptUnderNewFilesLeaveTheRestOfTheirAreas)
     WriteStatus("12=11111\r\n3=11\r\n");
     SaveMessageStatus(ctx);
     EXPECT_EQ(Status(), "12=11101\r\n3=21\r\n");
+}
+
+// Leaving a personal listing of one message in each of n areas over a status file of n lines:
+// the best of three runs, in seconds.
+double SecondsToSavePersonalRows(MessageStatusTest& t, AppContext& ctx, long n) {
+    std::string status;
+    for (long area = 1; area <= n; ++area) status += std::to_string(area) + "=0\r\n";
+    double best = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        t.WriteStatus(status);
+        auto& list = ctx.browser.list;
+        list.Clear();
+        std::string key;
+        for (long area = 1; area <= n; ++area) {
+            const std::string number = std::to_string(area);
+            MessageKeyFields fields;
+            fields.area = number;
+            fields.position = 1;
+            FormatMessageKeyInto(key, "p" + number, fields);
+            list.AddRow({key, "00001", {number, "From", "To", "Subj"}, RowKind::ReadMessage, 4});
+        }
+        ctx.browser.contentsCaption = "Message listing for 'Personal Messages'";
+        const auto start = std::chrono::steady_clock::now();
+        SaveMessageStatus(ctx);
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() -
+                                                            start)
+                                  .count());
+    }
+    return best;
+}
+
+// Rows times lines grows sixteenfold for four times the rows; rows plus lines fourfold.
+TEST_F(MessageStatusTest, LeavingAPersonalListingTakesTimeLinearInRowsAndLines) {
+    app.browser.tree.Add(packet, packet + ":Personal", "Personal Messages", NodeKind::Personal);
+    app.browser.tree.selectedKey = packet + ":Personal";
+    const double small = SecondsToSavePersonalRows(*this, ctx, 2000);
+    const double large = SecondsToSavePersonalRows(*this, ctx, 8000);
+    EXPECT_EQ(Status().substr(0, 10), "1=1\r\n2=1\r\n");
+    EXPECT_LT(large, 8 * small + 0.002) << small << " s for 2000 rows, " << large << " s for 8000";
+}
+
+// A status file far beyond what the packet's index declares is not read into memory; the
+// user hears of it once, and the listing shows every message unread.
+TEST_F(MessageStatusTest, AStatusFileLargerThanThePacketCanNeedIsRefused) {
+    struct Case {
+        std::size_t padding;
+        RowKind first;
+        std::size_t told;
+    };
+    for (const Case c : {Case{1000, RowKind::ReadMessage, 0},
+                         Case{300'000, RowKind::UnreadMessage, 1}}) {
+        app.prompts.shown.clear();
+        WriteStatus("12=1" + std::string(c.padding, '0') + "\r\n");
+        for (int twice = 0; twice < 2; ++twice) {
+            ListAreaMessages(ctx, packet + ":12");
+            ASSERT_EQ(app.browser.list.Size(), 5u);
+            EXPECT_EQ(app.browser.list.Rows()[0].kind, c.first) << c.padding;
+        }
+        ASSERT_EQ(app.prompts.shown.size(), c.told) << c.padding;
+        if (c.told) {
+            EXPECT_NE(app.prompts.shown[0].text.find("more than this packet can need"),
+                      std::string::npos);
+        }
+    }
 }
 
 TEST_F(MessageStatusTest, NothingIsWrittenForAnEmptyListOrAnotherListing) {

@@ -101,16 +101,27 @@ TEST_F(ArchiveAppendTest, ATornAppendLeavesTheOldArchiveReadable) {
     }
 }
 
-// The bytes of replaced marks are dead weight; the archive is rewritten before they grow past
-// their bound.
-TEST_F(ArchiveAppendTest, DeadBytesOfReplacedMarksStayBounded) {
-    testing::WriteZip(archive, {{"MYBBS.DAT", dat}});
-    const std::string marks = RandomBytes(20'000, 5);  // does not compress
-    for (int i = 0; i < 80; ++i) {
-        ASSERT_TRUE(AddFiles(archive, {Marks(marks + std::to_string(i))}, false).ok) << i;
-        ASSERT_LT(fs::file_size(archive), dat.size() + (1u << 20) + 60'000) << i;
+// The bytes of replaced marks are dead weight; the archive is rewritten before they pass a
+// small share of it, and a small packet is rewritten every time.
+TEST_F(ArchiveAppendTest, DeadBytesOfReplacedMarksStayASmallShare) {
+    struct Case {
+        std::size_t datSize, marksSize;
+    };
+    for (const Case c : {Case{2'000, 300}, Case{kRewriteWholeBelowBytes + 100'000, 20'000}}) {
+        const std::string packetDat = RandomBytes(c.datSize, 11);
+        testing::WriteZip(archive, {{"MYBBS.DAT", packetDat}});
+        const std::string marks = RandomBytes(c.marksSize, 5);  // does not compress
+        const auto live = fs::file_size(archive) + c.marksSize + 200;
+        for (int i = 0; i < 40; ++i) {
+            ASSERT_TRUE(AddFiles(archive, {Marks(marks + std::to_string(i))}, false).ok) << i;
+            ASSERT_LE(fs::file_size(archive), live + live / 8) << i;
+            if (c.datSize < kRewriteWholeBelowBytes) {
+                ASSERT_LE(fs::file_size(archive), live) << i;
+            }
+        }
+        EXPECT_TRUE(Read(archive) ==
+                    (Entries{{"MYBBS.DAT", packetDat}, {"MYBBS.Exp", marks + "39"}}));
     }
-    EXPECT_TRUE(Read(archive) == (Entries{{"MYBBS.DAT", dat}, {"MYBBS.Exp", marks + "79"}}));
 }
 
 // Archives the append does not understand, and files too big for a safe tail, go through the

@@ -189,6 +189,39 @@ TEST_F(ArchiveTest, HostileEntriesNeverLeaveTheFolder) {
     EXPECT_EQ(filesBelow(temp.Path()), (std::vector<std::string>{"MYBBS.MO1", "target/GOOD.INF"}));
 }
 
+TEST_F(ArchiveTest, AnEntryInAFolderGoesUnderItsLastNameWhenNoOtherHasIt) {
+    struct Case {
+        std::vector<std::string> names;
+        std::vector<std::string> written;
+    };
+    const std::vector<Case> cases = {
+        {{"MYBBS/MYBBS.INF", "MYBBS/mybbs.mix"}, {"MYBBS.INF", "mybbs.mix"}},
+        {{"MAIL\\MYBBS\\MYBBS.DAT"}, {"MYBBS.DAT"}},
+        // Two files that would go by one name: neither in a folder is taken.
+        {{"A/MYBBS.FTI", "B/mybbs.fti"}, {}},
+        {{"MYBBS.FTI", "OLD/MYBBS.FTI"}, {"MYBBS.FTI"}},
+        {{"MYBBS/../MYBBS.INF", "/MYBBS/X.INF", "MYBBS//Y.INF", "MYBBS/"}, {}},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(target);
+        fs::create_directories(target);
+        std::vector<std::pair<std::string, std::string>> entries;
+        for (const auto& name : c.names) entries.push_back({name, "bytes of " + name});
+        WriteZip(archive, entries);
+        ArchiveResult result = ExtractAll(archive, target);
+        ASSERT_TRUE(result.ok) << result.error;
+        EXPECT_EQ(result.written, c.written) << c.names.front();
+        EXPECT_EQ(result.written.size() + result.skipped.size(), c.names.size());
+        std::vector<std::string> onDisk = filesBelow(target);
+        std::vector<std::string> expected = c.written;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(onDisk, expected) << c.names.front();
+        if (c.written.empty()) continue;
+        // The file of a name is the entry that goes by it, not another of the same last part.
+        EXPECT_EQ(ReadWholeFile(target / c.written.front()), "bytes of " + c.names.front());
+    }
+}
+
 TEST_F(ArchiveTest, LinkEntriesAreNotWritten) {
     const fs::path outside = temp.Path() / "outside";
     writeFile(outside, "keep");

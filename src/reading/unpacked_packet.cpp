@@ -1,0 +1,111 @@
+#include "reading/unpacked_packet.h"
+
+#include <sys/stat.h>
+
+#include <optional>
+#include <sstream>
+
+#include "store/archive.h"
+#include "store/files.h"
+#include "store/store.h"
+
+namespace vm {
+
+namespace {
+
+// Its name is no packet's and matches none of the patterns Work is searched with.
+const char* const kNoteName = "unpacked.vm";
+
+// A file as a size and a time to the nanosecond; "-" for none.
+std::string Stamp(const fs::path& file) {
+    struct stat st {};
+    if (file.empty() || ::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return "-";
+    return std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
+           std::to_string(st.st_mtim.tv_nsec);
+}
+
+struct Note {
+    std::string packetFile;
+    std::string bbsId;
+    fs::path archive;
+    std::string archiveStamp;
+    std::string statusStamp;  // the status file as the archive holds it
+};
+
+fs::path NotePath(const AppContext& ctx) { return ctx.folder.Work() / kNoteName; }
+
+fs::path StatusFileOf(const AppContext& ctx, const std::string& packetFile) {
+    const std::string base = packetFile.substr(0, packetFile.find('.'));
+    return FindNoCase(ctx.folder.Work(), base + ".Exp").value_or(fs::path());
+}
+
+std::optional<Note> ReadNote(const AppContext& ctx) {
+    const auto bytes = ReadFileRange(NotePath(ctx), 0, 8192);
+    if (!bytes) return std::nullopt;
+    std::istringstream in(*bytes);
+    Note note;
+    std::string archive;
+    if (!std::getline(in, note.packetFile) || !std::getline(in, note.bbsId) ||
+        !std::getline(in, archive) || !std::getline(in, note.archiveStamp) ||
+        !std::getline(in, note.statusStamp) || !IsPlainName(note.packetFile) || archive.empty())
+        return std::nullopt;
+    note.archive = archive;
+    return note;
+}
+
+void WriteNote(const AppContext& ctx, const Note& note) {
+    // A note that cannot be written only loses the crash safety it stands for.
+    WriteFileAtomically(NotePath(ctx), note.packetFile + "\n" + note.bbsId + "\n" +
+                                           note.archive.string() + "\n" + note.archiveStamp +
+                                           "\n" + note.statusStamp + "\n");
+}
+
+}  // namespace
+
+void NoteUnpackedPacket(AppContext& ctx, const std::string& bbsId, const std::string& packetFile,
+                        const fs::path& archive) {
+    if (!IsPlainName(packetFile) || archive.empty()) return;
+    WriteNote(ctx, {packetFile, bbsId, archive, Stamp(archive), Stamp(StatusFileOf(ctx, packetFile))});
+}
+
+void NoteMarksStored(AppContext& ctx, const fs::path& archive) {
+    auto note = ReadNote(ctx);
+    if (!note) return;
+    note->archive = archive;
+    note->archiveStamp = Stamp(archive);
+    note->statusStamp = Stamp(StatusFileOf(ctx, note->packetFile));
+    WriteNote(ctx, *note);
+}
+
+bool PacketFileReplaced(AppContext& ctx, const std::string& packetFile, const fs::path& archive) {
+    const auto note = ReadNote(ctx);
+    if (!note || !EqualsNoCase(note->packetFile, packetFile)) return false;
+    return Stamp(archive) != note->archiveStamp && IsReadableArchive(archive);
+}
+
+void KeepMarksLeftInWork(AppContext& ctx) {
+    const auto note = ReadNote(ctx);
+    if (!note) return;
+    const fs::path status = StatusFileOf(ctx, note->packetFile);
+    if (status.empty() || Stamp(status) == note->statusStamp) return;  // nothing unstored
+    if (Stamp(note->archive) != note->archiveStamp) {
+        std::error_code ec;
+        const bool deleted = !fs::exists(note->archive, ec) &&
+                             fs::is_directory(note->archive.parent_path(), ec);
+        if (deleted || IsReadableArchive(note->archive)) return;
+    }
+    const fs::path kept = KeptMarksFile(ctx.folder, note->packetFile);
+    if (kept.empty() || !CreateFolder(ctx.folder.Data()) || !CopyFileAtomically(status, kept)) {
+        ctx.prompts.Message("The message marks left in " + ctx.folder.Work().string() +
+                                " for the packet " + note->packetFile + " cannot be kept in " +
+                                ctx.folder.Data().string() + ". They are lost.",
+                            "Velmorinth", Icon::Exclamation);
+        return;
+    }
+    // Kept once is enough: emptying Work twice must not copy them again.
+    Note stored = *note;
+    stored.statusStamp = Stamp(status);
+    WriteNote(ctx, stored);
+}
+
+}  // namespace vm
