@@ -27,6 +27,8 @@ class QtPrompts : public vm::Prompts {
     // answer that changes nothing (No, Cancel), messages and file choosers are skipped.
     void SetUnattended(bool unattended) { unattended_ = unattended; }
     bool Unattended() const { return unattended_; }
+    // The file the save chooser gave last ("" before any).
+    const QString& LastSaved() const { return lastSaved_; }
 
     vm::Answer AskYesNo(const std::string& text, const std::string& title, vm::Icon icon,
                         bool defaultNo) override;

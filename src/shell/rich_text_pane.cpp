@@ -58,6 +58,8 @@ void RichTextPane::Load(Fill fill) {
     QTextCursor cursor(doc);
     fill(cursor);
     doc->setUndoRedoEnabled(true);
+    // The text wraps wider than the pane, which gives it a scroll bar; an empty pane has none.
+    setHorizontalScrollBarPolicy(doc->isEmpty() ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     setTextCursor(QTextCursor(doc));
     loading_ = false;
 }
