@@ -54,12 +54,17 @@ void SingleInstance::Listen(QObject* owner, std::function<void(const QString&)> 
     // A socket left by a program that died would refuse the name.
     QLocalServer::removeServer(serverName_);
     if (!server_->listen(serverName_)) return;
-    QObject::connect(server_, &QLocalServer::newConnection, owner, [this, open] {
+    QObject::connect(server_, &QLocalServer::newConnection, owner, [this, owner, open] {
         while (QLocalSocket* socket = server_->nextPendingConnection()) {
             QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, open] {
-                while (socket->canReadLine())
-                    open(QString::fromUtf8(socket->readLine()).chopped(1));
+            // Opening a packet runs pending events, in which the socket may go: the paths
+            // are taken off it first and opened from the event loop.
+            QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, owner, open] {
+                while (socket->canReadLine()) {
+                    const QString path = QString::fromUtf8(socket->readLine()).chopped(1);
+                    QMetaObject::invokeMethod(
+                        owner, [open, path] { open(path); }, Qt::QueuedConnection);
+                }
             });
         }
     });
