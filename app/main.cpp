@@ -1,7 +1,11 @@
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
+#include <cstdio>
+#include <cstring>
 
+#include "instance.h"
 #include "shell/key_state.h"
 #include "shell/main_window.h"
 #include "store/store.h"
@@ -10,16 +14,49 @@
 #include "x11_lock_mask.h"
 #endif
 
+namespace {
+
+const char* const kVersion = "0.91";
+
+// Answered before any window system is needed, so they work on a plain terminal.
+bool AnsweredOnTerminal(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--version") || !std::strcmp(argv[i], "-v")) {
+            std::printf("Velmorinth %s\n", kVersion);
+            return true;
+        }
+        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
+            std::printf(
+                "Usage: velmorinth [PACKET]\n"
+                "An offline reader for Blue Wave mail packets of FidoNet BBSes.\n\n"
+                "  PACKET         a mail packet to open (MYBBS.MO1, ...): its BBS is added when\n"
+                "                 it is new; a program already running opens it instead\n"
+                "  -h, --help     show this help and end\n"
+                "  -v, --version  show the version and end\n");
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (AnsweredOnTerminal(argc, argv)) return 0;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmorinth"));
-    QApplication::setApplicationVersion(QStringLiteral("0.91"));
+    QApplication::setApplicationVersion(QString::fromLatin1(kVersion));
     // Lets the desktop match the windows to the installed launcher and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("velmorinth"));
 #ifdef VELMORINTH_X11_LOCKS
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
         vm::shell::SetLockMaskReader(&ReadX11LockMask);
 #endif
+
+    QString packet;
+    const QStringList args = QApplication::arguments();
+    for (int i = 1; i < args.size(); ++i)
+        if (!args[i].startsWith(QLatin1Char('-'))) packet = QFileInfo(args[i]).absoluteFilePath();
 
     // The user's data folder unless the program's own folder holds its settings (portable use).
     const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
@@ -28,8 +65,18 @@ int main(int argc, char** argv) {
         vm::ChooseProgramFolder(QFile::encodeName(QApplication::applicationDirPath()).toStdString(),
                                 QFile::encodeName(dataFolder).toStdString());
 
+    // Two programs on one folder would empty Out and Work under each other.
+    SingleInstance instance(QFile::decodeName(QByteArray::fromStdString(folder.string())));
+    if (!instance.Acquire()) {
+        const bool handed = instance.HandOver(packet);
+        if (packet.isEmpty() || !handed) std::fprintf(stderr, "Velmorinth is already running\n");
+        return handed || packet.isEmpty() ? 0 : 1;
+    }
+
     vm::shell::MainWindow main(folder);
-    CloseOnTermination(&main);
+    CloseOnTermination(&main, [&main] { main.Terminate(); });
+    instance.Listen(&main, [&main](const QString& path) { main.OpenPacketPath(path); });
     main.Start();
+    if (!packet.isEmpty()) main.OpenPacketPath(packet);
     return app.exec();
 }

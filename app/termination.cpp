@@ -1,11 +1,11 @@
 #include "termination.h"
 
-#include <QSocketNotifier>
-#include <QWidget>
-
-#include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <QObject>
+#include <QSocketNotifier>
+#include <csignal>
 
 namespace {
 
@@ -19,15 +19,15 @@ void OnSignal(int) {
 
 }  // namespace
 
-void CloseOnTermination(QWidget* window) {
+void CloseOnTermination(QObject* owner, std::function<void()> terminate) {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) return;
-    auto* notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, window);
-    QObject::connect(notifier, &QSocketNotifier::activated, window, [window, notifier] {
-        char byte;
-        [[maybe_unused]] const auto got = ::read(signalPipe[1], &byte, 1);
-        notifier->setEnabled(false);  // one closing is enough; a second signal waits for it
-        window->close();
-    });
+    auto* notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, owner);
+    QObject::connect(notifier, &QSocketNotifier::activated, owner,
+                     [terminate = std::move(terminate)] {
+                         char byte;
+                         [[maybe_unused]] const auto got = ::read(signalPipe[1], &byte, 1);
+                         terminate();
+                     });
     struct sigaction action {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);

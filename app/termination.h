@@ -2,7 +2,11 @@
 // terminal), so the closing work runs: marks into the packet, the outbox packed, the settings.
 #pragma once
 
-class QWidget;
+#include <functional>
 
-// From now on SIGTERM, SIGINT and SIGHUP close `window` from the event loop.
-void CloseOnTermination(QWidget* window);
+class QObject;
+
+// From now on every SIGTERM, SIGINT and SIGHUP runs `terminate` from the event loop (owned by
+// `owner`), a second one as well as the first: one that came while a dialog was open must not
+// be lost.
+void CloseOnTermination(QObject* owner, std::function<void()> terminate);

@@ -6,11 +6,15 @@
 #include <QApplication>
 #include <QTreeView>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <string>
 
 #include "navigation/tree.h"
+#include "reading/rtf_document.h"
 #include "shell/browser_view.h"
 #include "shell/main_window.h"
+#include "shell/rich_text_pane.h"
 #include "summary.h"
 #include "worlds.h"
 
@@ -82,6 +86,73 @@ void BM_ClickOn20000MessageArea(benchmark::State& state) {
 }
 BENCHMARK(BM_ClickOn20000MessageArea)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
+// The message pane `messaggio` given a 10 MB message: 145,000 lines, or one line of 10 MB;
+// in the plain view (0) or the extended view's document (1).
+std::string TenMegabytes(bool oneLine) {
+    std::string text;
+    text.reserve(10'000'000);
+    if (oneLine) {
+        while (text.size() < 10'000'000) text += "word ";
+    } else {
+        while (text.size() < 10'000'000)
+            text += "> A quoted line of a long message, 68 bytes each, as doors write.\n";
+    }
+    return text;
+}
+
+struct PaneWindow {
+    vm::shell::RichTextPane pane{QStringLiteral("messaggio"), "WINDOWS-1252"};
+    PaneWindow() {
+        pane.resize(1000, 500);
+        pane.show();
+        QApplication::processEvents();
+    }
+    void Show(const std::string& body, bool extended) {
+        if (extended)
+            pane.SetRtf(vm::MessageDocument("Courier New", 20, body));
+        else
+            pane.SetPlainText(body);
+        pane.viewport()->repaint();
+        QApplication::processEvents();
+    }
+};
+
+void BM_MessaggioShows10Mb(benchmark::State& state) {
+    PaneWindow w;
+    const std::string body = TenMegabytes(state.range(0) == 1);
+    for (auto _ : state) {
+        w.Show(body, state.range(1) == 1);
+        state.PauseTiming();
+        w.pane.Clear();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_MessaggioShows10Mb)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+long StatusKb(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+    return -1;
+}
+
+// Peak memory above rest while the pane shows the message, in MB: the kernel's high-water
+// mark is reset to the present size first.
+double PeakShowingMb(bool oneLine, bool extended) {
+    PaneWindow w;
+    const std::string body = TenMegabytes(oneLine);
+    { std::ofstream("/proc/self/clear_refs") << "5"; }
+    const long rest = StatusKb("VmRSS");
+    w.Show(body, extended);
+    const long peak = StatusKb("VmHWM");
+    return rest < 0 || peak < 0 ? -1 : static_cast<double>(peak - rest) / 1024.0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,5 +167,20 @@ int main(int argc, char** argv) {
     GoalTable goals(reporter);
     goals.Time("Lista showing the 20,000 rows", "BM_ListaShows20000Rows", 50);
     goals.Info("Click on the area in the window (listing and views)", "BM_ClickOn20000MessageArea");
+    const char* shapes[2] = {"145,000 lines", "one line"};
+    const char* views[2] = {"plain", "extended"};
+    for (int oneLine = 0; oneLine < 2; ++oneLine)
+        for (int extended = 0; extended < 2; ++extended) {
+            const std::string what =
+                std::string("10 MB message, ") + shapes[oneLine] + ", " + views[extended] + " view";
+            goals.Time(
+                what + ", shown",
+                "BM_MessaggioShows10Mb/" + std::to_string(oneLine) + "/" + std::to_string(extended),
+                500);
+            const double mb = PeakShowingMb(oneLine == 1, extended == 1);
+            char figure[64];
+            std::snprintf(figure, sizeof figure, "%.1f MB peak above rest", mb);
+            goals.Value(what + ", memory", figure, "< 64 MB", mb >= 0 && mb < 64);
+        }
     return goals.Print() == 0 ? 0 : 1;
 }

@@ -67,11 +67,13 @@ BrowserView::BrowserView(const char* codePage, QWidget* parent) : QWidget(parent
     packets_ = new QTreeView(this);
     packets_->setObjectName(QStringLiteral("Packets"));
     packets_->setHeaderHidden(true);
+    packets_->setAccessibleName(QStringLiteral("All Folders"));
     packets_->setSelectionMode(QAbstractItemView::SingleSelection);
     packets_->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
     lista_ = new QTreeView(this);
     lista_->setObjectName(QStringLiteral("Lista"));
+    lista_->setAccessibleName(QStringLiteral("Contents"));
     lista_->setRootIsDecorated(false);
     lista_->setItemsExpandable(false);
     lista_->setUniformRowHeights(true);
@@ -82,15 +84,20 @@ BrowserView::BrowserView(const char* codePage, QWidget* parent) : QWidget(parent
     lista_->setSortingEnabled(false);  // the core sorts, once per header click
     lista_->header()->setSectionsClickable(true);
     lista_->header()->setSortIndicatorShown(false);
-    lista_->header()->setStretchLastSection(false);
+    // The last column takes what the others leave of the width.
+    lista_->header()->setStretchLastSection(true);
     lista_->setContextMenuPolicy(Qt::CustomContextMenu);
 
     info_ = new RichTextPane(QStringLiteral("Info"), codePage, this);
     messaggio_ = new RichTextPane(QStringLiteral("messaggio"), codePage, this);
     messaggio_->setContextMenuPolicy(Qt::CustomContextMenu);
+    info_->setAccessibleName(QStringLiteral("Extra Information"));
+    messaggio_->setAccessibleName(QStringLiteral("Message Text"));
 
     spartiOr_ = new SplitterBar(QStringLiteral("SpartiOR"), true, this);
     spartiVer_ = new SplitterBar(QStringLiteral("SpartiVER"), false, this);
+    spartiOr_->setAccessibleName(QStringLiteral("Splitter between folders and contents"));
+    spartiVer_->setAccessibleName(QStringLiteral("Splitter above the message"));
     const QWidget* panes[4] = {packets_, lista_, info_, messaggio_};
     for (int i = 0; i < 4; ++i) paneFocus_[i] = panes[i]->focusPolicy();
     // The edit mode switches the pane's read-only state; its margin and the tab order follow.
@@ -117,6 +124,14 @@ void BrowserView::Relayout() {
 
 void BrowserView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    // Once on screen the splitters keep their share of the window through a resize or a
+    // maximise; before that the size is still being settled and the stored positions stand.
+    const QSize old = event->oldSize();
+    if (isVisible() && settled_ && old.width() > 0 && old.height() > 0) {
+        geometry_.spartiOr.left *= double(width()) / old.width();
+        geometry_.spartiVer.top *= double(height()) / old.height();
+    }
+    if (isVisible()) settled_ = true;
     Relayout();
 }
 

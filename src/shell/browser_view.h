@@ -82,6 +82,7 @@ class BrowserView : public QWidget {
     SplitterBar* spartiOr_;
     SplitterBar* spartiVer_;
     Qt::FocusPolicy paneFocus_[4];
+    bool settled_ = false;  // shown at its first size: later resizes scale the splitters
 };
 
 }  // namespace vm::shell

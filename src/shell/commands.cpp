@@ -1,6 +1,10 @@
 // Which operation each menu item, toolbar button and popup item runs.
+#include <QFile>
 #include <QMetaObject>
 #include <QTreeView>
+#include <filesystem>
+#include <map>
+#include <optional>
 
 #include "model/command_surface.h"
 #include "navigation/add_bbs.h"
@@ -24,11 +28,43 @@
 #include "shell/options_dialog.h"
 #include "shell/search_dialog.h"
 #include "shell/qt_line_printer.h"
+#include "shell/qt_ports.h"
 #include "shell/signature_dialog.h"
-#include "shell/toolbar.h"
 #include "shell/tagline_dialogs.h"
+#include "shell/toolbar.h"
+#include "store/files.h"
+#include "store/store.h"
 
 namespace vm::shell {
+
+namespace {
+
+// What a command left on disk, to tell whether it wrote the file.
+using FileStamp = std::optional<std::pair<std::uintmax_t, std::filesystem::file_time_type>>;
+
+FileStamp Stamp(const std::filesystem::path& file) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    if (ec) return std::nullopt;
+    const auto time = std::filesystem::last_write_time(file, ec);
+    if (ec) return std::nullopt;
+    return std::make_pair(size, time);
+}
+
+std::map<std::string, FileStamp> Descriptors(const vm::ProgramFolder& folder) {
+    std::map<std::string, FileStamp> out;
+    for (const auto& name : vm::ListFiles(folder.Data(), "*.dir"))
+        out[name.substr(0, name.find('.'))] = Stamp(folder.Data() / name);
+    return out;
+}
+
+std::filesystem::path ReplyPacketOf(const vm::ProgramFolder& folder, const std::string& id) {
+    const std::string downloads = id.empty() ? std::string() : vm::ReadBbsFolder(folder, id);
+    return downloads.empty() ? std::filesystem::path()
+                             : std::filesystem::path(downloads) / (id + ".new");
+}
+
+}  // namespace
 
 void MainWindow::BindCommands() {
     vm::AppContext& ctx = *ctx_;
@@ -38,8 +74,20 @@ void MainWindow::BindCommands() {
     // Leaves the command first: the closing sequence must not run inside another command.
     c["FILE2"] = [this] { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); };
 
-    c["MSG10"] = [this, &ctx] { RunPrint(ctx, this); };
-    c["MSG11"] = [&ctx] { vm::SaveListItem(ctx); };
+    c["MSG10"] = [this, &ctx] {
+        if (const int lines = RunPrint(ctx, this); lines > 0)
+            Report("Printed " + std::to_string(lines) + " lines.");
+    };
+    c["MSG11"] = [this, &ctx] {
+        const QString before = ownPrompts_ ? ownPrompts_->LastSaved() : QString();
+        const auto stampBefore = Stamp(QFile::encodeName(before).toStdString());
+        vm::SaveListItem(ctx);
+        const QString chosen = ownPrompts_ ? ownPrompts_->LastSaved() : QString();
+        const std::string path = QFile::encodeName(chosen).toStdString();
+        const auto stamp = Stamp(path);
+        if (!chosen.isEmpty() && stamp && (chosen != before || stamp != stampBefore))
+            Report("Saved to " + path);
+    };
     c["EDIT1"] = [&ctx] { vm::EditUndo(ctx); };
     c["EDIT2"] = [&ctx] { vm::EditCut(ctx); };
     c["EDIT3"] = [&ctx] { vm::EditCopy(ctx); };
@@ -47,9 +95,25 @@ void MainWindow::BindCommands() {
     c["EDIT5"] = [&ctx] { vm::EditClear(ctx); };
     c["EDIT6"] = [&ctx] { vm::EditSelectAll(ctx); };
 
-    c["BBS1"] = [&ctx] { vm::AddBbs(ctx); };
+    c["BBS1"] = [this, &ctx] {
+        const auto before = Descriptors(folder_);
+        vm::AddBbs(ctx);
+        for (const auto& [id, stamp] : Descriptors(folder_)) {
+            auto it = before.find(id);
+            if (it == before.end())
+                Report("BBS " + id + " added.");
+            else if (it->second != stamp)
+                Report("BBS " + id + " registered again.");
+        }
+    };
     c["BBS3"] = [&ctx] { vm::RemoveBbs(ctx); };
-    c["BBS4"] = [&ctx] { vm::BuildReplyPacket(ctx); };
+    c["BBS4"] = [this, &ctx] {
+        const auto packet = ReplyPacketOf(folder_, browser_.CurrentBbsId());
+        const auto before = Stamp(packet);
+        if (vm::BuildReplyPacket(ctx) && !packet.empty() && Stamp(packet) &&
+            Stamp(packet) != before)
+            Report("Reply packet written: " + packet.string());
+    };
     c["BBS5"] = [&ctx] { vm::ToggleAreaSubscription(ctx); };
     c["BBS6"] = [&ctx] { vm::ResetAreaSubscription(ctx); };
     // "&File Request" offers its three items and does nothing with them.
@@ -61,7 +125,9 @@ void MainWindow::BindCommands() {
     c["MSG13"] = [this, &ctx] { RunComposeCommand(ctx, this, vm::ComposeMode::EditReplyHeader); };
     c["MSG3"] = [&ctx] { vm::DeleteWaitingMessage(ctx); };
     c["MSG9"] = [&ctx] { vm::ToggleBodyEditing(ctx); };
-    c["MSG12"] = [&ctx] { vm::SaveEditedReply(ctx); };
+    c["MSG12"] = [this, &ctx] {
+        if (vm::SaveEditedReply(ctx)) Report("Reply " + browser_.curMsg + " saved.");
+    };
     c["MSG5"] = [&ctx] { vm::MarkSelectedMessage(ctx, vm::MarkCode::Read); };
     c["msg6"] = [&ctx] { vm::MarkSelectedMessage(ctx, vm::MarkCode::Unread); };
     c["msg7"] = [&ctx] { vm::MarkSelectedMessage(ctx, vm::MarkCode::Replied); };

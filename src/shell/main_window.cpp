@@ -4,6 +4,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -11,8 +16,10 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QMimeData>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <cmath>
@@ -21,12 +28,15 @@
 #include "model/command_surface.h"
 #include "model/popup_rules.h"
 #include "navigation/listings.h"
+#include "navigation/open_packet_file.h"
 #include "navigation/tree.h"
 #include "reading/viewer.h"
+#include "replies/outbox_editing.h"
 #include "replies/reply_packet.h"
 #include "settings/settings.h"
 #include "shell/browser_view.h"
 #include "shell/filter_box.h"
+#include "shell/fonts.h"
 #include "shell/icons.h"
 #include "shell/key_state.h"
 #include "shell/layout.h"
@@ -58,6 +68,7 @@ MainWindow::MainWindow(const std::filesystem::path& programFolder, vm::Prompts* 
     setWindowTitle(QStringLiteral("Velmorinth"));
     EnsureBundledPictures();
     setWindowIcon(QIcon(QStringLiteral(":/icons/velmorinth.png")));
+    setAcceptDrops(true);
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -72,6 +83,12 @@ MainWindow::MainWindow(const std::filesystem::path& programFolder, vm::Prompts* 
 
     if (!prompts) {
         ownPrompts_ = std::make_unique<QtPrompts>(this, [this] { SyncViews(); });
+        ownPrompts_->SetStartFolder([this] {
+            const std::string id = browser_.CurrentBbsId();
+            return id.empty() ? QString()
+                              : QFile::decodeName(
+                                    QByteArray::fromStdString(vm::ReadBbsFolder(folder_, id)));
+        });
         prompts = ownPrompts_.get();
     }
     prompts_ = prompts;
@@ -102,6 +119,13 @@ MainWindow::MainWindow(const std::filesystem::path& programFolder, vm::Prompts* 
     connect(browserView_, &BrowserView::laidOut, this,
             [this] { status_->Place(browserView_->Geometry(), browserView_->Px()); });
 
+    watcher_ = new QFileSystemWatcher(this);
+    auto* relist = new QTimer(this);
+    relist->setSingleShot(true);
+    relist->setInterval(300);  // a download grows the folder in steps: list it once it rests
+    connect(watcher_, &QFileSystemWatcher::directoryChanged, relist, qOverload<>(&QTimer::start));
+    connect(relist, &QTimer::timeout, this, &MainWindow::RelistPackets);
+
     treeModel_ = new TreeModel(browser_.tree, ctx_->codePage, this);
     listModel_ = new ListModel(browser_.list, ctx_->codePage, this);
     BindCommands();
@@ -129,9 +153,7 @@ void MainWindow::WireViews() {
                 if (syncing_ || !current.isValid()) return;
                 const std::string key = treeModel_->KeyOf(current);
                 justOpenedKey_ = key;
-                Queue([this, key] {
-                    if (browser_.tree.Find(key)) vm::OpenNode(*ctx_, key);
-                });
+                Queue([this, key] { OpenNodeExpandingPacket(key); });
             });
     // A click on the node already selected opens it again.
     connect(packets, &QTreeView::clicked, this, [this](const QModelIndex& index) {
@@ -141,9 +163,7 @@ void MainWindow::WireViews() {
             justOpenedKey_.clear();
             return;
         }
-        Queue([this, key] {
-            if (browser_.tree.Find(key)) vm::OpenNode(*ctx_, key);
-        });
+        Queue([this, key] { OpenNodeExpandingPacket(key); });
     });
     connect(packets, &QTreeView::expanded, this,
             [this](const QModelIndex& index) { treeModel_->SetExpanded(index, true); });
@@ -180,8 +200,12 @@ void MainWindow::WireViews() {
     });
     connect(lista, &QTreeView::doubleClicked, this,
             [this] { Queue([this] { vm::OpenListItem(*ctx_); }); });
-    connect(lista->header(), &QHeaderView::sectionClicked, this,
-            [this](int column) { Queue([this, column] { vm::SortListByColumn(*ctx_, column); }); });
+    connect(lista->header(), &QHeaderView::sectionClicked, this, [this](int column) {
+        Queue([this, column] {
+            vm::SortListByColumn(*ctx_, column);
+            userSorted_ = true;
+        });
+    });
     connect(lista, &QWidget::customContextMenuRequested, this, &MainWindow::ShowListaPopup);
     lista->installEventFilter(this);
     lista->viewport()->installEventFilter(this);
@@ -251,7 +275,132 @@ void MainWindow::Start() {
     // before the root is opened.
     ShowAsSaved();
     QApplication::processEvents();
+    FitOnScreen();
+    // A window manager puts its frame round the window a moment after it shows.
+    QTimer::singleShot(300, this, &MainWindow::FitOnScreen);
     Run([this] { vm::StartBrowser(*ctx_); });
+}
+
+void MainWindow::FitOnScreen() {
+    if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) return;
+    const QScreen* s = screen();
+    if (!s) return;
+    const QRect avail = s->availableGeometry();
+    const QRect frame = frameGeometry();
+    const int frameWidth = frame.width() - width();
+    const int frameHeight = frame.height() - height();
+    const int w = std::min(width(), avail.width() - frameWidth);
+    const int h = std::min(height(), avail.height() - frameHeight);
+    if (w != width() || h != height()) resize(std::max(1, w), std::max(1, h));
+    const int fw = w + frameWidth;
+    const int fh = h + frameHeight;
+    const int left =
+        std::clamp(frame.x(), avail.left(), std::max(avail.left(), avail.right() + 1 - fw));
+    const int top =
+        std::clamp(frame.y(), avail.top(), std::max(avail.top(), avail.bottom() + 1 - fh));
+    if (left != frame.x() || top != frame.y()) move(left, top);
+}
+
+void MainWindow::OpenNodeExpandingPacket(const std::string& key) {
+    const vm::TreeNode* node = browser_.tree.Find(key);
+    if (!node) return;
+    vm::OpenNode(*ctx_, key);
+    // Its areas come into sight.
+    if (const vm::TreeNode* opened = browser_.tree.Find(key);
+        opened && opened->kind == vm::NodeKind::Packet)
+        browser_.tree.Expand(key);
+}
+
+void MainWindow::RunWhenFree(std::function<void()> op) {
+    if (running_ || QApplication::activeModalWidget()) {
+        QTimer::singleShot(100, this, [this, op = std::move(op)]() mutable { RunWhenFree(op); });
+        return;
+    }
+    Run(op);
+}
+
+void MainWindow::OpenPacketPath(const QString& path) {
+    if (isMinimized()) showNormal();
+    raise();
+    activateWindow();
+    if (path.isEmpty()) return;
+    const std::string local = QFile::encodeName(QFileInfo(path).absoluteFilePath()).toStdString();
+    RunWhenFree([this, local] {
+        if (vm::OpenPacketFile(*ctx_, local)) Report("Opened " + local);
+    });
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    const QMimeData* data = event->mimeData();
+    if (data->hasUrls() && !data->urls().isEmpty() && data->urls().front().isLocalFile())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.isEmpty() || !urls.front().isLocalFile()) return;
+    event->acceptProposedAction();
+    OpenPacketPath(urls.front().toLocalFile());
+}
+
+void MainWindow::Terminate() {
+    terminating_ = true;
+    if (ownPrompts_) ownPrompts_->SetUnattended(true);
+    if (closed_) return;
+    while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible())
+            dialog->reject();
+    // The command that opened them ends first; the closing sequence runs after it.
+    if (running_) {
+        QTimer::singleShot(50, this, &MainWindow::Terminate);
+        return;
+    }
+    close();
+    QCoreApplication::quit();
+}
+
+void MainWindow::Report(const std::string& line) {
+    browser_.secondo = line;
+}
+
+void MainWindow::RecountUnread() {
+    const vm::TreeNode* node = browser_.tree.Selected();
+    if (!node || (node->kind != vm::NodeKind::Area && node->kind != vm::NodeKind::Personal)) return;
+    const std::string tail = " unread)";
+    const std::size_t open = browser_.primo.rfind(" (");
+    if (open == std::string::npos || browser_.primo.size() < tail.size() ||
+        browser_.primo.compare(browser_.primo.size() - tail.size(), tail.size(), tail) != 0)
+        return;
+    long unread = 0;
+    for (const auto& row : browser_.list.Rows()) unread += row.kind == vm::RowKind::UnreadMessage;
+    browser_.primo = browser_.primo.substr(0, open) + " (" + std::to_string(unread) + tail;
+}
+
+void MainWindow::WatchDownloadFolder() {
+    const vm::TreeNode* node = browser_.tree.Selected();
+    const std::string bbs = node && node->kind == vm::NodeKind::Bbs ? node->key : std::string();
+    if (bbs == watchedBbs_) return;
+    watchedBbs_ = bbs;
+    if (!watcher_->directories().isEmpty()) watcher_->removePaths(watcher_->directories());
+    if (bbs.empty()) return;
+    const std::string folder = vm::ReadBbsFolder(folder_, bbs);
+    if (!folder.empty()) watcher_->addPath(QFile::decodeName(QByteArray::fromStdString(folder)));
+}
+
+void MainWindow::RelistPackets() {
+    const std::string bbs = watchedBbs_;
+    if (bbs.empty() || closed_) return;
+    RunWhenFree([this, bbs] {
+        const vm::TreeNode* node = browser_.tree.Selected();
+        if (!node || node->key != bbs) return;
+        const vm::Row* selected = browser_.list.Selected();
+        const std::string selectedKey = selected ? selected->key : std::string();
+        vm::OpenNode(*ctx_, bbs);
+        const auto& rows = browser_.list.Rows();
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (!selectedKey.empty() && rows[i].key == selectedKey) browser_.list.selected = int(i);
+    });
 }
 
 void MainWindow::ShowAsSaved() {
@@ -289,10 +438,12 @@ void MainWindow::ApplyLoadedSettings() {
 }
 
 void MainWindow::ApplyPaneFonts() {
-    auto apply = [](QWidget* w, const vm::PaneFont& f) {
-        QFont font(QString::fromStdString(f.name));
-        if (f.size > 0) font.setPointSizeF(f.size);
+    // The window state names the font each pane really uses, so the Options dialog and the
+    // settings file show the desktop's font where the named one is missing.
+    auto apply = [](QWidget* w, vm::PaneFont& f) {
+        const QFont font = UsableFont(QString::fromStdString(f.name), f.size);
         w->setFont(font);
+        f.name = font.family().toStdString();
     };
     apply(browserView_->Packets(), window_.fontNav);
     apply(browserView_->Lista(), window_.fontCon);
@@ -350,6 +501,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         closed_ = true;
         running_ = true;
         try {
+            // Ended from outside while a reply was being edited: the edit is kept, not asked about.
+            if (terminating_ && browser_.replyModified && vm::EditMode(*ctx_))
+                vm::SaveEditedReply(*ctx_);
             vm::CloseBrowser(*ctx_);
         } catch (const std::exception& e) {
             QMessageBox::critical(this, QStringLiteral("Velmorinth"), QString::fromUtf8(e.what()));
@@ -372,6 +526,8 @@ void MainWindow::Run(const std::function<void()>& op) {
         QMessageBox::critical(this, QStringLiteral("Velmorinth"), QString::fromUtf8(e.what()));
     }
     running_ = false;
+    RecountUnread();
+    WatchDownloadFolder();
     SyncViews();
 }
 
@@ -471,6 +627,7 @@ void MainWindow::SyncList() {
             columns.push_back(c.title + '\x1f' + std::to_string(c.fraction));
         // A new listing gets its column widths as fractions of the list's present width.
         if (columns != lastColumns_ || browser_.contentsCaption != lastCaption_) {
+            userSorted_ = false;
             lastColumns_ = std::move(columns);
             lastCaption_ = browser_.contentsCaption;
             const int width = view->viewport()->width();
@@ -482,6 +639,12 @@ void MainWindow::SyncList() {
                                      std::max(1, static_cast<int>(cols[i].fraction * width)));
         }
     }
+    QHeaderView* header = view->header();
+    header->setSortIndicatorShown(userSorted_);
+    if (userSorted_)
+        header->setSortIndicator(browser_.list.sortColumn, browser_.list.sortAscending
+                                                               ? Qt::AscendingOrder
+                                                               : Qt::DescendingOrder);
     const int selected = browser_.list.selected;
     const QModelIndex want = selected >= 0 && selected < listModel_->rowCount()
                                  ? listModel_->index(selected, 0)

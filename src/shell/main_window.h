@@ -14,6 +14,7 @@
 #include "model/app_context.h"
 #include "shell/menus.h"
 
+class QFileSystemWatcher;
 class QMenu;
 
 namespace vm::shell {
@@ -49,14 +50,36 @@ class MainWindow : public QMainWindow {
     // Brings every widget up to the model.
     void SyncViews();
 
+    // Opens a packet file named from outside (command line, a second start, a drop): the
+    // window comes to the front and the packet opens once no command runs ("": only the front).
+    void OpenPacketPath(const QString& path);
+    // The program is ended from outside (a signal): open menus and dialogs are closed, the
+    // running command ends, then the closing sequence runs. Asked again, it goes on.
+    void Terminate();
+
   protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     void ShowAsSaved();
+    // Keeps the whole window, frame included, inside the screen's available area.
+    void FitOnScreen();
+    // A line in `Secondo` for commands that otherwise end without a word.
+    void Report(const std::string& line);
+    // The " (N unread)" of `Primo` recounted from the rows, after a message was read.
+    void RecountUnread();
+    // Watches the download folder of the BBS whose packets are listed: a new packet there
+    // shows up in the listing.
+    void WatchDownloadFolder();
+    void RelistPackets();
+    void OpenNodeExpandingPacket(const std::string& key);
+    // Runs once no command runs and no dialog is open.
+    void RunWhenFree(std::function<void()> op);
     void BindCommands();
     void WireViews();
     void ApplyLoadedSettings();
@@ -108,6 +131,10 @@ class MainWindow : public QMainWindow {
     bool syncing_ = false;       // the views are being set from the model: no user events
     std::string justOpenedKey_;  // the node a click has already opened through its selection
     int justShownRow_ = -1;      // likewise for the row of Lista
+    bool terminating_ = false;
+    QFileSystemWatcher* watcher_ = nullptr;
+    std::string watchedBbs_;
+    bool userSorted_ = false;  // the sort arrow shows once the user has sorted this listing
     std::vector<std::string> lastColumns_;
     std::string lastCaption_;
 };

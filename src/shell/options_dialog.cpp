@@ -19,6 +19,7 @@
 #include "formats/code_page.h"
 #include "model/command_surface.h"
 #include "reading/viewer.h"
+#include "shell/fonts.h"
 #include "shell/layout.h"
 #include "store/files.h"
 
@@ -49,8 +50,7 @@ std::vector<std::string> SignatureFiles(const vm::ProgramFolder& folder) {
 }  // namespace
 
 std::optional<vm::PaneFont> QtFontChooser::Choose(const vm::PaneFont& preset) {
-    QFont initial(QString::fromStdString(preset.name));
-    if (preset.size > 0) initial.setPointSizeF(preset.size);
+    const QFont initial = UsableFont(QString::fromStdString(preset.name), preset.size);
     bool ok = false;
     const QFont chosen = QFontDialog::getFont(&ok, initial, parent_, QStringLiteral("Font"));
     if (!ok) return std::nullopt;

@@ -91,19 +91,22 @@ void QtLinePrinter::End() {
 QPrinter& SharedPrinter() {
     if (!sharedPrinter) {
         sharedPrinter = new QPrinter(QPrinter::HighResolution);
+        // Printers cannot print to the paper's edge: text keeps clear of it.
+        sharedPrinter->setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
         // A QPrinter must go before the application that its print system belongs to.
         qAddPostRoutine(DeleteSharedPrinter);
     }
     return *sharedPrinter;
 }
 
-void RunPrint(vm::AppContext& ctx, QWidget* parent) {
+int RunPrint(vm::AppContext& ctx, QWidget* parent) {
     QtLinePrinter printer(SharedPrinter(), parent, QtLinePrinter::Dialog::Show, ctx.codePage);
     vm::PrintListItem(ctx, printer);
     printer.End();
     if (!printer.Ok())
         ctx.prompts.Message("The printer did not accept the print job: nothing more was printed.",
                             "Velmorinth", vm::Icon::Exclamation);
+    return printer.Ok() ? printer.LinesPrinted() : 0;
 }
 
 void RunPrintSetup(QWidget* parent) {

@@ -57,7 +57,8 @@ QPrinter& SharedPrinter();
 
 // "&Print": the selected item on the shared printer, after the print dialog. A printer that
 // refuses the job is reported to the user.
-void RunPrint(vm::AppContext& ctx, QWidget* parent);
+// The lines printed (0 when cancelled or refused).
+int RunPrint(vm::AppContext& ctx, QWidget* parent);
 // "P&rint Setup": the print dialog on the shared printer; nothing is printed, cancelling keeps
 // the printer as it was.
 void RunPrintSetup(QWidget* parent);

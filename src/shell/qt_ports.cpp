@@ -1,6 +1,7 @@
 #include "shell/qt_ports.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -61,8 +62,14 @@ QString ConvertFileFilter(const std::string& filter) {
 QtPrompts::QtPrompts(QWidget* parent, std::function<void()> beforeModal)
     : parent_(parent), beforeModal_(std::move(beforeModal)) {}
 
+QString QtPrompts::StartFolder() const {
+    const QString folder = startFolder_ ? startFolder_() : QString();
+    return !folder.isEmpty() && QDir(folder).exists() ? folder : QDir::homePath();
+}
+
 vm::Answer QtPrompts::AskYesNo(const std::string& text, const std::string& title, vm::Icon icon,
                                bool defaultNo) {
+    if (unattended_) return vm::Answer::No;
     if (beforeModal_) beforeModal_();
     QMessageBox box(BoxIcon(icon), Title(title), QString::fromStdString(text),
                     QMessageBox::Yes | QMessageBox::No, parent_);
@@ -72,6 +79,7 @@ vm::Answer QtPrompts::AskYesNo(const std::string& text, const std::string& title
 
 vm::Answer QtPrompts::AskYesNoCancel(const std::string& text, const std::string& title,
                                      vm::Icon icon) {
+    if (unattended_) return vm::Answer::Cancel;
     if (beforeModal_) beforeModal_();
     QMessageBox box(BoxIcon(icon), Title(title), QString::fromStdString(text),
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent_);
@@ -87,6 +95,7 @@ vm::Answer QtPrompts::AskYesNoCancel(const std::string& text, const std::string&
 }
 
 void QtPrompts::Message(const std::string& text, const std::string& title, vm::Icon icon) {
+    if (unattended_) return;
     if (beforeModal_) beforeModal_();
     QMessageBox box(BoxIcon(icon), Title(title), QString::fromStdString(text), QMessageBox::Ok,
                     parent_);
@@ -95,19 +104,24 @@ void QtPrompts::Message(const std::string& text, const std::string& title, vm::I
 
 std::optional<std::string> QtPrompts::OpenFile(const std::string& title,
                                                const std::string& filter) {
+    if (unattended_) return std::nullopt;
     if (beforeModal_) beforeModal_();
-    const QString path =
-        QFileDialog::getOpenFileName(parent_, Title(title), {}, ConvertFileFilter(filter));
+    const QString path = QFileDialog::getOpenFileName(parent_, Title(title), StartFolder(),
+                                                      ConvertFileFilter(filter));
     if (path.isEmpty()) return std::nullopt;
     return LocalPath(path);
 }
 
 std::optional<std::string> QtPrompts::SaveFile(const std::string& title, const std::string& filter,
                                                const std::string& defaultExtension) {
+    if (unattended_) return std::nullopt;
     if (beforeModal_) beforeModal_();
     // The save dialog offers the file chosen last time again.
-    QFileDialog dialog(parent_, Title(title), lastSaved_, ConvertFileFilter(filter));
+    QFileDialog dialog(parent_, Title(title), lastSaved_.isEmpty() ? StartFolder() : lastSaved_,
+                       ConvertFileFilter(filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // An existing file is the program's own question (append or replace), asked after this.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setFileMode(QFileDialog::AnyFile);
     if (!defaultExtension.empty())
         dialog.setDefaultSuffix(QString::fromStdString(defaultExtension));

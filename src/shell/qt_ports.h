@@ -19,6 +19,17 @@ class QtPrompts : public vm::Prompts {
     // `beforeModal` runs before every box opens, so the windows behind it show the present state.
     QtPrompts(QWidget* parent, std::function<void()> beforeModal);
 
+    // The folder the file choosers open in (the BBS's download folder, else the home folder).
+    void SetStartFolder(std::function<QString()> startFolder) {
+        startFolder_ = std::move(startFolder);
+    }
+    // While the program is being ended from outside nobody answers: every question gets the
+    // answer that changes nothing (No, Cancel), messages and file choosers are skipped.
+    void SetUnattended(bool unattended) { unattended_ = unattended; }
+    bool Unattended() const { return unattended_; }
+    // The file the save chooser gave last ("" before any).
+    const QString& LastSaved() const { return lastSaved_; }
+
     vm::Answer AskYesNo(const std::string& text, const std::string& title, vm::Icon icon,
                         bool defaultNo) override;
     vm::Answer AskYesNoCancel(const std::string& text, const std::string& title,
@@ -31,7 +42,11 @@ class QtPrompts : public vm::Prompts {
 
   private:
     QWidget* parent_;
+    QString StartFolder() const;
+
     std::function<void()> beforeModal_;
+    std::function<QString()> startFolder_;
+    bool unattended_ = false;
     QString lastSaved_;
 };
 

@@ -6,10 +6,12 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <algorithm>
+#include <string_view>
 
 #include "formats/code_page.h"
-#include "shell/text_codec.h"
 #include "reading/rtf_reader.h"
+#include "shell/text_codec.h"
 
 namespace vm::shell {
 
@@ -56,45 +58,163 @@ void RichTextPane::Load(Fill fill) {
     QTextCursor cursor(doc);
     fill(cursor);
     doc->setUndoRedoEnabled(true);
+    // The text wraps wider than the pane, which gives it a scroll bar; an empty pane has none.
+    setHorizontalScrollBarPolicy(doc->isEmpty() ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     setTextCursor(QTextCursor(doc));
     loading_ = false;
 }
 
+namespace {
+
+// Where the shown part of a plain text ends: after the line that reaches the line limit or, in
+// a longer line, at the character limit (not inside a UTF-8 sequence).
+std::size_t ShownEnd(const std::string& text) {
+    const std::size_t maxBytes = RichTextPane::kShownCharacters;
+    std::size_t lines = 0;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t lineEnd = text.find('\n', pos);
+        if (lineEnd == std::string::npos || lineEnd >= maxBytes) break;
+        pos = lineEnd + 1;
+        if (++lines >= static_cast<std::size_t>(RichTextPane::kShownLines)) return pos;
+    }
+    if (text.size() <= maxBytes) return text.size();
+    if (pos > 0) return pos;
+    std::size_t cut = maxBytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return cut;
+}
+
+}  // namespace
+
+void RichTextPane::AppendPartNote(QTextCursor& cursor, long long linesLeft) {
+    QTextCharFormat format;
+    QFont f = font();
+    f.setItalic(true);
+    format.setFont(f);
+    cursor.insertBlock();
+    cursor.insertBlock();
+    cursor.insertText(
+        QStringLiteral("[The message goes on for %1 more lines, too long to show here. "
+                       "Save or print it to have the whole text.]")
+            .arg(linesLeft),
+        format);
+}
+
 void RichTextPane::SetRtf(const std::string& rtf) {
+    FillRtf(rtf, true);
+}
+
+void RichTextPane::SetPlainText(const std::string& text) {
+    FillPlain(text, true);
+}
+
+void RichTextPane::FillRtf(const std::string& rtf, bool partAllowed) {
+    wholePlain_.clear();
+    wholeRtf_.clear();
     const vm::RtfDocument parsed = vm::ParseRtf(rtf);
     const QFont base = font();
+    auto formatOf = [&](const vm::RtfRun& run) {
+        QTextCharFormat format;
+        QFont f = base;
+        if (run.font >= 0 && static_cast<std::size_t>(run.font) < parsed.fonts.size() &&
+            !parsed.fonts[run.font].empty())
+            f.setFamilies({QString::fromStdString(parsed.fonts[run.font])});
+        if (run.halfPoints > 0) f.setPointSizeF(run.halfPoints / 2.0);
+        f.setBold(run.bold);
+        f.setItalic(run.italic);
+        format.setFont(f);
+        return format;
+    };
+    // The text goes in as few insertions as it has changes of format: one block at a time
+    // costs a layout step each.
     Load([&](QTextCursor& cursor) {
-        bool first = true;
-        for (const auto& paragraph : parsed.paragraphs) {
-            if (!first) cursor.insertBlock();
-            first = false;
-            for (const auto& run : paragraph.runs) {
-                QTextCharFormat format;
-                QFont f = base;
-                if (run.font >= 0 && static_cast<std::size_t>(run.font) < parsed.fonts.size() &&
-                    !parsed.fonts[run.font].empty())
-                    f.setFamilies({QString::fromStdString(parsed.fonts[run.font])});
-                if (run.halfPoints > 0) f.setPointSizeF(run.halfPoints / 2.0);
-                f.setBold(run.bold);
-                f.setItalic(run.italic);
-                format.setFont(f);
-                cursor.insertText(Decode(run.text, codePage_), format);
+        QString pending;
+        QTextCharFormat pendingFormat;
+        bool havePending = false;
+        long long shown = 0;
+        bool cut = false;
+        std::size_t p = 0;
+        for (; p < parsed.paragraphs.size(); ++p) {
+            if (partAllowed && (shown >= kShownCharacters || p >= std::size_t(kShownLines))) break;
+            if (p > 0) {
+                if (havePending)
+                    pending += QChar::ParagraphSeparator;
+                else
+                    cursor.insertBlock();
             }
+            for (const auto& run : parsed.paragraphs[p].runs) {
+                const QTextCharFormat format = formatOf(run);
+                if (havePending && format != pendingFormat) {
+                    cursor.insertText(pending, pendingFormat);
+                    pending.clear();
+                    havePending = false;
+                }
+                if (!havePending) {
+                    pendingFormat = format;
+                    havePending = true;
+                }
+                const long long room = kShownCharacters - shown;
+                if (partAllowed && static_cast<long long>(run.text.size()) > room) {
+                    // A line longer than a pane can hold: its first part shows.
+                    pending +=
+                        Decode(run.text.substr(0, std::size_t(std::max(0LL, room))), codePage_);
+                    cut = true;
+                    break;
+                }
+                pending += Decode(run.text, codePage_);
+                shown += static_cast<long long>(run.text.size());
+            }
+            if (cut) break;
+        }
+        if (havePending) cursor.insertText(pending, pendingFormat);
+        if (p < parsed.paragraphs.size()) {
+            wholeRtf_ = rtf;
+            AppendPartNote(cursor, static_cast<long long>(parsed.paragraphs.size() - p));
         }
     });
 }
 
-void RichTextPane::SetPlainText(const std::string& text) {
-    QString decoded = Decode(text, codePage_);
+void RichTextPane::FillPlain(const std::string& text, bool partAllowed) {
+    wholePlain_.clear();
+    wholeRtf_.clear();
+    const std::size_t end = partAllowed ? ShownEnd(text) : text.size();
+    QString decoded = Decode(end < text.size() ? text.substr(0, end) : text, codePage_);
     decoded.remove(QChar('\r'));
-    Load([&](QTextCursor& cursor) { cursor.insertText(decoded); });
+    Load([&](QTextCursor& cursor) {
+        cursor.insertText(decoded);
+        if (end < text.size()) {
+            wholePlain_ = text;
+            const auto rest = std::string_view(text).substr(end);
+            const long long lines =
+                std::count(rest.begin(), rest.end(), '\n') + (rest.back() == '\n' ? 0 : 1);
+            AppendPartNote(cursor, lines);
+        }
+    });
+}
+
+void RichTextPane::LoadWhole() {
+    if (!wholeRtf_.empty())
+        FillRtf(std::string(wholeRtf_), false);
+    else if (!wholePlain_.empty())
+        FillPlain(std::string(wholePlain_), false);
+}
+
+QString RichTextPane::WholePlain() const {
+    if (!wholeRtf_.empty()) return Decode(vm::ParseRtf(wholeRtf_).PlainText(), codePage_);
+    QString decoded = Decode(wholePlain_, codePage_);
+    decoded.remove(QChar('\r'));
+    return decoded;
 }
 
 std::string RichTextPane::PlainText() const {
-    return Encode(toPlainText(), codePage_);
+    return Encode(ShowsPart() ? WholePlain() : toPlainText(), codePage_);
 }
 
 std::string RichTextPane::Rtf() const {
+    if (!wholeRtf_.empty()) return wholeRtf_;
+    // The RTF of a plain text is written from the document: it must hold all of it.
+    if (ShowsPart()) const_cast<RichTextPane*>(this)->LoadWhole();
     std::vector<QString> fonts;
     auto fontIndex = [&fonts](const QString& family) {
         for (std::size_t i = 0; i < fonts.size(); ++i)
@@ -132,6 +252,8 @@ std::string RichTextPane::Rtf() const {
 }
 
 void RichTextPane::SetReadOnly(bool readOnly) {
+    // What is edited and saved must be the whole text, however long it takes to lay out.
+    if (!readOnly) LoadWhole();
     setReadOnly(readOnly);
 }
 
@@ -158,7 +280,7 @@ void RichTextPane::Copy() {
 }
 
 void RichTextPane::CopyAll() {
-    QApplication::clipboard()->setText(toPlainText());
+    QApplication::clipboard()->setText(ShowsPart() ? WholePlain() : toPlainText());
 }
 
 void RichTextPane::Paste() {
@@ -185,6 +307,8 @@ void RichTextPane::Select(std::size_t start, std::size_t length) {
 }
 
 void RichTextPane::Clear() {
+    wholePlain_.clear();
+    wholeRtf_.clear();
     Load([](QTextCursor&) {});
 }
 

@@ -34,6 +34,14 @@ class RichTextPane : public QTextEdit, public vm::TextPane {
     // Wraps the text at this width in pixels (the layout rule gives it).
     void SetWrapWidth(int pixels);
 
+    // What a pane shows of one text at most; the rest is left out with a note saying so, while
+    // the text handed back (PlainText, Rtf, Copy) stays whole. Laying out a document costs time
+    // and memory by its length: a 10 MB message took 20 s and 250 MB laid out in full.
+    static constexpr int kShownCharacters = 200'000;
+    static constexpr int kShownLines = 4'000;
+    // Whether the text shown is only the first part of what was loaded.
+    bool ShowsPart() const { return !wholePlain_.empty() || !wholeRtf_.empty(); }
+
   signals:
     // The user changed the text; loads by the program do not count.
     void userEdited();
@@ -42,9 +50,19 @@ class RichTextPane : public QTextEdit, public vm::TextPane {
     // Replaces the whole document without it counting as an edit or as a step to undo.
     template <typename Fill>
     void Load(Fill fill);
+    // `partAllowed`: a text past the limits shows in part.
+    void FillRtf(const std::string& rtf, bool partAllowed);
+    void FillPlain(const std::string& text, bool partAllowed);
+    // Loads the whole of the text last given, even past what is shown (before it is edited).
+    void LoadWhole();
+    void AppendPartNote(QTextCursor& cursor, long long linesLeft);
+    // The text given by SetPlainText or SetRtf while only a part of it shows.
+    QString WholePlain() const;
 
     const char* codePage_;
     bool loading_ = false;
+    std::string wholePlain_;  // set while a plain text shows in part
+    std::string wholeRtf_;    // set while an RTF document shows in part
 };
 
 }  // namespace vm::shell

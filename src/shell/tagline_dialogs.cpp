@@ -10,8 +10,8 @@
 #include <QVBoxLayout>
 
 #include "formats/code_page.h"
-#include "shell/text_codec.h"
 #include "shell/layout.h"
+#include "shell/text_codec.h"
 
 namespace vm::shell {
 

@@ -4,7 +4,6 @@
 
 #include <QPushButton>
 #include <QString>
-
 #include <string>
 
 #include "formats/code_page.h"

@@ -86,6 +86,63 @@ TEST(RichTextPane, CopyAllTakesTheWholeText) {
     EXPECT_EQ(QApplication::clipboard()->text(), "all of it");
 }
 
+// A message past what a pane can lay out shows its first part and a note; what the pane gives
+// back (copying, editing, saving the edit) is the whole text, and editing loads all of it.
+TEST(RichTextPane, LongTextsShowInPartAndComeBackWhole) {
+    std::string manyLines;
+    for (int i = 0; i < 145000; ++i) manyLines += "line " + std::to_string(i) + "\n";
+    const std::string oneLine(10'000'000, 'w');
+    const std::string shortText = "a short message\nof two lines\n";
+    auto rtfOf = [](const std::string& text) {
+        std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Courier New;}}\\plain\\f0\\fs20 ";
+        for (char c : text) rtf += c == '\n' ? std::string("\\par\n") : std::string(1, c);
+        return rtf + "}";
+    };
+    struct Case {
+        const char* what;
+        const std::string* text;
+        bool rtf;
+        bool part;
+        const char* note;
+    };
+    const Case cases[] = {
+        {"145,000 lines", &manyLines, false, true, "goes on for 141000 more lines"},
+        {"one 10 MB line", &oneLine, false, true, "goes on for 1 more lines"},
+        {"145,000 paragraphs", &manyLines, true, true, "goes on for 141001 more lines"},
+        {"a 10 MB paragraph", &oneLine, true, true, "goes on for 1 more lines"},
+        {"a short text", &shortText, false, false, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RichTextPane pane("messaggio", "WINDOWS-1252");
+        const auto start = std::chrono::steady_clock::now();
+        if (c.rtf)
+            pane.SetRtf(rtfOf(*c.text));
+        else
+            pane.SetPlainText(*c.text);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(pane.ShowsPart(), c.part);
+        const QString shown = pane.toPlainText();
+        if (c.part) {
+            EXPECT_LT(shown.size(), RichTextPane::kShownCharacters + 200);
+            EXPECT_LE(pane.document()->blockCount(), RichTextPane::kShownLines + 3);
+            EXPECT_TRUE(shown.contains(QString::fromLatin1(c.note)))
+                << shown.right(200).toStdString();
+            // The document is built in one pass: seconds when it was built block by block.
+            EXPECT_LT(took, std::chrono::seconds(2));
+        }
+        const std::string& whole = *c.text;
+        EXPECT_TRUE(pane.PlainText() == whole);
+        pane.CopyAll();
+        EXPECT_EQ(QApplication::clipboard()->text().size(), static_cast<qsizetype>(whole.size()));
+        if (c.part && !c.rtf && c.text == &manyLines) {
+            pane.SetReadOnly(false);
+            EXPECT_FALSE(pane.ShowsPart());
+            EXPECT_EQ(pane.toPlainText().size(), static_cast<qsizetype>(whole.size()));
+        }
+    }
+}
+
 TEST(KeyStates, LearnsFromTheMaskAndTheLockKeys) {
     struct Case {
         KeyStates before;

@@ -1,0 +1,105 @@
+// The window on today's desktops: it fits the screen, keeps its proportions, is ended from
+// outside even with a dialog open, and its file choosers start where the packets are.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+#include "shell/browser_view.h"
+#include "shell/main_window.h"
+#include "shell/qt_ports.h"
+#include "shell/rich_text_pane.h"
+#include "shell_fixture.h"
+#include "store/files.h"
+#include "support/fakes.h"
+
+namespace vm::shell {
+namespace {
+
+using vm::testing::FakePrompts;
+using vm::testing::TempFolder;
+
+TEST(WindowFit, FirstWindowFitsTheAvailableArea) {
+    TempFolder temp;  // no settings file
+    FakePrompts prompts;
+    MainWindow main(temp.Path(), &prompts);
+    main.Start();
+    testing::Settle();
+    const QRect avail = main.screen()->availableGeometry();
+    EXPECT_TRUE(avail.contains(main.frameGeometry()))
+        << main.frameGeometry().width() << "x" << main.frameGeometry().height() << " on "
+        << avail.width() << "x" << avail.height();
+}
+
+TEST(WindowFit, SplittersKeepTheirShareThroughAResize) {
+    TempFolder temp;
+    FakePrompts prompts;
+    MainWindow main(temp.Path(), &prompts);
+    main.Start();
+    main.resize(800, 600);
+    testing::Settle();
+    BrowserView* view = main.Browser();
+    const double hor = view->HorRazio() / view->width();
+    const double ver = view->VerRazio() / view->height();
+    main.resize(1000, 500);
+    testing::Settle();
+    EXPECT_NEAR(view->HorRazio() / view->width(), hor, 1e-6);
+    EXPECT_NEAR(view->VerRazio() / view->height(), ver, 1e-6);
+    // The contents list fills its width with its last column; an empty message pane has no
+    // scroll bar.
+    EXPECT_TRUE(view->Lista()->header()->stretchLastSection());
+    EXPECT_FALSE(view->Messaggio()->horizontalScrollBar()->isVisible());
+}
+
+// A signal while a dialog is open: the dialog closes, the command ends, the closing sequence
+// runs (the settings file is written) and the window closes.
+TEST(WindowFit, EndingFromOutsideClosesAnOpenDialog) {
+    TempFolder temp;
+    FakePrompts prompts;
+    bool dialogWasOpen = false;
+    {
+        MainWindow main(temp.Path(), &prompts);
+        main.Start();
+        QTimer::singleShot(200, &main, [&] {
+            dialogWasOpen = QApplication::activeModalWidget() != nullptr;
+            main.Terminate();
+        });
+        main.RunCommand("HELP2");  // the About dialog, modal until closed
+        for (int i = 0; i < 20 && main.isVisible(); ++i) {
+            testing::Settle();
+            QTest::qWait(20);
+        }
+        EXPECT_FALSE(main.isVisible());
+    }
+    EXPECT_TRUE(dialogWasOpen);
+    EXPECT_TRUE(vm::ReadWholeFile(temp.Path() / "Velmorinth.ini").has_value());
+}
+
+TEST(FileChoosers, StartInTheDownloadFolderAndLeaveTheReplaceQuestionToTheProgram) {
+    TempFolder temp;
+    QWidget parent;
+    QtPrompts prompts(&parent, nullptr);
+    prompts.SetStartFolder([&] { return QString::fromStdString(temp.Path().string()); });
+    bool confirms = true;
+    QString folder;
+    QTimer::singleShot(100, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        confirms = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+        folder = dialog->directory().absolutePath();
+        dialog->reject();
+    });
+    EXPECT_FALSE(prompts.SaveFile("Save", "Text (*.txt)|*.txt", "txt").has_value());
+    EXPECT_FALSE(confirms);
+    EXPECT_EQ(folder, QString::fromStdString(temp.Path().string()));
+}
+
+}  // namespace
+}  // namespace vm::shell
