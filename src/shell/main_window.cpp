@@ -100,8 +100,8 @@ MainWindow::MainWindow(const std::filesystem::path& programFolder, vm::Prompts* 
     connect(browserView_, &BrowserView::laidOut, this,
             [this] { status_->Place(browserView_->Geometry(), browserView_->Px()); });
 
-    treeModel_ = new TreeModel(browser_.tree, ctx_->codePage, this);
-    listModel_ = new ListModel(browser_.list, ctx_->codePage, this);
+    treeModel_ = new TreeModel(browser_.tree, &ctx_->codePage, this);
+    listModel_ = new ListModel(browser_.list, &ctx_->codePage, this);
     BindCommands();
     WireViews();
     vm::InitialCommandState(*ctx_);

@@ -60,6 +60,16 @@ void RichTextPane::Load(Fill fill) {
     loading_ = false;
 }
 
+void RichTextPane::SetCodePage(const char* codePage) {
+    codePage_ = codePage;
+}
+
+std::string RichTextPane::UnwritableCharacters() const {
+    std::string unwritable;
+    vm::EncodeText(toPlainText().toStdString(), codePage_, &unwritable);
+    return unwritable;
+}
+
 void RichTextPane::SetRtf(const std::string& rtf) {
     const vm::RtfDocument parsed = vm::ParseRtf(rtf);
     const QFont base = font();
