@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "formats/code_page.h"
 #include "reading/print_save.h"
 #include "reading/rtf_reader.h"
 #include "reading/viewer.h"
@@ -44,6 +45,14 @@ std::string Joined(const std::vector<std::string>& lines, const char* end) {
     for (const std::string& line : lines) out += line + end;
     return out;
 }
+
+class LinesPrinter : public LinePrinter {
+  public:
+    std::vector<std::string> lines;
+    bool Begin() override { return true; }
+    void PrintLine(const std::string& line) override { lines.push_back(line); }
+    void End() override {}
+};
 
 class DoorTextTest : public ReadingTest {
   protected:
@@ -100,6 +109,49 @@ TEST_F(DoorTextTest, SavedAndPrintedTextsAreTheirOwnLines) {
         ASSERT_NE(body, std::string::npos);
         EXPECT_EQ(text.substr(body + rule.size()),
                   Joined(messages[static_cast<std::size_t>(i)].lines, "\r\n"));
+
+        LinesPrinter printer;
+        PrintListItem(ctx, printer);
+        const auto& own = messages[static_cast<std::size_t>(i)].lines;
+        ASSERT_GT(printer.lines.size(), own.size());
+        EXPECT_EQ(std::vector<std::string>(printer.lines.end() - static_cast<long>(own.size()),
+                                           printer.lines.end()),
+                  own);
+        EXPECT_EQ(printer.lines[printer.lines.size() - own.size() - 1], std::string(79, '='));
+    }
+}
+
+// A text is decoded in the page its CHRS line names, else in the BBS's; the headers in Info
+// always in the BBS's. Saved files are UTF-8 whatever the page.
+TEST_F(DoorTextTest, EachTextIsShownAndSavedInItsOwnCodePage) {
+    spec = ParsePacketDescription(
+        "packet DOOR lineends cr nofinalend\narea 1 FIDO\n"
+        "msg\n| ^ACHRS: CP866 2\n| \\x86\\xe3\\xaa\n"
+        "msg\n| ^ACHARSET: UTF-8\n| \\xd0\\x96\\xd1\\x83\\xd0\\xba\n"
+        "msg\n| ^ACHRS: KLINGON 2\n| \\x86\\xe3\\xaa\n"
+        "msg\n| \\x86\\xe3\\xaa\n");
+    Unpack();
+    ListArea("1");
+    app.ctx.codePage = CanonicalCodePage("CP850");
+    const char* pages[] = {"CP866", "UTF-8", "CP850", "CP850"};
+    const std::string utf8Zhuk = "\xd0\x96\xd1\x83\xd0\xba";
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        Select(i);
+        ShowListItem(ctx);
+        EXPECT_EQ(app.messaggio.codePage, pages[i]);
+        EXPECT_EQ(app.info.codePage, "CP850");
+
+        const fs::path target = app.temp.Path() / ("page" + std::to_string(i) + ".txt");
+        app.prompts.files = {target.string()};
+        SaveListItem(ctx);
+        std::ifstream in(target, std::ios::binary);
+        std::stringstream saved;
+        saved << in.rdbuf();
+        const std::string text = saved.str();
+        const std::string expected =
+            i < 2 ? utf8Zhuk : DecodeText("\x86\xe3\xaa", "CP850");
+        EXPECT_EQ(text.substr(text.size() - expected.size() - 2), expected + "\r\n");
     }
 }
 
