@@ -15,7 +15,9 @@
 #include <fstream>
 #include <string>
 
+#include "formats/code_page.h"
 #include "model/command_surface.h"
+#include "model/keys.h"
 #include "navigation/listings.h"
 #include "navigation/tree.h"
 #include "navigation/read_on.h"
@@ -26,6 +28,7 @@
 #include "replies/reply_packet.h"
 #include "store/files.h"
 #include "summary.h"
+#include "support/packet_builder.h"
 #include "worlds.h"
 
 namespace {
@@ -123,6 +126,59 @@ void BM_ShowLongestMessage(benchmark::State& state) {
     AtAreaListing(w.app);
 }
 BENCHMARK(BM_ShowLongestMessage)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+// An 8 KB message in its own character set, as a Russian network's door writes it (lone CR
+// line ends, CHRS line): shown and decoded to Unicode run by run, as the message pane does.
+struct CodePageWorld {
+    TestApp app;
+    explicit CodePageWorld(bool utf8) {
+        // "Привет, мир! " in CP866 and in UTF-8.
+        const std::string cp866 = "\x8f\xe0\xa8\xa2\xa5\xe2, \xac\xa8\xe0! ";
+        const std::string utf = vm::DecodeText(cp866, "CP866");
+        std::string description = "packet BENCH lineends cr\narea 1 SU.GENERAL \"General\"\nmsg\n";
+        description += utf8 ? "| ^ACHRS: UTF-8 4\n" : "| ^ACHRS: CP866 2\n";
+        for (std::size_t bytes = 0; bytes < 8192;) {
+            std::string line = "| ";
+            for (int i = 0; i < 5; ++i) line += utf8 ? utf : cp866;
+            bytes += line.size() - 1;
+            description += line + "\n";
+        }
+        const auto spec = vm::testing::ParsePacketDescription(description);
+        vm::testing::WritePacketFiles(spec, app.folder.Work());
+        const auto files = vm::testing::BuildPacketFiles(spec);
+        app.browser.openPacketMarker = "BENCH.MO1";
+        app.browser.tree.Add("", "BENCH.MO1:1", "General", vm::NodeKind::Area);
+        app.browser.tree.selectedKey = "BENCH.MO1:1";
+        vm::MessageKey key;
+        key.area = "1";
+        key.position = 1;
+        key.textLength = static_cast<long>(files.dat.size());
+        app.browser.list.AddRow(
+            {vm::FormatMessageKey("0.1", key), "00001", {"A", "B", "C"}, vm::RowKind::ReadMessage, 4});
+        app.browser.list.selected = 0;
+    }
+};
+
+void BM_ShowMessageInItsCodePage(benchmark::State& state) {
+    CodePageWorld w(state.range(0) == 1);
+    std::size_t characters = 0;
+    for (auto _ : state) {
+        vm::ShowListItem(w.app.ctx);
+        characters = 0;
+        const vm::RtfDocument doc = vm::ParseRtf(w.app.messaggio.rtf);
+        for (const auto& paragraph : doc.paragraphs)
+            for (const auto& run : paragraph.runs)
+                characters += vm::DecodeText(run.text, w.app.messaggio.codePage.c_str()).size();
+        benchmark::DoNotOptimize(characters);
+    }
+    state.counters["utf8_bytes"] = static_cast<double>(characters);
+}
+BENCHMARK(BM_ShowMessageInItsCodePage)
+    ->ArgName("utf8")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(0.5);
 
 void BM_SaveStatusIntoPacket(benchmark::State& state) {
     auto& w = LargeWorld();
@@ -358,6 +414,10 @@ int main(int argc, char** argv) {
     goals.Time("Filter of the 20,000-row listing", "BM_FilterBigArea", 16);
     goals.Time("Next unread across areas", "BM_NextUnreadAcrossAreas", 20);
     goals.Time("Showing an 8 KB message (extended view)", "BM_ShowLongestMessage", 2);
+    goals.Time("Showing and decoding an 8 KB CP866 message", "BM_ShowMessageInItsCodePage/utf8:0",
+               2);
+    goals.Time("Showing and decoding an 8 KB UTF-8 message", "BM_ShowMessageInItsCodePage/utf8:1",
+               2);
     goals.Ratio("Saving the marks into the packet, against a copy", "BM_SaveStatusIntoPacket",
                 "BM_SaveStatusIntoPacket_CopyArchive", 1.5);
     goals.Time("Leaving a personal listing of 20,000 rows", "BM_LeaveWidePersonalListing", 50);

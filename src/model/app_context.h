@@ -3,6 +3,7 @@
 // one and passes it to every command; tests build one over a temporary folder and fakes.
 #pragma once
 
+#include "formats/code_page.h"
 #include "model/browser.h"
 #include "model/ports.h"
 #include "settings/settings.h"
@@ -20,8 +21,9 @@ struct AppContext {
     TextPane& info;       // `Info`
     TextPane& messaggio;  // `messaggio`
     const Clock& clock;
-    // The code page of packet texts, for the one decode/encode pair at the UI boundary.
-    const char* codePage = "WINDOWS-1252";
+    // The current BBS's code page (a name of KnownCodePages): its packet headers, and its
+    // texts that name no page of their own, are written in it.
+    const char* codePage = kDefaultCodePage;
 };
 
 }  // namespace vm

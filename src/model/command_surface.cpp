@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "formats/code_page.h"
 #include "store/files.h"
 
 namespace vm {
@@ -45,6 +46,17 @@ MenuItem Runs(std::string name, std::string caption, std::string runsAs) {
     return item;
 }
 
+// A ticked item per code page a BBS may be read in, the BBS's own page ticked.
+std::vector<MenuItem> CodePageItems() {
+    std::vector<MenuItem> items;
+    for (const char* page : KnownCodePages()) {
+        MenuItem item = Disabled(Item(CodePageItem(page), page));
+        item.checkable = true;
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
 std::vector<Menu> BuildMainMenus() {
     MenuItem editBody = Item("MSG9", "Edit &Body");
     editBody.checkable = true;
@@ -80,6 +92,7 @@ std::vector<Menu> BuildMainMenus() {
                                              Item("BBS5", "&Toggle area subscription"),
                                              Item("BBS6", "Reset &area subscription"),
                                          })),
+             Submenu("BBS30", "&Code Page", CodePageItems()),
              After("BBS20", Submenu("BBS7", "&File Request",
                                     {
                                         Item("BBS8", "&New"),
@@ -390,6 +403,10 @@ const Menu* FindPopupMenu(const std::string& popupName) {
     for (const auto& menu : PopupMenus())
         if (menu.name == popupName) return &menu;
     return nullptr;
+}
+
+std::string CodePageItem(const char* codePage) {
+    return std::string("BBS30_") + codePage;
 }
 
 const MenuItem* FindMenuItem(const std::string& itemName) {

@@ -67,6 +67,9 @@ std::vector<std::string> AllCommandNames();
 
 // Lookups over the catalogue; nullptr when there is no such entry.
 const Menu* FindPopupMenu(const std::string& popupName);
+// The item of a code page in the Bbs menu's "&Code Page" submenu (`BBS30`).
+std::string CodePageItem(const char* codePage);
+
 const MenuItem* FindMenuItem(const std::string& itemName);  // main menus, submenus included
 const ToolbarButton* FindToolbarButton(int index);
 

@@ -40,12 +40,16 @@ public:
     virtual void EnableBrowser(bool enabled) = 0;
 };
 
-// A rich-text pane (`messaggio`, `Info`). RTF documents and plain text are bytes in the
-// packet's code page (RTF escapes what is not ASCII); plain text lines end in "\n" here and
-// the shell converts to and from Unicode with the code page of the context.
+// A rich-text pane (`messaggio`, `Info`). RTF documents and plain text are bytes in a code
+// page (RTF escapes what is not ASCII); plain text lines end in "\n" here and the shell
+// converts to and from Unicode with the page last given by SetCodePage.
 class TextPane {
 public:
     virtual ~TextPane() = default;
+    // The page of the documents and text set from now on, and of the text given back.
+    virtual void SetCodePage(const char* codePage) = 0;
+    // The characters of the pane's text that its page cannot hold (UTF-8, each once).
+    virtual std::string UnwritableCharacters() const = 0;
     virtual void SetRtf(const std::string& rtf) = 0;
     virtual void SetPlainText(const std::string& text) = 0;
     virtual std::string PlainText() const = 0;

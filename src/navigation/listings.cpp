@@ -356,7 +356,7 @@ void ListPersonalMessages(AppContext& ctx, const std::string& nodeKey) {
         ReadFileRange(ctx.folder.DataFile(p.bbsId + ".inf"), 0, kInfHeaderSize);
     const InfHeader header = ParseInfHeader(headerBytes.value_or(""));
     const auto names = PersonalNames(header);
-    const bool cp1252 = EqualsNoCase(ctx.codePage, kDefaultCodePage);
+    const bool cp1252 = EqualsNoCase(ctx.codePage, "CP1252");
 
     const TreeNode* node = b.tree.Find(nodeKey);
     b.contentsCaption =
@@ -532,6 +532,7 @@ void ShowNewFiles(AppContext& ctx) {
         const std::size_t skip = rest.compare(end, 2, "\r\n") == 0 ? 2 : 1;
         rest.remove_prefix(end + skip);
     }
+    ctx.messaggio.SetCodePage(ctx.codePage);
     ctx.messaggio.SetRtf(rtf);
 }
 

@@ -9,6 +9,7 @@
 #include "navigation/listings.h"
 #include "navigation/packets.h"
 #include "personal/address_book.h"
+#include "reading/code_page_choice.h"
 #include "reading/message_status.h"
 #include "reading/unpacked_packet.h"
 #include "replies/outbox_editing.h"
@@ -22,13 +23,6 @@ namespace {
 const char* const kRootKey = "MyComputer";
 const char* const kBackCommand = "TB2";
 const char* const kForwardCommand = "TB3";
-
-// The BBS a node belongs to: the node itself or its nearest BBS ancestor; "" for the root.
-std::string BbsIdOf(const Tree& tree, const TreeNode& node) {
-    for (const TreeNode* n = &node; n; n = tree.Parent(*n))
-        if (n->kind == NodeKind::Bbs) return n->key;
-    return {};
-}
 
 void RecordHistory(Browser& b, const std::string& key) {
     if (b.storiaPosition + 1 < static_cast<int>(b.storia.size()))
@@ -82,6 +76,12 @@ void StepHistory(AppContext& ctx, int step) {
 
 }  // namespace
 
+std::string BbsIdOf(const Tree& tree, const TreeNode& node) {
+    for (const TreeNode* n = &node; n; n = tree.Parent(*n))
+        if (n->kind == NodeKind::Bbs) return n->key;
+    return {};
+}
+
 void ResetTree(AppContext& ctx) {
     Tree& tree = ctx.browser.tree;
     tree.Clear();
@@ -115,6 +115,7 @@ void OpenNode(AppContext& ctx, const std::string& key) {
     SwitchOutboxToBbs(ctx, bbsId);
     SaveAreaConfiguration(ctx);
     UpdateCommandState(ctx, kind);
+    FollowBbsCodePage(ctx, bbsId);
 
     int unread = -1;
     switch (kind) {

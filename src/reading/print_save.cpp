@@ -8,7 +8,8 @@
 #include "formats/blue_wave.h"
 #include "formats/codecs.h"
 #include "model/keys.h"
-#include "reading/text_lines.h"
+#include "formats/code_page.h"
+#include "reading/message_text.h"
 #include "store/files.h"
 
 namespace vm {
@@ -36,21 +37,33 @@ constexpr const char* kAppendQuestion =
     "Warning: the file already exists, do you want append this message to the file?";
 
 // Where the listing's lines go: the printer (long text lines broken into page-wide pieces) or
-// the bytes of a text file (every line whole, ended by CR LF).
+// the bytes of a text file (every line whole, ended by CR LF). Both take UTF-8: each text
+// is decoded from its own code page on the way in.
 class ListingOutput {
   public:
     virtual ~ListingOutput() = default;
     virtual bool Printing() const = 0;
     virtual void Line(std::string_view line) = 0;
 
-    // A line of the message, reply or file list itself.
-    void TextLine(std::string_view line) {
+    // A line of the message, reply or file list itself, in `codePage`.
+    void TextLine(std::string_view bytes, const char* codePage) {
+        const std::string line = DecodeText(bytes, codePage);
         if (!Printing() || line.size() <= kListingWidth) {
             Line(line);
             return;
         }
-        for (std::size_t at = 0; at < line.size(); at += kListingWidth)
-            Line(line.substr(at, kListingWidth));
+        std::size_t at = 0;
+        while (at < line.size()) {
+            std::size_t end = at, characters = 0;
+            while (end < line.size() && characters < kListingWidth) {
+                ++characters;
+                ++end;
+                while (end < line.size() && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80)
+                    ++end;
+            }
+            Line(std::string_view(line).substr(at, end - at));
+            at = end;
+        }
     }
 };
 
@@ -74,40 +87,6 @@ class FileOutput : public ListingOutput {
     std::string bytes;
 };
 
-// A line of the new-file list: lists come from doors on every system, so CR LF, a lone CR and
-// a lone LF all end a line, as the new-files view takes them.
-bool ReadListLine(std::istream& in, std::string& line) {
-    line.clear();
-    int c = in.get();
-    if (c == std::char_traits<char>::eof()) return false;
-    for (; c != std::char_traits<char>::eof(); c = in.get()) {
-        if (c == '\n') break;
-        if (c == '\r') {
-            if (in.peek() == '\n') in.get();
-            break;
-        }
-        line += static_cast<char>(c);
-    }
-    return true;
-}
-
-// Control lines carry the character 1 at their start, or right after one stray character.
-bool IsControlLine(std::string_view line) {
-    return (!line.empty() && line[0] == '\x01') || (line.size() > 1 && line[1] == '\x01');
-}
-
-// A message or reply line as it goes on paper or into the file; nothing for the lines left
-// out. A line that opens with line feeds (a CR LF followed by a stray LF) is left out when
-// nothing but a control line or nothing at all follows them; text after them is kept, since
-// leaving the whole line out would drop a paragraph of the message.
-std::optional<std::string_view> ListedTextLine(std::string_view line) {
-    if (IsControlLine(line)) return std::nullopt;
-    if (line.empty() || line[0] != '\n') return line;
-    line.remove_prefix(std::min(line.find_first_not_of('\n'), line.size()));
-    if (line.empty() || IsControlLine(line)) return std::nullopt;
-    return line;
-}
-
 std::string TrimBlanks(std::string_view s) {
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
     while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
@@ -124,12 +103,6 @@ void ShowProgress(AppContext& ctx, long long done, long long total) {
     if (total <= 0) return;
     if (ctx.browser.SetProgressTenth(static_cast<int>(10 * done / total)))
         ctx.events.ProcessPending();
-}
-
-// The line count of the viewer: a 61-character line counts 62 bytes, any other its length
-// plus the two bytes of its line end.
-long long CountedLength(const std::string& line) {
-    return line.size() == 61 ? 62 : static_cast<long long>(line.size()) + 2;
 }
 
 std::string LoginName(const AppContext& ctx) {
@@ -165,46 +138,31 @@ void SetStep(AppContext& ctx, std::string text) {
     ctx.events.ProcessPending();
 }
 
-// The message's lines as the viewer reads them: from the stored offset until the stored
-// length is counted, or to the end of the file.
-void WriteMessageText(AppContext& ctx, ListingOutput& out, const MessageKey& key) {
-    const fs::path dat = ctx.folder.WorkFile(ctx.browser.CurrentBbsId() + ".dat");
-    if (dat.empty()) return;
-    std::ifstream in(dat, std::ios::binary);
-    if (!in) return;
-    // The stored offset counts from 1; 0 stands for the first byte as well.
-    if (key.textOffset > 0) in.seekg(key.textOffset - 1);
+// Control lines carry the character 1 at their start, or right after one stray character;
+// one further on is the writer's own.
+bool ListedControlLine(std::string_view line) {
+    return (!line.empty() && line[0] == '\x01') || (line.size() > 1 && line[1] == '\x01');
+}
+
+// The lines of a message or waiting reply as they go on paper or into the file: control
+// lines are for mail software and left out.
+void WriteMessageLines(AppContext& ctx, ListingOutput& out, const MessageText& text) {
+    long long total = 0;
+    for (const std::string& line : text.lines) total += static_cast<long long>(line.size()) + 1;
     long long counted = 0;
-    std::string line;
-    while (in && counted < key.textLength) {
-        ShowProgress(ctx, counted, key.textLength);
-        if (!ReadTextLine(in, line)) break;
-        counted += CountedLength(line);
-        if (auto listed = ListedTextLine(line)) out.TextLine(*listed);
+    for (const std::string& line : text.lines) {
+        ShowProgress(ctx, counted, total);
+        counted += static_cast<long long>(line.size()) + 1;
+        if (!ListedControlLine(line)) out.TextLine(line, text.codePage);
     }
 }
 
-// The lines of a whole text file; `list` is the new-file list (empty lines left out), otherwise
-// a reply (the message rules).
-void WriteFileText(AppContext& ctx, ListingOutput& out, const fs::path& file, bool list) {
-    if (file.empty()) return;
-    std::error_code ec;
-    const auto size = fs::file_size(file, ec);
-    if (ec) return;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return;
-    const auto total = static_cast<long long>(size);
-    long long counted = 0;
-    std::string line;
-    while (in) {
-        ShowProgress(ctx, counted, total);
-        if (!(list ? ReadListLine(in, line) : ReadTextLine(in, line))) break;
-        counted += CountedLength(line);
-        if (list) {
-            if (!line.empty()) out.TextLine(line);
-        } else if (auto listed = ListedTextLine(line)) {
-            out.TextLine(*listed);
-        }
+// The new-file list: doors write it on every system, so CR LF, a lone CR and a lone LF all
+// end a line; empty lines are left out.
+void WriteFileList(AppContext& ctx, ListingOutput& out, const fs::path& file) {
+    if (auto list = ReadMessageFile(ctx, file)) {
+        for (const std::string& line : list->lines)
+            if (!line.empty()) out.TextLine(line, ctx.codePage);
     }
 }
 
@@ -234,13 +192,13 @@ bool WriteListing(AppContext& ctx, ListingOutput& out) {
             if (personal && printing) from = TrimBlanks(from);
             WriteBanner(out);
             out.Line(Labelled(kPacketLabel, b.openPacketMarker));
-            out.Line(Labelled(kAreaLabel, title));
-            out.Line(Labelled(kFromLabel, from));
-            out.Line(Labelled(kToLabel, FieldText(row->Cell(first + 1))));
-            out.Line(Labelled(kSubjectLabel, FieldText(row->Cell(first + 2))));
+            out.Line(Labelled(kAreaLabel, DecodeText(title, ctx.codePage)));
+            out.Line(Labelled(kFromLabel, DecodeText(from, ctx.codePage)));
+            out.Line(Labelled(kToLabel, DecodeText(FieldText(row->Cell(first + 1)), ctx.codePage)));
+            out.Line(Labelled(kSubjectLabel, DecodeText(FieldText(row->Cell(first + 2)), ctx.codePage)));
             out.Line(Labelled(kDateLabel, key ? key->date : std::string()));
             WriteRule(out);
-            if (key) WriteMessageText(ctx, out, *key);
+            if (key) WriteMessageLines(ctx, out, ReadMessageText(ctx, *key));
             return true;
         }
         case NodeKind::Outbox: {
@@ -252,24 +210,27 @@ bool WriteListing(AppContext& ctx, ListingOutput& out) {
             const std::string date = key ? ctx.clock.GeneralDateTime(key->date - 18000) : "";
             WriteBanner(out);
             out.Line(kPacketLabel);
-            out.Line(Labelled(kAreaLabel, FieldText(row->Cell(1))));
-            out.Line(Labelled(kFromLabel, LoginName(ctx)));
-            out.Line(Labelled(kToLabel, FieldText(row->Cell(2))));
-            out.Line(Labelled(kSubjectLabel, FieldText(row->Cell(3))));
+            out.Line(Labelled(kAreaLabel, DecodeText(FieldText(row->Cell(1)), ctx.codePage)));
+            out.Line(Labelled(kFromLabel, DecodeText(LoginName(ctx), ctx.codePage)));
+            out.Line(Labelled(kToLabel, DecodeText(FieldText(row->Cell(2)), ctx.codePage)));
+            out.Line(Labelled(kSubjectLabel, DecodeText(FieldText(row->Cell(3)), ctx.codePage)));
             out.Line(Labelled(kDateLabel, date));
             WriteRule(out);
             // The name comes from the upload records: OutFile takes only a plain name in Out.
-            if (key) WriteFileText(ctx, out, ctx.folder.OutFile(key->fileName), false);
+            if (key) {
+                if (auto text = ReadMessageFile(ctx, ctx.folder.OutFile(key->fileName)))
+                    WriteMessageLines(ctx, out, *text);
+            }
             return true;
         }
         case NodeKind::NewFiles: {
             SetStep(ctx, std::string(verb) + " new file list...");
             WriteBanner(out);
             out.Line(Labelled(kPacketLabel, b.openPacketMarker));
-            out.Line(Labelled(kOwnerLabel, LoginName(ctx)));
+            out.Line(Labelled(kOwnerLabel, DecodeText(LoginName(ctx), ctx.codePage)));
             out.Line(Labelled(kDateLabel, ctx.clock.GeneralDateTime(ctx.clock.NowLocalSeconds())));
             WriteRule(out);
-            WriteFileText(ctx, out, ctx.folder.WorkFile("newfiles.bw"), true);
+            WriteFileList(ctx, out, ctx.folder.WorkFile("newfiles.bw"));
             return true;
         }
         default:

@@ -1,5 +1,6 @@
 #include "reading/rtf_document.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vm {
@@ -51,26 +52,37 @@ static bool IsTagline(std::string_view line) {
     return line.substr(0, 3) == "...";
 }
 
+// The bytes of a line's first 80 characters (all of a shorter line); in UTF-8 a character
+// is whole, so that a break never cuts one in two.
+static std::size_t BreakAt(std::string_view line, bool utf8) {
+    constexpr std::size_t width = 80;
+    if (!utf8) return std::min(line.size(), width);
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < line.size(); ++i)
+        if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80 && characters++ == width) return i;
+    return line.size();
+}
+
 // Lines are broken before escaping so that a break never splits an escape in two.
-void AppendMessageLine(std::string& body, std::string_view line) {
+void AppendMessageLine(std::string& body, std::string_view line, bool utf8) {
     if (QuoteWithin(line, 10)) {
         body += " {\\i " + EscapeRtf(line) + " } \\par ";
     } else if (IsTagline(line)) {
         body += " {\\b " + EscapeRtf(line) + " } \\par ";
     } else {
-        while (line.size() > 80) {
-            body += EscapeRtf(line.substr(0, 80)) + " \\par ";
-            line.remove_prefix(80);
+        for (std::size_t cut; (cut = BreakAt(line, utf8)) < line.size();) {
+            body += EscapeRtf(line.substr(0, cut)) + " \\par ";
+            line.remove_prefix(cut);
         }
         body += EscapeRtf(line) + " \\par ";
     }
 }
 
-void AppendReplyLine(std::string& body, std::string_view line) {
+void AppendReplyLine(std::string& body, std::string_view line, bool utf8) {
     if (QuoteWithin(line, 6)) {
-        while (line.size() > 80) {
-            body += "\\ {\\i " + EscapeRtf(line.substr(0, 80)) + "} \\par ";
-            line.remove_prefix(80);
+        for (std::size_t cut; (cut = BreakAt(line, utf8)) < line.size();) {
+            body += "\\ {\\i " + EscapeRtf(line.substr(0, cut)) + "} \\par ";
+            line.remove_prefix(cut);
         }
         body += "\\ {\\i " + EscapeRtf(line) + "} \\par ";
     } else if (IsTagline(line)) {

@@ -18,17 +18,17 @@ int HalfPoints(double points);
 std::string BbsInfoDocument(const std::string& fontName, int halfPoints, std::string_view sysop,
                             std::string_view login, std::string_view alias);
 
-// The sender block that a MSGID line puts in front of the message facts; `address` is the
-// 13 characters after the line's first ":".
+// The sender block that a MSGID line puts in front of the message facts, naming the sender's
+// address.
 std::string MsgidHeaderBlock(std::string_view address);
 
 // Body lines of a message in the extended view (raw line in, escaped lines appended).
 // Quotes are lines with ">" in their first 10 characters, taglines begin with "...", any
-// other line is broken every 80 characters.
-void AppendMessageLine(std::string& body, std::string_view line);
+// other line is broken every 80 characters (whole UTF-8 characters when `utf8`).
+void AppendMessageLine(std::string& body, std::string_view line, bool utf8 = false);
 // The same for a waiting reply: quotes have ">" in their first 6 characters and are broken at
 // 80, plain lines are never broken.
-void AppendReplyLine(std::string& body, std::string_view line);
+void AppendReplyLine(std::string& body, std::string_view line, bool utf8 = false);
 
 // `messaggio` for a message and for a reply, around the appended body lines.
 std::string MessageDocument(const std::string& fontName, int halfPoints, const std::string& body);

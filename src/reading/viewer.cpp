@@ -1,49 +1,25 @@
 #include "reading/viewer.h"
 
 #include <fstream>
-#include <optional>
 
 #include "formats/blue_wave.h"
+#include "formats/code_page.h"
 #include "formats/codecs.h"
 #include "formats/reply_records.h"
 #include "model/command_surface.h"
 #include "model/keys.h"
+#include "reading/message_text.h"
 #include "reading/rtf_document.h"
 #include "replies/outbox_editing.h"
-#include "reading/text_lines.h"
 #include "store/files.h"
 
 namespace vm {
 
 namespace {
 
-std::string TrimBlanks(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return std::string(s);
-}
-
 std::string TrimEndBlanks(std::string s) {
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
-}
-
-bool IsControlLine(std::string_view line) {
-    return line.find('\x01') != std::string_view::npos;
-}
-
-// The 13 characters after the line's first ":", the sender's address and serial of a MSGID.
-std::optional<std::string> MsgidField(std::string_view line) {
-    const auto colon = line.find(':');
-    if (colon == std::string_view::npos) return std::nullopt;
-    return std::string(line.substr(colon + 1, 13));
-}
-
-// The sender's address in a MSGID field: the word before the serial number. Taking the
-// serial along (as "1:234/56.789") would make it a point number and send replies astray.
-std::string AddressWord(std::string_view field) {
-    std::string trimmed = TrimBlanks(field);
-    return trimmed.substr(0, trimmed.find(' '));
 }
 
 void ShowProgress(AppContext& ctx, long long done, long long total) {
@@ -71,6 +47,7 @@ void ShowBbs(AppContext& ctx, const Row& row) {
         auto bytes = ReadFileRange(ctx.folder.DataFile(id + ".inf"), 0, kInfHeaderSize);
         if (bytes) header = ParseInfHeader(*bytes);
     }
+    ctx.info.SetCodePage(ctx.codePage);
     ctx.info.SetRtf(BbsInfoDocument(ctx.window.fontInf.name, InfoHalfPoints(ctx),
                                     FieldText(header.sysopName), FieldText(header.loginName),
                                     FieldText(header.aliasName)));
@@ -92,34 +69,8 @@ std::string AreaTitle(const AppContext& ctx, long area) {
     return TrimEndBlanks(FieldText(title));
 }
 
-struct MessageText {
-    std::string body;
-    std::string header;  // the MSGID block for Info
-};
-
-void TreatMessageLine(AppContext& ctx, MessageText& text, const std::string& line) {
-    Browser& b = ctx.browser;
-    const bool msgid = line.find("MSGID") != std::string::npos;
-    if (!ctx.window.viewExtended) {
-        text.body += line;
-        text.body += '\n';
-        if (!msgid) return;
-        if (auto field = MsgidField(line)) {
-            b.senderAddress = AddressWord(*field);
-            text.header = MsgidHeaderBlock(*field);
-        }
-        return;
-    }
-    if (!IsControlLine(line)) {
-        AppendMessageLine(text.body, line);
-        return;
-    }
-    if (!msgid || !b.senderAddress.empty()) return;
-    if (auto field = MsgidField(line)) {
-        std::string address = AddressWord(*field);
-        b.senderAddress = address.substr(0, address.find('@'));
-        text.header = MsgidHeaderBlock(*field);
-    }
+bool IsUtf8(const char* codePage) {
+    return CodePageLevel(codePage) == 4;
 }
 
 void ShowMessage(AppContext& ctx) {
@@ -130,34 +81,40 @@ void ShowMessage(AppContext& ctx) {
 
     const Row* row = b.list.Selected();
     const auto key = ParseMessageKey(row->key);
-    MessageText text;
     b.senderAddress.clear();
+    std::string body;
+    std::string header;
+    const char* page = ctx.codePage;
     if (key) {
-        const long length = key->textLength;
-        std::ifstream in;
-        if (auto dat = FindNoCase(ctx.folder.Work(), b.CurrentBbsId() + ".dat")) {
-            in.open(*dat, std::ios::binary);
-            // The stored offset counts from 1; 0 stands for the first byte as well.
-            if (key->textOffset > 0) in.seekg(key->textOffset - 1);
+        const MessageText text = ReadMessageText(ctx, *key);
+        page = text.codePage;
+        if (auto address = SenderAddressOf(text.lines)) {
+            b.senderAddress = address->substr(0, address->find('@'));
+            header = MsgidHeaderBlock(*address);
         }
+        const bool utf8 = IsUtf8(page);
         long long counted = 0;
-        std::string line;
-        while (in && counted < length) {
-            ShowProgress(ctx, counted, length);
-            if (!ReadTextLine(in, line)) break;
-            counted += line.size() == 61 ? 62 : static_cast<long long>(line.size()) + 2;
-            TreatMessageLine(ctx, text, line);
+        for (const std::string& line : text.lines) {
+            ShowProgress(ctx, counted, key->textLength);
+            counted += static_cast<long long>(line.size()) + 1;
+            if (!ctx.window.viewExtended) {
+                body += line;
+                body += '\n';
+            } else if (!IsControlLine(line)) {
+                AppendMessageLine(body, line, utf8);
+            }
         }
         EndProgress(b);
     }
 
     const std::string title = AreaTitle(ctx, key ? LeadingNumber(key->area) : 0);
+    ctx.messaggio.SetCodePage(page);
     if (ctx.window.viewExtended)
-        ctx.messaggio.SetRtf(
-            MessageDocument(ctx.window.fontMsg.name, MessageHalfPoints(ctx), text.body));
+        ctx.messaggio.SetRtf(MessageDocument(ctx.window.fontMsg.name, MessageHalfPoints(ctx), body));
     else
-        ctx.messaggio.SetPlainText(text.body);
-    ctx.info.SetRtf(MessageInfoDocument(ctx.window.fontInf.name, InfoHalfPoints(ctx), text.header,
+        ctx.messaggio.SetPlainText(body);
+    ctx.info.SetCodePage(ctx.codePage);
+    ctx.info.SetRtf(MessageInfoDocument(ctx.window.fontInf.name, InfoHalfPoints(ctx), header,
                                         key ? key->date : "", title));
 
     if (Row* shown = b.list.Selected(); shown && shown->kind == RowKind::UnreadMessage) {
@@ -184,31 +141,31 @@ void ShowReply(AppContext& ctx) {
     b.Command("EDIT3").enabled = true;
 
     const fs::path file = ResolveNoCase(ctx.folder.Out(), key->fileName);
-    std::error_code ec;
-    const auto size = fs::file_size(file, ec);
-    const long long total = ec ? 0 : static_cast<long long>(size);
-    std::ifstream in(file, std::ios::binary);
+    const MessageText text = ReadMessageFile(ctx, file).value_or(MessageText{{}, ctx.codePage});
+    const bool utf8 = IsUtf8(text.codePage);
+    long long total = 0;
+    for (const std::string& line : text.lines) total += static_cast<long long>(line.size());
     std::string body;
-    std::string line;
     long long counted = 0;
-    while (in) {
+    for (const std::string& line : text.lines) {
         ShowProgress(ctx, counted, total);
-        if (!ReadTextLine(in, line)) break;
         counted += static_cast<long long>(line.size());
         if (!ctx.window.viewExtended) {
             body += line;
             body += '\n';
         } else if (!IsControlLine(line)) {
-            AppendReplyLine(body, line);
+            AppendReplyLine(body, line, utf8);
         }
     }
 
+    ctx.messaggio.SetCodePage(text.codePage);
     if (ctx.window.viewExtended)
         ctx.messaggio.SetRtf(ReplyDocument(ctx.window.fontMsg.name, MessageHalfPoints(ctx), body));
     else
         ctx.messaggio.SetPlainText(body);
     // The writer stores the local time plus five hours.
     const std::string date = ctx.clock.GeneralDateTime(key->date - 18000);
+    ctx.info.SetCodePage(ctx.codePage);
     ctx.info.SetRtf(ReplyInfoDocument(ctx.window.fontInf.name, InfoHalfPoints(ctx),
                                       DestinationAddress(*key), date, FieldText(row.Cell(1))));
     EndProgress(b);
@@ -217,8 +174,6 @@ void ShowReply(AppContext& ctx) {
 
 void Finish(AppContext& ctx) {
     Browser& b = ctx.browser;
-    if (auto blank = b.senderAddress.find(' '); blank != std::string::npos)
-        b.senderAddress[blank] = '.';
     b.secondo.clear();
     ctx.events.EnableBrowser(true);
     ctx.events.SetBusy(false);
@@ -249,6 +204,7 @@ void ShowListItem(AppContext& ctx) {
                 ShowReply(ctx);
                 break;
             case RowKind::AddressBook:
+                ctx.messaggio.SetCodePage(ctx.codePage);
                 ctx.messaggio.SetPlainText(row->Cell(2));
                 break;
             default:

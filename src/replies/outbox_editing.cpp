@@ -3,6 +3,7 @@
 #include "formats/reply_records.h"
 #include "model/command_surface.h"
 #include "model/keys.h"
+#include "reading/message_text.h"
 #include "replies/write_reply.h"
 #include "store/files.h"
 
@@ -12,10 +13,22 @@ namespace {
 
 const char* const kTitle = "Velmorinth";
 
+// The extended view hides a message's control lines (its CHRS line among them), so a text
+// edited there has none: the file's own go back in front of it.
+std::string KeepControlLines(const fs::path& file, std::string text) {
+    for (const std::string& line : TextLines(text))
+        if (IsControlLine(line)) return text;
+    std::string kept;
+    for (const std::string& line : TextLines(ReadWholeFile(file).value_or("")))
+        if (IsControlLine(line)) kept += line + "\r\n";
+    return kept + text;
+}
+
 bool SaveInto(AppContext& ctx, const std::string& fileName) {
     if (fileName.empty() || !IsMessageFileName(fileName)) return false;
-    bool ok = WriteFileAtomically(ResolveNoCase(ctx.folder.Out(), fileName),
-                                  MessageFileText(ctx.messaggio.PlainText()));
+    const fs::path file = ResolveNoCase(ctx.folder.Out(), fileName);
+    WarnUnwritable(ctx, ctx.messaggio.UnwritableCharacters());
+    bool ok = WriteFileAtomically(file, KeepControlLines(file, MessageFileText(ctx.messaggio.PlainText())));
     if (!ok)
         ctx.prompts.Message("The message " + fileName + " cannot be saved in the outbox.", kTitle,
                             Icon::Exclamation);

@@ -5,12 +5,14 @@
 #include <ctime>
 #include <system_error>
 
+#include "formats/code_page.h"
 #include "formats/codecs.h"
 #include "formats/reply_records.h"
 #include "model/keys.h"
 #include "navigation/tree.h"
 #include "personal/signatures.h"
 #include "reading/message_status.h"
+#include "reading/message_text.h"
 #include "reading/viewer.h"
 #include "replies/outbox_delete.h"
 #include "replies/outbox_editing.h"
@@ -118,17 +120,38 @@ UplRecord RecordOfForm(const AppContext& ctx, const ComposeForm& form, const Fid
     return r;
 }
 
-// The body of a new message, reply or forward, signature included.
-std::string MessageBody(AppContext& ctx, const ComposeForm& form, ComposeMode mode) {
+// The text of the message answered or forwarded: the selected message of the packet, or the
+// selected waiting message of the outbox, rewritten in the BBS's code page.
+std::vector<std::string> AnsweredLines(const AppContext& ctx, std::string& unwritable) {
+    const Row* row = ctx.browser.list.Selected();
+    std::optional<MessageText> text;
+    if (!row) return {};
+    if (row->kind == RowKind::Outbox) {
+        if (const auto key = ParseOutboxKey(row->key))
+            text = ReadMessageFile(ctx, ctx.folder.OutFile(key->fileName));
+    } else if (const auto key = ParseMessageKey(row->key)) {
+        text = ReadMessageText(ctx, *key);
+    }
+    if (!text) return {};
+    std::vector<std::string> lines = CopiedLines(text->lines);
+    for (std::string& line : lines) line = Transcode(line, text->codePage, ctx.codePage, &unwritable);
+    return lines;
+}
+
+// The body of a new message, reply or forward, signature included, opening with the line
+// that names its code page.
+std::string MessageBody(AppContext& ctx, const ComposeForm& form, ComposeMode mode,
+                        std::string& unwritable) {
     const long long now = ctx.clock.NowLocalSeconds();
-    std::string body;
+    std::string body = ChrsLine(ctx.codePage) + kLineEnd;
     if (mode == ComposeMode::NewMessage) {
-        body = "At " + ctx.clock.GeneralDateTime(now) + " " + form.txtFrom.text + " wrote to " +
-               form.txtTo.text + kLineEnd + kLineEnd + kLineEnd + kLineEnd;
+        body += "At " + EncodeText(ctx.clock.GeneralDateTime(now), ctx.codePage, &unwritable) +
+                " " + form.txtFrom.text + " wrote to " + form.txtTo.text + kLineEnd + kLineEnd +
+                kLineEnd + kLineEnd;
     } else {
-        body = ExpandReplyHeader(ctx.settings.ReplyString,
-                                 {form.txtTo.text, form.txtFrom.text, form.txtSubj.text, now});
-        const auto lines = TextLines(ctx.messaggio.PlainText());
+        body += ExpandReplyHeader(ctx.settings.ReplyString,
+                                  {form.txtTo.text, form.txtFrom.text, form.txtSubj.text, now});
+        const auto lines = AnsweredLines(ctx, unwritable);
         body += mode == ComposeMode::NewReply
                     ? QuoteAnsweredText(lines, QuoteInitials(form.txtTo.text))
                     : CopyForwardedText(lines);
@@ -153,7 +176,9 @@ bool WriteNewMessage(AppContext& ctx, ComposeForm& form, ComposeMode mode, UplRe
         return false;
     }
     record.fileName = *name;
-    const std::string body = MessageBody(ctx, form, mode);
+    std::string unwritable;
+    const std::string body = MessageBody(ctx, form, mode, unwritable);
+    WarnUnwritable(ctx, unwritable);
 
     // The message file first, then its record: a failure at either step leaves the outbox as
     // it was, never a record without its text.
@@ -300,18 +325,31 @@ std::string ExpandReplyHeader(std::string_view templ, const ReplyHeaderFields& f
 }
 
 std::vector<std::string> TextLines(std::string_view text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) end = text.size();
-        lines.emplace_back(text.substr(start, end - start));
-        if (end < text.size() && text[end] == '\r' && end + 1 < text.size() &&
-            text[end + 1] == '\n')
-            ++end;
-        start = end + 1;
+    return SplitLines(text);
+}
+
+std::vector<std::string> CopiedLines(const std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    out.reserve(lines.size());
+    for (const std::string& line : lines) {
+        if (IsControlLine(line) || line.starts_with("SEEN-BY:")) continue;
+        std::string copy = line;
+        if (copy.starts_with("---"))
+            copy[1] = '+';
+        else if (copy.starts_with(" * Origin:"))
+            copy[1] = '+';
+        out.push_back(std::move(copy));
     }
-    return lines;
+    return out;
+}
+
+void WarnUnwritable(AppContext& ctx, const std::string& unwritable) {
+    if (unwritable.empty()) return;
+    ctx.prompts.Message("The characters \"" + unwritable + "\" have no place in the code page " +
+                            ctx.codePage +
+                            " of this BBS: the message is written with the closest letters or "
+                            "\"?\" in their place.",
+                        kTitle, Icon::Exclamation);
 }
 
 std::string QuoteAnsweredText(const std::vector<std::string>& lines, std::string_view initials) {

@@ -43,6 +43,15 @@ std::string ExpandReplyHeader(std::string_view templ, const ReplyHeaderFields& f
 // The lines of a pane's plain text (CR LF, LF or CR ends a line; a final line end adds none).
 std::vector<std::string> TextLines(std::string_view text);
 
+// The lines of a message as a reply or forward copies them: control lines and SEEN-BY lines
+// left out (a door would take them for the new message's own), a tear line "---" made "-+-"
+// and an origin line " * Origin:" made " + Origin:", as FidoNet editors do.
+std::vector<std::string> CopiedLines(const std::vector<std::string>& lines);
+
+// Tells the user, before a message is written, which of its characters the BBS's code page
+// cannot hold (UTF-8, each once); nothing when there are none.
+void WarnUnwritable(AppContext& ctx, const std::string& unwritable);
+
 // Reply body: unquoted lines wrapped at 70 after `initials` + ">", quoted lines re-quoted.
 // Each output line is followed by CR LF.
 std::string QuoteAnsweredText(const std::vector<std::string>& lines, std::string_view initials);

@@ -6,11 +6,13 @@
 #include <map>
 #include <optional>
 
+#include "formats/code_page.h"
 #include "model/command_surface.h"
 #include "navigation/add_bbs.h"
 #include "navigation/area_config.h"
 #include "navigation/read_on.h"
 #include "navigation/tree.h"
+#include "reading/code_page_choice.h"
 #include "reading/edit_commands.h"
 #include "reading/message_status.h"
 #include "reading/print_save.h"
@@ -116,6 +118,8 @@ void MainWindow::BindCommands() {
     };
     c["BBS5"] = [&ctx] { vm::ToggleAreaSubscription(ctx); };
     c["BBS6"] = [&ctx] { vm::ResetAreaSubscription(ctx); };
+    for (const char* page : vm::KnownCodePages())
+        c[vm::CodePageItem(page)] = [&ctx, page] { vm::ChooseBbsCodePage(ctx, page); };
     // "&File Request" offers its three items and does nothing with them.
     for (const char* name : {"BBS8", "BBS9", "BBS10"}) c[name] = [] {};
 

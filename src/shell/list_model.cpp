@@ -5,7 +5,7 @@
 
 namespace vm::shell {
 
-ListModel::ListModel(vm::ContentsList& list, const char* codePage, QObject* parent)
+ListModel::ListModel(vm::ContentsList& list, const char* const* codePage, QObject* parent)
     : QAbstractTableModel(parent), list_(list), codePage_(codePage) {}
 
 bool ListModel::Sync() {
@@ -38,7 +38,7 @@ QVariant ListModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole: {
             QString text = QString::fromStdString(
-                vm::DecodeText(row.Cell(static_cast<std::size_t>(index.column())), codePage_));
+                vm::DecodeText(row.Cell(static_cast<std::size_t>(index.column())), *codePage_));
             // A thread's replies stand under their original, indented in the subject column.
             if (row.indent > 0 && index.column() == columns_ - 1)
                 text.prepend(QString(3 * row.indent, QLatin1Char(' ')));
@@ -55,7 +55,7 @@ QVariant ListModel::headerData(int section, Qt::Orientation orientation, int rol
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
     const auto& columns = list_.Columns();
     if (section < 0 || static_cast<std::size_t>(section) >= columns.size()) return {};
-    return QString::fromStdString(vm::DecodeText(columns[section].title, codePage_));
+    return QString::fromStdString(vm::DecodeText(columns[section].title, *codePage_));
 }
 
 }  // namespace vm::shell

@@ -13,7 +13,7 @@ namespace vm::shell {
 class ListModel : public QAbstractTableModel {
     Q_OBJECT
   public:
-    ListModel(vm::ContentsList& list, const char* codePage, QObject* parent = nullptr);
+    ListModel(vm::ContentsList& list, const char* const* codePage, QObject* parent = nullptr);
 
     // Resets the model when the core's list changed since the last sync (true then); otherwise
     // repaints the rows, whose kinds and cells may change in place. Does nothing while held.
@@ -31,7 +31,7 @@ class ListModel : public QAbstractTableModel {
 
   private:
     vm::ContentsList& list_;
-    const char* codePage_;
+    const char* const* codePage_;  // the context's page, followed as it changes
     std::uint64_t revision_ = ~std::uint64_t{0};
     int rows_ = 0;
     int columns_ = 1;

@@ -126,8 +126,8 @@ MainWindow::MainWindow(const std::filesystem::path& programFolder, vm::Prompts* 
     connect(watcher_, &QFileSystemWatcher::directoryChanged, relist, qOverload<>(&QTimer::start));
     connect(relist, &QTimer::timeout, this, &MainWindow::RelistPackets);
 
-    treeModel_ = new TreeModel(browser_.tree, ctx_->codePage, this);
-    listModel_ = new ListModel(browser_.list, ctx_->codePage, this);
+    treeModel_ = new TreeModel(browser_.tree, &ctx_->codePage, this);
+    listModel_ = new ListModel(browser_.list, &ctx_->codePage, this);
     BindCommands();
     WireViews();
     WireReading();

@@ -32,9 +32,8 @@ QFont ListingFont(QPrinter& printer) {
 
 }  // namespace
 
-QtLinePrinter::QtLinePrinter(QPrinter& printer, QWidget* parent, Dialog dialog,
-                             const char* codePage)
-    : printer_(printer), parent_(parent), dialog_(dialog), codePage_(codePage) {}
+QtLinePrinter::QtLinePrinter(QPrinter& printer, QWidget* parent, Dialog dialog)
+    : printer_(printer), parent_(parent), dialog_(dialog) {}
 
 QtLinePrinter::~QtLinePrinter() {
     End();
@@ -76,7 +75,7 @@ void QtLinePrinter::PrintLine(const std::string& line) {
         y_ = 0;
     }
     painter_->drawText(QPointF(0, y_ + metrics.ascent()),
-                       QString::fromStdString(vm::DecodeText(line, codePage_)));
+                       QString::fromStdString(line));
     y_ += metrics.lineSpacing();
     ++lines_;
 }
@@ -100,7 +99,7 @@ QPrinter& SharedPrinter() {
 }
 
 int RunPrint(vm::AppContext& ctx, QWidget* parent) {
-    QtLinePrinter printer(SharedPrinter(), parent, QtLinePrinter::Dialog::Show, ctx.codePage);
+    QtLinePrinter printer(SharedPrinter(), parent, QtLinePrinter::Dialog::Show);
     vm::PrintListItem(ctx, printer);
     printer.End();
     if (!printer.Ok())

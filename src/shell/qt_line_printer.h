@@ -19,9 +19,8 @@ class QtLinePrinter : public vm::LinePrinter {
   public:
     enum class Dialog { Show, Skip };  // Skip: print straight to the printer as configured
 
-    // Lines come as bytes in `codePage`. The printer must outlive this object.
-    QtLinePrinter(QPrinter& printer, QWidget* parent, Dialog dialog = Dialog::Show,
-                  const char* codePage = vm::kDefaultCodePage);
+    // Lines come in UTF-8. The printer must outlive this object.
+    QtLinePrinter(QPrinter& printer, QWidget* parent, Dialog dialog = Dialog::Show);
     ~QtLinePrinter() override;
     QtLinePrinter(const QtLinePrinter&) = delete;
     QtLinePrinter& operator=(const QtLinePrinter&) = delete;
@@ -43,7 +42,6 @@ class QtLinePrinter : public vm::LinePrinter {
     QPrinter& printer_;
     QWidget* parent_;
     Dialog dialog_;
-    const char* codePage_;
     QPainter* painter_ = nullptr;
     double y_ = 0;
     int pages_ = 0;

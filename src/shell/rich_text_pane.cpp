@@ -64,6 +64,16 @@ void RichTextPane::Load(Fill fill) {
     loading_ = false;
 }
 
+void RichTextPane::SetCodePage(const char* codePage) {
+    codePage_ = codePage;
+}
+
+std::string RichTextPane::UnwritableCharacters() const {
+    std::string unwritable;
+    vm::EncodeText((ShowsPart() ? WholePlain() : toPlainText()).toStdString(), codePage_, &unwritable);
+    return unwritable;
+}
+
 namespace {
 
 // Where the shown part of a plain text ends: after the line that reaches the line limit or, in

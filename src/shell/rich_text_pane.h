@@ -1,5 +1,5 @@
 // The rich text panes `Info` and `messaggio`: a QTextEdit that takes the program's RTF documents
-// and plain text as bytes in the packet's code page and gives them back the same way.
+// and plain text as bytes in the code page the core names and gives them back the same way.
 #pragma once
 
 #include <QTextEdit>
@@ -14,6 +14,8 @@ class RichTextPane : public QTextEdit, public vm::TextPane {
   public:
     RichTextPane(const QString& objectName, const char* codePage, QWidget* parent = nullptr);
 
+    void SetCodePage(const char* codePage) override;
+    std::string UnwritableCharacters() const override;
     void SetRtf(const std::string& rtf) override;
     void SetPlainText(const std::string& text) override;
     std::string PlainText() const override;

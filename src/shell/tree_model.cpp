@@ -7,7 +7,7 @@
 
 namespace vm::shell {
 
-TreeModel::TreeModel(vm::Tree& tree, const char* codePage, QObject* parent)
+TreeModel::TreeModel(vm::Tree& tree, const char* const* codePage, QObject* parent)
     : QAbstractItemModel(parent), tree_(tree), codePage_(codePage) {}
 
 bool TreeModel::Sync() {
@@ -20,7 +20,7 @@ bool TreeModel::Sync() {
     const auto& nodes = tree_.Nodes();
     entries_.reserve(nodes.size());
     for (const auto& node : nodes) {
-        Entry e{node.key,  QString::fromStdString(vm::DecodeText(node.text, codePage_)),
+        Entry e{node.key,  QString::fromStdString(vm::DecodeText(node.text, *codePage_)),
                 node.kind, node.expanded,
                 -1,        0,
                 {}};

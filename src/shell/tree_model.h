@@ -14,7 +14,7 @@ namespace vm::shell {
 class TreeModel : public QAbstractItemModel {
     Q_OBJECT
   public:
-    TreeModel(vm::Tree& tree, const char* codePage, QObject* parent = nullptr);
+    TreeModel(vm::Tree& tree, const char* const* codePage, QObject* parent = nullptr);
 
     // Rebuilds the copy when the core's tree changed since the last sync; true when it did.
     bool Sync();
@@ -44,7 +44,7 @@ class TreeModel : public QAbstractItemModel {
     };
 
     vm::Tree& tree_;
-    const char* codePage_;
+    const char* const* codePage_;  // the context's page, followed as it changes
     std::uint64_t revision_ = ~std::uint64_t{0};
     std::vector<Entry> entries_;
     std::vector<int> roots_;

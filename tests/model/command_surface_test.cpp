@@ -23,7 +23,7 @@ TEST(CommandCatalogue, MainMenusHoldEveryItem) {
     const std::vector<std::pair<std::string, std::vector<std::string>>> menus{
         {"FILE0", {"MSG11", "MSG10", "FILE1", "FILE2"}},
         {"EDIT0", {"EDIT1", "EDIT2", "EDIT3", "EDIT4", "EDIT5", "EDIT6"}},
-        {"bbs0", {"BBS1", "BBS3", "BBS4", "BBS21", "BBS7"}},
+        {"bbs0", {"BBS1", "BBS3", "BBS4", "BBS21", "BBS30", "BBS7"}},
         {"MSG0", {"MSG1", "MSG2", "MSG8", "MSG13", "MSG9", "MSG12", "MSG14", "MSG3", "MSG20"}},
         {"BOOK0", {"BOOK1", "BOOK2", "BOOK3", "BOOK4"}},
         {"TOOL0", {"TOOL3", "TOOL5", "TOOL4"}},

@@ -124,8 +124,8 @@ TEST_F(PrintSaveTest, SavesAMessageWithHeaderAndTextLeavingControlLinesOut) {
     EXPECT_EQ(app.prompts.shown[0].title, "Save message as");
     EXPECT_EQ(app.prompts.shown[0].text, "Text Files (*.Txt)|*.txt|All Files (*.*)|*.*");
     auto expected = AreaHeader();
-    // The packet's leading blank belongs to the first line, a control line by its second
-    // character; the 200-character line stays whole in a file.
+    // A line with the character 1 further on is text; the 200-character line stays whole in
+    // a file.
     for (const char* line : {"Hello", "", "ab\x01 further on"}) expected.push_back(line);
     expected.push_back(kLong);
     EXPECT_EQ(SplitCrLf(ReadFile(target)), expected);
@@ -149,13 +149,11 @@ TEST_F(PrintSaveTest, PrintsLongLinesAsPiecesOf79) {
     ExpectCommandEnded();
 }
 
-TEST_F(PrintSaveTest, KeepsTheTextAfterTheLineFeedBeforeAMessage) {
-    // Reading starts a byte before the stored offset, on the line feed that ends the text
-    // before: the first line opens with it and must not take the line with it.
+TEST_F(PrintSaveTest, PrintsTheMessagesOwnTextWithoutTheDoorsBlank) {
     Select(1);
     PrintListItem(ctx, printer);
-    ASSERT_GE(printer.lines.size(), 1u);
-    EXPECT_EQ(printer.lines.back(), " Second");
+    ASSERT_GE(printer.lines.size(), 2u);
+    EXPECT_EQ(printer.lines.back(), "Second");
     EXPECT_EQ(printer.lines[printer.lines.size() - 2], kRule);
 }
 

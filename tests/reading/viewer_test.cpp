@@ -38,7 +38,7 @@ TEST_F(ViewerTest, ExtendedViewBuildsTheExactDocuments) {
               "Hello \\{world\\} \\par  {\\i > quoted } \\par  {\\b ... tagline } \\par }");
     EXPECT_EQ(app.info.rtf,
               std::string(kInfoHead) +
-                  "{\\b From:} \\par  1:234/56 789 \\par  \\par  {\\f0\\b  Date/Time:} \\par "
+                  "{\\b From:} \\par 1:234/56 \\par  \\par  {\\f0\\b  Date/Time:} \\par "
                   "22 Dec 26  10:00:00 \\par  \\par  {\\f0\\b  Area:} \\par General Chat }");
     EXPECT_EQ(app.browser.senderAddress, "1:234/56");
     EXPECT_EQ(app.browser.list.Rows()[0].kind, RowKind::ReadMessage);
@@ -56,20 +56,19 @@ TEST_F(ViewerTest, TextViewShowsEveryLineAsWritten) {
     app.window.viewExtended = false;
     Select(0);
     ShowListItem(ctx);
-    // The packet's leading blank is part of the first line.
+    // The door's leading blank is not the writer's.
     EXPECT_EQ(app.messaggio.plain,
-              " \x01MSGID: 1:234/56 789abcde\nHello {world}\n> quoted\n... tagline\n");
+              "\x01MSGID: 1:234/56 789abcde\nHello {world}\n> quoted\n... tagline\n");
     EXPECT_TRUE(app.messaggio.rtf.empty());
     EXPECT_EQ(app.browser.senderAddress, "1:234/56");
-    EXPECT_NE(app.info.rtf.find("{\\b From:} \\par  1:234/56 789 \\par "), std::string::npos);
+    EXPECT_NE(app.info.rtf.find("{\\b From:} \\par 1:234/56 \\par "), std::string::npos);
 }
 
-TEST_F(ViewerTest, AnOffsetIsReadAsAOneBasedPosition) {
+TEST_F(ViewerTest, AnOffsetIsAPlainByteOffset) {
     app.window.viewExtended = false;
     Select(1);
     ShowListItem(ctx);
-    // Reading starts one byte before the stored offset: the previous text's line feed.
-    EXPECT_EQ(app.messaggio.plain, "\n Second\n");
+    EXPECT_EQ(app.messaggio.plain, "Second\n");
     EXPECT_NE(app.info.rtf.find("23 Dec 26  11:00:00"), std::string::npos);
 }
 
@@ -108,8 +107,8 @@ TEST_F(ViewerTest, ReadingPastTheEndShowsWhatWasRead) {
     app.window.viewExtended = false;
     Select(1);
     ShowListItem(ctx);
-    // The last message, the packet's final blank, and then the end of the file.
-    EXPECT_EQ(app.messaggio.plain, "\n Second\n \n");
+    // A length beyond the file stops at its end: the next text (a lone blank) is all there is.
+    EXPECT_EQ(app.messaggio.plain, "Second\n \n");
     EXPECT_EQ(app.browser.list.Rows()[1].kind, RowKind::ReadMessage);
     EXPECT_EQ(app.browser.progress, 10);
 }
@@ -127,12 +126,19 @@ class MsgidTest : public ReadingTest {
     }
 };
 
-TEST_F(MsgidTest, ExtendedTakesTheFirstTextTakesTheLast) {
-    const std::string two = "\x01MSGID: 1:1/1 aaaa\r\n\x01MSGID: 2:2/2 bbbb\r\nBody\r\n";
-    Show(two, true);
-    EXPECT_EQ(app.browser.senderAddress, "1:1/1");
-    Show(two, false);
-    EXPECT_EQ(app.browser.senderAddress, "2:2/2");
+// Both views take the sender from the same control line: the first MSGID, never a line of
+// text that names one.
+TEST_F(MsgidTest, BothViewsTakeTheFirstMsgidControlLine) {
+    const std::string two =
+        "See MSGID: 3:3/3 x\r\n\x01MSGID: 1:1/1 aaaa\r\n\x01MSGID: 2:2/2 bbbb\r\nBody\r\n";
+    for (bool extended : {true, false}) {
+        Show(two, extended);
+        EXPECT_EQ(app.browser.senderAddress, "1:1/1");
+    }
+    // A gateway's Internet message id is no address to answer to.
+    Show("\x01MSGID: <1234@example.org> 5678\r\nBody\r\n", true);
+    EXPECT_EQ(app.browser.senderAddress, "");
+    EXPECT_EQ(app.info.rtf.find("From:"), std::string::npos);
 }
 
 // The serial number after the address never becomes a point number.
@@ -145,19 +151,21 @@ TEST_F(MsgidTest, TheAddressKeepsItsPointAndDropsTheSerial) {
     }
 }
 
-TEST_F(MsgidTest, AnAtSignEndsTheAddressInTheExtendedView) {
-    Show("\x01MSGID: 1:2/3@fidonet 12ab\r\nBody\r\n", true);
-    EXPECT_EQ(app.browser.senderAddress, "1:2/3");
-    Show("\x01MSGID: 1:2/3@fidonet 12ab\r\nBody\r\n", false);
-    EXPECT_EQ(app.browser.senderAddress, "1:2/3@fidone");
+// The domain names the network in Info; a reply goes to the address without it.
+TEST_F(MsgidTest, TheDomainShowsInInfoAndStaysOutOfTheReplyAddress) {
+    for (bool extended : {true, false}) {
+        Show("\x01MSGID: 1:2/3.4@fidonet 12ab\r\nBody\r\n", extended);
+        EXPECT_EQ(app.browser.senderAddress, "1:2/3.4");
+        EXPECT_NE(app.info.rtf.find("{\\b From:} \\par 1:2/3.4@fidonet \\par "), std::string::npos);
+    }
 }
 
 TEST_F(MsgidTest, APlainLineOfTheMessageIsShownWithItsBracesAndBackslashes) {
     Show("C:\\path {x}\r\n", true);
     const auto doc = ParseRtf(app.messaggio.rtf);
-    EXPECT_EQ(doc.PlainText(), " C:\\path {x} \n");
+    EXPECT_EQ(doc.PlainText(), "C:\\path {x} \n");
     Show("C:\\path {x}\r\n", false);
-    EXPECT_EQ(app.messaggio.plain, " C:\\path {x}\n");
+    EXPECT_EQ(app.messaggio.plain, "C:\\path {x}\n");
 }
 
 TEST_F(ReadingTest, PersonalMessagesTakeTheTitleFromTheInfCopy) {

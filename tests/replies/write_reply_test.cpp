@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "formats/code_page.h"
 #include "formats/codecs.h"
 #include "formats/reply_records.h"
 #include "formats/status_file.h"
 #include "model/keys.h"
 #include "navigation/tree.h"
+#include "reading/code_page_choice.h"
 #include "replies/outbox_editing.h"
 #include "store/files.h"
 #include "support/fakes.h"
@@ -118,6 +120,30 @@ TEST(AppendSignature, WritesTheNonEmptyLinesOfTheChosenSignature) {
 
 // A BBS with a netmail area and an echo area, its packet open in Work and the area listing of
 // the echo area on screen with one message selected.
+TEST(CopiedLines, LeavesKludgesAndSeenByOutAndNeutralisesTearAndOrigin) {
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {"\x01MSGID: 1:2/3 abcd", std::nullopt},
+        {"\x01PATH: 2/3", std::nullopt},
+        {"SEEN-BY: 5020/1 2 3", std::nullopt},
+        {"---", "-+-"},
+        {"--- GoldED+ 1.1.5", "-+- GoldED+ 1.1.5"},
+        {" * Origin: Somewhere (2:5020/1)", " + Origin: Somewhere (2:5020/1)"},
+        {"Plain text -- with dashes", "Plain text -- with dashes"},
+        {"Seen-by me, not a kludge", "Seen-by me, not a kludge"},
+        {"", ""},
+    };
+    for (const auto& [line, copied] : cases) {
+        const auto out = CopiedLines({line});
+        SCOPED_TRACE(line);
+        if (copied) {
+            ASSERT_EQ(out.size(), 1u);
+            EXPECT_EQ(out[0], *copied);
+        } else {
+            EXPECT_TRUE(out.empty());
+        }
+    }
+}
+
 struct WriteTest : ::testing::Test {
     TestApp app;
     testing::PacketSpec spec;
@@ -140,15 +166,21 @@ struct WriteTest : ::testing::Test {
         m.from = "Alpha Beta";
         m.to = "John Reader";
         m.subject = "Lunch";
-        m.text = "Hello\r\n";
+        m.text = "Hello there\r\nAB> older words\r\n";
         echo.messages = {m};
         spec.areas = {net, echo};
-        testing::WritePacketFiles(spec, app.folder.Work());
-        const auto files = testing::BuildPacketFiles(spec);
-        EXPECT_TRUE(WriteFileAtomically(app.folder.Data() / "DEMO.inf", files.inf));
+        WritePacket();
 
+        SelectMessage();
+        app.clock.now = 891007509;  // 1998-03-27 14:05:09
+    }
+
+    // The echo area's listing on screen with its message selected.
+    void SelectMessage() {
         app.browser.openPacketMarker = "DEMO.MO1";
         auto& tree = app.browser.tree;
+        tree.Clear();
+        app.browser.list.Clear();
         tree.Add("", "MyComputer", "My Computer", NodeKind::Computer);
         tree.Add("MyComputer", "DEMO", "Demo", NodeKind::Bbs);
         tree.Add("DEMO", "DEMO.MO1", "DEMO.MO1", NodeKind::Packet);
@@ -164,9 +196,24 @@ struct WriteTest : ::testing::Test {
                                  {"Alpha Beta", "John Reader", "Lunch"},
                                  RowKind::ReadMessage,
                                  4});
+        WritePacket();
         app.browser.list.selected = 0;
         app.browser.contentsCaption = "Message listing for 'Chat'";
-        app.clock.now = 891007509;  // 1998-03-27 14:05:09
+    }
+
+    // The packet written into Work, its only text under the selected row.
+    void WritePacket() {
+        testing::WritePacketFiles(spec, app.folder.Work());
+        const auto files = testing::BuildPacketFiles(spec);
+        EXPECT_TRUE(WriteFileAtomically(app.folder.Data() / "DEMO.inf", files.inf));
+        if (app.browser.list.Empty()) return;
+        auto key = *ParseMessageKey(app.browser.list.Rows()[0].key);
+        key.textLength = static_cast<long>(files.dat.size());
+        app.browser.list.MutableRows()[0].key = FormatMessageKey("9", key);
+    }
+    void SetText(const std::string& text) {
+        spec.areas[1].messages[0].text = text;
+        WritePacket();
     }
 
     std::vector<UplRecord> Records() {
@@ -178,7 +225,6 @@ struct WriteTest : ::testing::Test {
 };
 
 TEST_F(WriteTest, PrivateNetmailReplyWritesRecordBodyAndMark) {
-    app.messaggio.plain = "Hello there\nAB> older words\n";
     auto form = OpenReply(app.ctx);
     ASSERT_TRUE(form);
     ASSERT_TRUE(form->SelectAreaNumber(1));
@@ -205,7 +251,7 @@ TEST_F(WriteTest, PrivateNetmailReplyWritesRecordBodyAndMark) {
     EXPECT_EQ(FieldText(header.loginName), "John Reader");
 
     EXPECT_EQ(Message("00001.msg"),
-              Lines({"At 14:05:09 03-27-1998 John Reader wrote to Alpha Beta:", "AB>Hello there",
+              Lines({"\x01" "CHRS: CP437 2", "At 14:05:09 03-27-1998 John Reader wrote to Alpha Beta:", "AB>Hello there",
                      "AB>> older words"}));
     EXPECT_FALSE(ExistsNoCase(app.folder.Out(), "T00001.msg"));
 
@@ -274,7 +320,8 @@ TEST_F(WriteTest, NewMessageInAnEchoAreaHasNoDestinationAndAFixedFirstLine) {
     EXPECT_EQ(records[0].messageAttributes, 0u);
     EXPECT_EQ(records[0].destZone + records[0].destNet + records[0].destNode, 0u);
     EXPECT_EQ(Message("00001.msg"),
-              Lines({"At " + app.clock.GeneralDateTime(86400) + " John Reader wrote to All", "", "",
+              Lines({"\x01" "CHRS: CP437 2",
+                     "At " + app.clock.GeneralDateTime(86400) + " John Reader wrote to All", "", "",
                      "", "-- ", "John"}));
 }
 
@@ -373,6 +420,65 @@ TEST_F(WriteTest, EditReplyHeaderReplacesOnlyItsRecordWithThePresentDate) {
     EXPECT_EQ(Message("00002.msg"), "body\r\n");
     EXPECT_EQ(app.browser.list.selected, 1);
     EXPECT_EQ(app.browser.curMsg, "00002.msg");
+}
+
+// Bytes of the message's page that the BBS's page lacks, or that no page defines, are
+// written back as they were; letters of another page are rewritten in the BBS's.
+TEST_F(WriteTest, QuotesAndForwardsCarryTheTextInTheBbsCodePage) {
+    const std::string undefined = "\x81\x8d\x8f\x90\x9d";  // not in Windows-1252
+    struct Case {
+        const char* bbsPage;
+        std::string text;      // as the message holds it
+        std::string expected;  // the quoted line's bytes
+        bool warned;
+    };
+    const Case cases[] = {
+        {"CP1252", "odd " + undefined + "\r\n", "odd " + undefined, false},
+        {"CP437", "odd " + undefined + "\r\n", "odd " + undefined, false},
+        {"CP437", "\x01" "CHRS: LATIN-1 2\r\ncaf\xe9 \xfc" "ber\r\n", "caf\x82 \x81" "ber", false},
+        {"CP437", "\x01" "CHARSET: UTF-8\r\ncaf\xc3\xa9 \xd0\x96\r\n", "caf\x82 ?", true},
+        {"CP866", "\x01" "CHRS: IBMPC 2\r\n\x9e\xc9\xcd\xbb\r\n", "?\xc9\xcd\xbb", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.bbsPage) + " " + c.text);
+        fs::remove_all(app.folder.Out());
+        fs::create_directories(app.folder.Out());
+        app.prompts.shown.clear();
+        SelectMessage();
+        ASSERT_TRUE(ChooseBbsCodePage(app.ctx, c.bbsPage));
+        SetText(c.text);
+        for (bool forward : {false, true}) {
+            SelectMessage();
+            auto form = forward ? OpenForward(app.ctx) : OpenReply(app.ctx);
+            ASSERT_TRUE(form);
+            ASSERT_TRUE(form->SelectAreaNumber(2));
+            ASSERT_TRUE(ComposeOk(app.ctx, *form));
+            const std::string body = Message(forward ? "00002.msg" : "00001.msg");
+            EXPECT_EQ(body.rfind(ChrsLine(app.ctx.codePage) + kCrLf, 0), 0u) << body;
+            EXPECT_NE(body.find((forward ? "" : "AB>") + c.expected + kCrLf), std::string::npos)
+                << body;
+            EXPECT_EQ(body.find("CHRS: LATIN"), std::string::npos);
+        }
+        EXPECT_EQ(!app.prompts.Messages().empty(), c.warned);
+    }
+}
+
+// An edit in the extended view, where control lines are hidden, keeps the file's own; a
+// character the page cannot hold is named to the user before the file is written.
+TEST_F(WriteTest, SavingAnEditedReplyKeepsItsCodePageLineAndWarns) {
+    auto form = OpenReply(app.ctx);
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(form->SelectAreaNumber(2));
+    ASSERT_TRUE(ComposeOk(app.ctx, *form));
+    ASSERT_TRUE(EditMode(app.ctx));
+    EXPECT_EQ(app.messaggio.codePage, "CP437");
+    app.messaggio.plain = "caf\x82 \x81" "ber ?\n";
+    app.messaggio.unwritable = "\xe2\x82\xac";
+    ASSERT_TRUE(SaveEditedReply(app.ctx));
+    EXPECT_EQ(Message("00001.msg"), Lines({"\x01" "CHRS: CP437 2", "caf\x82 \x81" "ber ?"}));
+    ASSERT_EQ(app.prompts.Messages().size(), 1u);
+    EXPECT_NE(app.prompts.Messages()[0].find("\xe2\x82\xac"), std::string::npos);
+    EXPECT_NE(app.prompts.Messages()[0].find("CP437"), std::string::npos);
 }
 
 }  // namespace

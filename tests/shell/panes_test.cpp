@@ -189,7 +189,8 @@ TEST(ListModel, FiftyThousandRowsAreReadOnlyWhenAsked) {
                      {"Caf\xe9"},
                      vm::RowKind::UnreadMessage,
                      7});
-    ListModel model(list, "WINDOWS-1252");
+    const char* page = "CP1252";
+    ListModel model(list, &page);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(model.Sync());
     const auto took = std::chrono::steady_clock::now() - start;

@@ -81,7 +81,7 @@ TEST_F(PersonalDialogs, BookDialogWritesTheTypedEntryAndChecksTheAddressOnLeavin
     EXPECT_TRUE(dialog.Saved());
     const std::string file = ReadFile(Data() / "DEMO.abk");
     ASSERT_EQ(file.size(), 251u);
-    EXPECT_EQ(file.substr(0, 4), "Zo\xeb ");
+    EXPECT_EQ(file.substr(0, 4), "Zo\x89 ");  // in the BBS's code page, CP437 by default
     EXPECT_EQ(file.substr(36, 9), "1:234/56 ");
     EXPECT_EQ(file.substr(51, 9), "one\r\ntwo ");
 }

@@ -103,6 +103,11 @@ public:
     bool readOnly = true;
     bool selection = false;
     std::vector<std::string> calls;  // "undo", "cut", "copy", "copyall", ...
+    std::string codePage = "CP437";
+    std::string unwritable;  // what UnwritableCharacters reports
+
+    void SetCodePage(const char* page) override { codePage = page; }
+    std::string UnwritableCharacters() const override { return unwritable; }
 
     void SetRtf(const std::string& r) override {
         rtf = r;

@@ -181,6 +181,21 @@ Entries replyEntries(const ReplySpec& spec) {
 
 }  // namespace
 
+std::string DoorText(const PacketSpec& spec, const std::string& text) {
+    const char* end = spec.lineEnds == LineEnds::Cr ? "\r" : spec.lineEnds == LineEnds::Lf ? "\n" : "\r\n";
+    std::string out = " ";
+    out.reserve(text.size() + 1);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 2, "\r\n") != 0) {
+            out += text[i];
+            continue;
+        }
+        ++i;
+        if (spec.finalLineEnd || i + 1 < text.size()) out += end;
+    }
+    return out;
+}
+
 PacketFiles BuildPacketFiles(const PacketSpec& spec) {
     PacketFiles files;
     files.inf = infHeader(spec);
@@ -206,11 +221,11 @@ PacketFiles BuildPacketFiles(const PacketSpec& spec) {
         unsigned position = 0;
         for (const BuilderMessage& m : area.messages) {
             ++position;
-            // Doors lead every text with a blank; the offset and length include it.
+            // Texts lie back to back from offset 0; the offset and length take in the blank.
             const std::size_t offset = files.dat.size();
-            files.dat += ' ';
-            files.dat += m.text;
-            files.fti += ftiRecord(m, m.number ? m.number : position, offset, m.text.size() + 1);
+            files.dat += DoorText(spec, m.text);
+            files.fti += ftiRecord(m, m.number ? m.number : position, offset,
+                                   files.dat.size() - offset);
         }
     }
     files.newFiles = spec.newFiles;

@@ -43,6 +43,10 @@ struct BuilderArea {
     bool inIndex = true;
 };
 
+// How the texts' lines end in .dat. Doors mostly end them with a lone CR; some with CR LF,
+// those of Unix systems with LF.
+enum class LineEnds { CrLf, Cr, Lf };
+
 struct PacketSpec {
     std::string id = "DEMO";  // the BBS id: base name of every member
     std::string bbsName = "Velmorinth Demo BBS";
@@ -54,7 +58,15 @@ struct PacketSpec {
     std::vector<BuilderArea> areas;
     std::optional<std::string> newFiles;                            // newfiles.bw content
     std::vector<std::pair<std::string, std::string>> extraMembers;  // further archive entries
+    // Every text's CR LF line ends are written as these; without `finalLineEnd` a text's last
+    // line has none, and the next text follows it at once.
+    LineEnds lineEnds = LineEnds::CrLf;
+    bool finalLineEnd = true;
 };
+
+// A message text as it lies in .dat: the door's leading blank, then the text with the
+// packet's line ends.
+std::string DoorText(const PacketSpec& spec, const std::string& text);
 
 // The four Blue Wave files of a packet (and newfiles.bw), as bytes.
 struct PacketFiles {

@@ -25,8 +25,11 @@ Numbers (N) are decimal, or hexadecimal after "0x".
 Mail packet (the first statement is "packet"):
 
   packet ID ["BBS name"] [sysop NAME] [login NAME] [alias NAME] [address Z:N/F[.P]]
-         [uflags N]
-      ID is the packet's base name (written in upper case in the archive).
+         [uflags N] [lineends cr|crlf|lf] [nofinalend]
+      ID is the packet's base name (written in upper case in the archive). The texts lie in
+      .dat back to back from offset 0, each led by a blank; lineends is how their lines end
+      there (default crlf; doors mostly write cr), nofinalend leaves each text's last line
+      without one.
   area NUMBER TAG ["Title"] [flags N] [personal N] [noindex]
       NUMBER is the 6-byte area number field (e.g. 1 or 012), TAG the echo tag.
       flags is the INF area flags word (default 1: subscribed; 8 echo, 16 netmail, 32 post);
@@ -313,12 +316,24 @@ PacketSpec ParsePacketDescription(const std::string& text) {
                 if (!id || id->empty()) fail(st.Line(), "'packet' needs an id");
                 spec.id = *id;
                 checkWidth(st, "id", spec.id, 8);
-                const std::vector<std::string_view> keys = {"sysop", "login", "alias", "address",
-                                                            "uflags"};
+                const std::vector<std::string_view> keys = {"sysop",  "login",     "alias",
+                                                            "address", "uflags", "lineends",
+                                                            "nofinalend"};
                 if (auto name = st.Positional(keys)) spec.bbsName = *name;
                 checkWidth(st, "BBS name", spec.bbsName, 65);
-                st.Pairs({}, [&](const std::string& k, const std::string& v) {
-                    if (k == "sysop") {
+                st.Pairs({"nofinalend"}, [&](const std::string& k, const std::string& v) {
+                    if (k == "nofinalend") {
+                        spec.finalLineEnd = false;
+                    } else if (k == "lineends") {
+                        if (v == "cr")
+                            spec.lineEnds = LineEnds::Cr;
+                        else if (v == "lf")
+                            spec.lineEnds = LineEnds::Lf;
+                        else if (v == "crlf")
+                            spec.lineEnds = LineEnds::CrLf;
+                        else
+                            fail(st.Line(), "'lineends' is cr, crlf or lf, not '" + v + "'");
+                    } else if (k == "sysop") {
                         checkWidth(st, "sysop", v, 41);
                         spec.sysop = v;
                     } else if (k == "login") {

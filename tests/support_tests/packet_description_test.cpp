@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "formats/blue_wave.h"
 #include "support/packet_builder.h"
 
 namespace vm::testing {
@@ -135,7 +136,37 @@ INSTANTIATE_TEST_SUITE_P(
         BadDescription{"packet A \"unterminated\n", "line 1: unterminated quoted value"},
         BadDescription{"packet A\narea 1 G noindex\nmsg\n", "line 3: 'msg' in an area marked"},
         BadDescription{"packet A\npacket B\n", "line 2: a second 'packet' statement"},
-        BadDescription{"packet A\nareas 1 G\n", "line 2: unknown statement 'areas'"}));
+        BadDescription{"packet A\nareas 1 G\n", "line 2: unknown statement 'areas'"},
+        BadDescription{"packet A lineends crcr\n", "line 1: 'lineends' is cr, crlf or lf"}));
+
+// Texts lie back to back from offset 0 as doors write them; the header's offset and length
+// cover the leading blank and the line ends as written.
+TEST(PacketDescription, TextsTakeTheDoorsLayout) {
+    struct Case {
+        const char* options;
+        const char* dat;
+    };
+    const Case cases[] = {
+        {"", " a\r\nbb\r\n c\r\n"},
+        {" lineends cr", " a\rbb\r c\r"},
+        {" lineends lf nofinalend", " a\nbb c"},
+        {" lineends cr nofinalend", " a\rbb c"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        const PacketFiles files = BuildPacketFiles(ParsePacketDescription(
+            std::string("packet A") + c.options + "\narea 1 G\nmsg\n| a\n| bb\nmsg\n| c\n"));
+        EXPECT_EQ(files.dat, c.dat);
+        const std::string dat = c.dat;
+        const std::size_t second = dat.rfind(' ');
+        const FtiRecord first = ParseFtiRecord(files.fti.substr(0, kFtiRecordSize));
+        const FtiRecord next = ParseFtiRecord(files.fti.substr(kFtiRecordSize, kFtiRecordSize));
+        EXPECT_EQ(first.textOffset, 0);
+        EXPECT_EQ(first.textLength, static_cast<long>(second));
+        EXPECT_EQ(next.textOffset, static_cast<long>(second));
+        EXPECT_EQ(next.textLength, static_cast<long>(dat.size() - second));
+    }
+}
 
 TEST(ReplyDescription, ErrorsNameTheLine) {
     const std::pair<const char*, const char*> cases[] = {

@@ -1,0 +1,83 @@
+#include "reading/message_text.h"
+
+#include "formats/code_page.h"
+#include "store/files.h"
+
+namespace vm {
+
+std::vector<std::string> SplitLines(std::string_view text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) end = text.size();
+        lines.emplace_back(text.substr(start, end - start));
+        if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n') ++end;
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::vector<std::string> ReadTextAt(const std::filesystem::path& dat, long long offset,
+                                    long long length) {
+    if (offset < 0 || length <= 0) return {};
+    auto bytes = ReadFileRange(dat, static_cast<std::uint64_t>(offset),
+                               static_cast<std::size_t>(length));
+    if (!bytes) return {};
+    std::string_view text = *bytes;
+    if (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    return SplitLines(text);
+}
+
+MessageText ReadMessageText(const AppContext& ctx, const MessageKey& key) {
+    MessageText text;
+    if (auto dat = FindNoCase(ctx.folder.Work(), ctx.browser.CurrentBbsId() + ".dat"))
+        text.lines = ReadTextAt(*dat, key.textOffset, key.textLength);
+    text.codePage = MessageCodePage(text.lines, ctx.codePage);
+    return text;
+}
+
+std::optional<MessageText> ReadMessageFile(const AppContext& ctx,
+                                           const std::filesystem::path& file) {
+    if (file.empty()) return std::nullopt;
+    auto bytes = ReadWholeFile(file);
+    if (!bytes) return std::nullopt;
+    MessageText text;
+    text.lines = SplitLines(*bytes);
+    text.codePage = MessageCodePage(text.lines, ctx.codePage);
+    return text;
+}
+
+bool IsControlLine(std::string_view line) {
+    return line.find('\x01') != std::string_view::npos;
+}
+
+std::optional<std::string> MsgidAddress(std::string_view line) {
+    const std::size_t kludge = line.find('\x01');
+    if (kludge == std::string_view::npos || line.substr(kludge + 1, 6) != "MSGID:")
+        return std::nullopt;
+    line.remove_prefix(kludge + 7);
+    const std::size_t start = line.find_first_not_of(' ');
+    if (start == std::string_view::npos) return std::nullopt;
+    line.remove_prefix(start);
+    const std::string_view word = line.substr(0, line.find(' '));
+    // zone:net/node, with a point and a domain where there are: gateways write an Internet
+    // message id here, which is no address to answer to.
+    const std::size_t colon = word.find(':');
+    const std::size_t slash = word.find('/');
+    if (colon == 0 || colon == std::string_view::npos || slash == std::string_view::npos ||
+        slash < colon + 2 || slash + 1 >= word.size())
+        return std::nullopt;
+    for (char c : word.substr(0, slash))
+        if (c != ':' && (c < '0' || c > '9')) return std::nullopt;
+    if (word[slash + 1] < '0' || word[slash + 1] > '9') return std::nullopt;
+    return std::string(word);
+}
+
+std::optional<std::string> SenderAddressOf(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines)
+        if (auto address = MsgidAddress(line)) return address;
+    return std::nullopt;
+}
+
+}  // namespace vm

@@ -1,0 +1,48 @@
+// The one reader of a message's text: the bytes its header names in the packet's .dat file,
+// cut into lines, with the code page the text is written in. The viewer (both views), the
+// sender's address, printing, saving, quoting and forwarding all take a text from here.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/app_context.h"
+#include "model/keys.h"
+
+namespace vm {
+
+struct MessageText {
+    std::vector<std::string> lines;  // bytes in `codePage`, without line ends
+    const char* codePage = nullptr;
+};
+
+// Lines ended by CR, CR LF or LF; a line end at the very end makes no empty line after it.
+std::vector<std::string> SplitLines(std::string_view text);
+
+// The lines of bytes [offset, offset + length) of `dat`, clamped to the file, without the
+// blank a door puts in front of every text. Nothing of a neighbouring text, whatever its line
+// ends; no lines for a missing file.
+std::vector<std::string> ReadTextAt(const std::filesystem::path& dat, long long offset,
+                                    long long length);
+
+// The text of a message of the open packet, in the page its CHRS line names or else the
+// BBS's.
+MessageText ReadMessageText(const AppContext& ctx, const MessageKey& key);
+// A waiting message file of the outbox, in the page its CHRS line names or else the BBS's;
+// nothing when the file cannot be read.
+std::optional<MessageText> ReadMessageFile(const AppContext& ctx,
+                                           const std::filesystem::path& file);
+
+// A line carrying the character 1: a kludge for mail software, not text written by a person.
+bool IsControlLine(std::string_view line);
+
+// The sender's address a MSGID control line gives ("1:234/56.7@fidonet"), or nothing when
+// the line is none or its first word is no FidoNet address.
+std::optional<std::string> MsgidAddress(std::string_view line);
+// The first MSGID's address among the lines.
+std::optional<std::string> SenderAddressOf(const std::vector<std::string>& lines);
+
+}  // namespace vm
