@@ -13,7 +13,7 @@ namespace {
 const char* const kTitle = "Velmorinth";
 
 bool SaveInto(AppContext& ctx, const std::string& fileName) {
-    if (fileName.empty() || !IsMessageFileName(fileName)) return false;
+    if (!IsWaitingMessageFileName(fileName)) return false;
     bool ok = WriteFileAtomically(ResolveNoCase(ctx.folder.Out(), fileName),
                                   MessageFileText(ctx.messaggio.PlainText()));
     if (!ok)
