@@ -79,6 +79,16 @@ std::string BbsKeyOf(const AppContext& ctx, const std::string& id) {
     return id;
 }
 
+std::string StampOf(const fs::path& file) {
+    std::error_code ec;
+    const auto size = fs::file_size(file, ec);
+    if (ec) return {};
+    const auto time = fs::last_write_time(file, ec);
+    if (ec) return {};
+    return file.string() + "|" + std::to_string(size) + "|" +
+           std::to_string(time.time_since_epoch().count());
+}
+
 bool IsHeld(const AppContext& ctx, const std::string& id) {
     return !ctx.browser.replyPacketHeld.empty() && EqualsNoCase(ctx.browser.replyPacketHeld, id);
 }
@@ -133,6 +143,7 @@ bool LoadReplyPacket(AppContext& ctx, const std::string& id, const fs::path& rep
     b.secondo.clear();
     if (why.empty()) {
         if (IsHeld(ctx, id)) b.replyPacketHeld.clear();
+        b.replyPacketKnown = StampOf(replyPacket);
         return true;
     }
     ClearOutbox(ctx);
@@ -258,7 +269,10 @@ bool BuildReplyPacket(AppContext& ctx) {
     const bool existed = !replyPacket.empty();
     if (!existed) replyPacket = fs::path(folder) / (BbsKeyOf(ctx, id) + ".new");
     if (files.empty()) {
-        // The user deleted the last waiting message: the BBS must not receive it any more.
+        // The user deleted the last waiting message: the BBS must not receive it any more. A
+        // reply packet this run did not load or write (another reader's, or one the user
+        // brought back from its backup) holds none of those messages and stays.
+        if (!existed || StampOf(replyPacket) != b.replyPacketKnown) return true;
         std::error_code ec;
         fs::remove(replyPacket, ec);
         if (ec && fs::exists(replyPacket)) {
@@ -294,6 +308,7 @@ bool BuildReplyPacket(AppContext& ctx) {
                             kTitle, Icon::Exclamation);
         return false;
     }
+    b.replyPacketKnown = StampOf(replyPacket);
     return true;
 }
 
