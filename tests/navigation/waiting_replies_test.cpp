@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "formats/codecs.h"
 #include "formats/reply_records.h"
 #include "navigation/add_bbs.h"
 #include "navigation/packets_fixture.h"
@@ -293,6 +294,46 @@ TEST(WaitingReplies, AReplyPacketInOtherLettersIsReplacedWhereItIs) {
     EXPECT_EQ(app.ReplyPackets(), std::vector<std::string>{"MYBBS.new"});
     ASSERT_TRUE(ExtractAll(app.downloads / "MYBBS.new", app.temp.Path()).ok);
     EXPECT_EQ(NavApp::ReadFile(app.temp.Path() / "STDBB002.TXT"), "Newer text\r\n");
+}
+
+// MultiMail's reply packet: `mybbs.new` holding `MYBBS.UPL` and `00000.MSG`. Our message joins
+// its own, numbered after it, and both travel back in the one reply packet.
+TEST(WaitingReplies, AMultiMailReplyPacketTakesOurMessageBesideItsOwn) {
+    RepliesApp app;
+    ForeignReply theirs;
+    theirs.to = "Anna Berg";
+    theirs.subject = "Re: Meeting on Saturday";
+    theirs.zone = theirs.net = theirs.node = theirs.point = 0;
+    theirs.attributes = 0;
+    theirs.replyTo = 0;
+    theirs.file = "00000.MSG";
+    theirs.echoTag = "FIDO_CHAT";
+    theirs.areaFlags = 0;
+    theirs.userArea = theirs.netDest = "";
+    theirs.networkType = 0;
+    const std::string upl = ForeignUpl({theirs});
+    WriteZip(app.downloads / "mybbs.new",
+             {{"MYBBS.UPL", upl}, {"00000.MSG", " AB> John,\r\n\r\nHello from MultiMail\r\n"}});
+    app.OpenBbs(Answer::No);
+    OpenNode(app.ctx, "MYBBS.MO1");
+    OpenNode(app.ctx, "MYBBS.MO1:12");
+    auto form = OpenNewMessage(app.ctx);
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(form->SelectAreaNumber(12));
+    form->txtSubj.text = "Ours";
+    ASSERT_TRUE(ComposeOk(app.ctx, *form));
+    ASSERT_EQ(app.browser.list.Size(), 2u);
+    EXPECT_EQ(app.browser.list.Rows()[0].Cell(3), "Re: Meeting on Saturday");
+
+    OpenNode(app.ctx, "MyComputer");
+    EXPECT_EQ(app.ReplyPackets(), std::vector<std::string>{"mybbs.new"});
+    EXPECT_EQ(app.EntriesOf(app.downloads / "mybbs.new"),
+              (std::vector<std::string>{"00000.MSG", "00001.msg", "MYBBS.UPL"}));
+    const std::string packed = NavApp::ReadFile(app.temp.Path() / "entries" / "MYBBS.UPL");
+    ASSERT_EQ(packed.size(), 256u + 2 * 320u);
+    EXPECT_EQ(packed.substr(0, 256 + 320), upl);
+    EXPECT_EQ(FieldText(ParseUplRecord(std::string_view(packed).substr(256 + 320)).fileName),
+              "00001.msg");
 }
 
 // Another reader's waiting messages with their own text names are listed, shown, edited and
