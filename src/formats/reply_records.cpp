@@ -231,6 +231,38 @@ std::optional<std::string> NextMessageFileName(const std::vector<std::string>& n
     return digits + ".msg";
 }
 
+std::string ApplyEditedHeader(std::string_view recordBytes, const UplRecord& edited) {
+    constexpr std::size_t kAttributes = 152;
+    constexpr std::size_t kKeptFrom = 154;  // netmail attributes, date, reply-to, file name
+    constexpr std::size_t kKeptTo = 177;
+    constexpr std::size_t kKeptTail = 200;  // attached file, user area, network, net_dest
+    std::string out = SerializeUplRecord(edited);
+    if (recordBytes.size() < kUplRecordSize) return out;
+    out.replace(kKeptFrom, kKeptTo - kKeptFrom, recordBytes.substr(kKeptFrom, kKeptTo - kKeptFrom));
+    out.replace(kKeptTail, kUplRecordSize - kKeptTail, recordBytes.substr(kKeptTail));
+    constexpr unsigned kEdited = kPrivateFlag | kNetmailFlag;
+    const unsigned old = ReadWord(recordBytes.substr(kAttributes, 2));
+    out.replace(kAttributes, 2, WriteWord((old & ~kEdited) | (edited.messageAttributes & kEdited)));
+    return out;
+}
+
+bool IsWaitingMessageFileName(std::string_view name) {
+    if (name.empty() || name == "." || name == ".." ||
+        name.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos) {
+        return false;
+    }
+    std::string lower(name);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (std::string_view own : {".upl", ".pdq", ".tmp"})
+        if (lower.size() >= own.size() && lower.compare(lower.size() - own.size(), own.size(), own) == 0)
+            return false;
+    std::string marker(kReplyPacketLoadMarker);
+    std::transform(marker.begin(), marker.end(), marker.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower != marker;
+}
+
 std::optional<std::string> NextMessageFileNameIn(const std::filesystem::path& outFolder) {
     std::vector<std::string> names;
     std::error_code error;

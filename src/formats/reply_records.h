@@ -77,6 +77,12 @@ std::string SerializeUplRecord(const UplRecord& record);  // exactly 320 bytes
 UplHeader ParseUplHeader(std::string_view bytes);
 UplRecord ParseUplRecord(std::string_view bytes);
 
+// A waiting message's record after "Edit Header": from, to, subject, destination, echo tag,
+// area flags and the private and netmail bits from `edited`; every other byte of the record as
+// it was (its other attribute bits such as is-reply, date, reply-to number, file names, user
+// area, network type and netmail destination text), whichever reader wrote it.
+std::string ApplyEditedHeader(std::string_view recordBytes, const UplRecord& edited);
+
 // Writers at the current end of an open output file.
 void WriteUplHeader(std::ostream& out, const UplHeader& header);
 void WriteUplRecord(std::ostream& out, const UplRecord& record);
@@ -99,5 +105,13 @@ std::optional<std::string> NextMessageFileNameIn(const std::filesystem::path& ou
 
 // True for a message file name the program gives: five to eight digits and ".msg" (any case).
 bool IsMessageFileName(std::string_view name);
+
+// Written into `Out` while a reply packet is being unpacked there; never a message file.
+inline constexpr std::string_view kReplyPacketLoadMarker = "ReplyPacket.loading";
+
+// True for a name a waiting message's record may give its text: ours, or what another reader
+// chose (`STDBB001.TXT`), as long as it is a plain name inside `Out` (no folder part, not "."
+// or "..") and none of the outbox's own files (`.upl`, `.pdq`, `.tmp`, the load marker).
+bool IsWaitingMessageFileName(std::string_view name);
 
 }  // namespace vm

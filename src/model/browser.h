@@ -159,6 +159,12 @@ struct Browser {
     // The BBS whose waiting messages `Out` holds; empty when `Out` holds no outbox (nothing
     // loaded yet, or packed and cleared). Packing writes only into this BBS's reply packet.
     std::string outboxOwner;
+    // The BBS whose reply packet could not be loaded into `Out`: nothing is written for it,
+    // and its reply packet is not replaced, until a load succeeds or the user replaces it.
+    std::string replyPacketHeld;
+    // The reply packet as this run last loaded or wrote it (path, size, time): only that one
+    // is removed when the user deletes the last waiting message, never one put there since.
+    std::string replyPacketKnown;
     // The outbox whose records naming no message file the user was last told of, so each
     // relisting does not tell again.
     std::string foreignRecordsTold;

@@ -72,12 +72,33 @@ void AddBbs(AppContext& ctx) {
 
     if (chosen->empty()) return;
 
+    const std::string folder = DownloadFolderOf(*chosen);
+    if (folder.find_first_of("\r\n") != std::string::npos) {
+        // The descriptor keeps the folder as one line: cut at the break, it would name
+        // another folder, and reply packets would be written there.
+        ctx.prompts.Message("The folder \"" + folder +
+                                "\" cannot be the download folder of a BBS: its name holds a "
+                                "line break. Move the packet into a folder whose name has none "
+                                "and add it from there.",
+                            "Velmorinth", Icon::Exclamation);
+        OpenNode(ctx, "MyComputer");
+        return;
+    }
+
     const fs::path tmpWork = ctx.folder.TmpWork();
     CreateFolder(tmpWork);
     EmptyFolder(tmpWork);
-    ExtractShowingProgress(ctx, fs::path(*chosen), tmpWork);
+    const ArchiveResult unpacked = ExtractShowingProgress(ctx, fs::path(*chosen), tmpWork);
     b.secondo.clear();
-    if (!RegisterBbs(ctx, tmpWork, *chosen)) ReportInvalidPacket(ctx);
+    if (unpacked.folderFailed) {
+        // A full disk or a scratch folder that refuses files is no fault of the packet.
+        ctx.prompts.Message("The packet " + *chosen + " cannot be unpacked into " +
+                                tmpWork.string() + " (" + unpacked.error +
+                                "), so the BBS cannot be added.",
+                            "Velmorinth", Icon::Exclamation);
+    } else if (!RegisterBbs(ctx, tmpWork, *chosen)) {
+        ReportInvalidPacket(ctx);
+    }
     RemoveFolder(tmpWork);
 
     OpenNode(ctx, "MyComputer");

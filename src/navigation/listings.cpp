@@ -474,9 +474,9 @@ void ListOutbox(AppContext& ctx) {
     std::size_t foreign = 0;
     for (std::size_t i = 0; i < replies.size(); ++i) {
         const UplRecord& r = replies[i];
-        // A reply packet on disk can name any file; only the outbox's own message files are
-        // listed (and so ever opened, saved or deleted).
-        if (!IsMessageFileName(FieldText(r.fileName))) {
+        // A reply packet on disk can name any file; only plain names inside Out are listed
+        // (and so ever opened, saved or deleted), whichever reader gave them.
+        if (!IsWaitingMessageFileName(FieldText(r.fileName))) {
             ++foreign;
             continue;
         }

@@ -97,7 +97,8 @@ void TaglineEditorForm::Load(const ProgramFolder& folder) {
 void TaglineEditorForm::Click(int index) {
     if (index < 0 || index >= static_cast<int>(list.Items().size())) return;
     selected = index;
-    TextChanged(list.Items()[static_cast<std::size_t>(index)]);
+    // What the archive holds is shown whole, also past the typing limit.
+    current = list.Items()[static_cast<std::size_t>(index)];
     deleteEnabled = true;
 }
 
@@ -107,7 +108,12 @@ void TaglineEditorForm::TextChanged(const std::string& text) {
         current.clear();
         return;
     }
-    current = text.substr(0, kTaglineLimit);
+    // Only typing is limited: a longer tagline from the archive may be shortened or changed,
+    // never lengthened, and stays whole when left alone.
+    if (text.size() <= std::max(kTaglineLimit, current.size()))
+        current = text;
+    else if (current.size() <= kTaglineLimit)
+        current = text.substr(0, kTaglineLimit);
     // Edited in place: the item keeps its position until the list is loaded again.
     list.MutableItems()[static_cast<std::size_t>(selected)] = current;
 }

@@ -136,7 +136,7 @@ void ShowReply(AppContext& ctx) {
     const auto key = ParseOutboxKey(row.key);
     // The name comes from the upload records and becomes the file that editing writes, so only
     // a message file name inside Out is taken.
-    if (!key || !IsMessageFileName(key->fileName)) return;
+    if (!key || !IsWaitingMessageFileName(key->fileName)) return;
     b.curMsg = key->fileName;
     b.Command("EDIT3").enabled = true;
 

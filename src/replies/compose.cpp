@@ -337,7 +337,7 @@ std::optional<ComposeForm> OpenEditHeader(AppContext& ctx) {
     const auto key = ParseOutboxKey(row->key);
     if (!key) return std::nullopt;
     // The name comes from the upload records; only a message file of this program is edited.
-    if (!IsMessageFileName(key->fileName)) {
+    if (!IsWaitingMessageFileName(key->fileName)) {
         ctx.prompts.Message("This waiting message names no message file of the outbox (\"" +
                                 key->fileName + "\"), so its header cannot be changed.",
                             kTitle, Icon::Exclamation);
@@ -354,8 +354,11 @@ std::optional<ComposeForm> OpenEditHeader(AppContext& ctx) {
             const auto bytes = upl.empty() ? std::nullopt : ReadWholeFile(upl);
             for (const UplRecord& r : ReadUplRecords(bytes.value_or(""))) {
                 const std::string name = FieldText(r.fileName);
-                if (IsMessageFileName(name) && EqualsNoCase(name, key->fileName)) {
+                if (IsWaitingMessageFileName(name) && EqualsNoCase(name, key->fileName)) {
                     form.txtFrom.text = FieldText(r.from);
+                    // A private netmail stays private unless the user unticks it; an area
+                    // that rules the flag keeps ruling it.
+                    if (form.chkPVTEnabled) form.chkPVT = (r.messageAttributes & kPrivateFlag) != 0;
                     break;
                 }
             }

@@ -36,7 +36,7 @@ bool RemoveFile(const fs::path& file) {
 
 bool RewriteUplFile(AppContext& ctx, const std::string& bbsId, const std::string& fileName,
                     const std::optional<UplRecord>& replacement) {
-    if (!IsMessageFileName(fileName)) {
+    if (!IsWaitingMessageFileName(fileName)) {
         ctx.prompts.Message("\"" + fileName +
                                 "\" is not a message file of the outbox; nothing "
                                 "was changed.",
@@ -64,7 +64,7 @@ bool RewriteUplFile(AppContext& ctx, const std::string& bbsId, const std::string
         const std::string_view record =
             std::string_view(*bytes).substr(kUplHeaderSize + i * kUplRecordSize, kUplRecordSize);
         const std::string name = FieldText(ParseUplRecord(record).fileName);
-        if (!IsMessageFileName(name)) {
+        if (!IsWaitingMessageFileName(name)) {
             foreign.push_back(name);
             out.append(record);
         } else if (!EqualsNoCase(name, fileName)) {
@@ -72,7 +72,7 @@ bool RewriteUplFile(AppContext& ctx, const std::string& bbsId, const std::string
         } else {
             found = true;
             if (replacement)
-                out += SerializeUplRecord(*replacement);
+                out += ApplyEditedHeader(record, *replacement);
             else
                 leftOut.push_back(name);
         }
@@ -101,7 +101,7 @@ void DeleteWaitingMessage(AppContext& ctx) {
     if (!row || row->kind != RowKind::Outbox) return;
     const auto key = ParseOutboxKey(row->key);
     if (!key) return;
-    if (!IsMessageFileName(key->fileName)) {
+    if (!IsWaitingMessageFileName(key->fileName)) {
         TellForeignNames(ctx, {key->fileName});
         return;
     }
@@ -119,9 +119,12 @@ void DeleteWaitingMessage(AppContext& ctx) {
             ctx.prompts.Message("The outbox's record file " + id + ".upl cannot be deleted.",
                                 kTitle, Icon::Exclamation);
         }
-        if (deleted)
+        if (deleted) {
             for (const auto& name : ListFiles(ctx.folder.Out(), "*.msg"))
                 if (IsMessageFileName(name)) RemoveFile(ctx.folder.Out() / name);
+            // Another reader's text goes with its record as ours does.
+            RemoveFile(ResolveNoCase(ctx.folder.Out(), key->fileName));
+        }
     } else {
         deleted = RewriteUplFile(ctx, id, key->fileName, std::nullopt);
     }

@@ -11,9 +11,10 @@
 namespace vm {
 
 // Rewrites `Out/<bbsId>.upl` through a temporary file: the header and every record as they
-// are, except the records of `fileName`, which are replaced by `replacement`, or left out (and
-// their message file deleted) when there is none. Records naming no message file of this
-// program are kept untouched and the user is told once. False, after telling the user, when
+// are, except the records of `fileName`, which take the edited header fields of `replacement`
+// (ApplyEditedHeader: every other field stays), or are left out (and their message file
+// deleted) when there is none. Records naming no file inside `Out` are kept untouched and the
+// user is told once. False, after telling the user, when
 // the name is not a message file name or the file cannot be read or written; the old file then
 // stays as it was.
 bool RewriteUplFile(AppContext& ctx, const std::string& bbsId, const std::string& fileName,

@@ -25,10 +25,11 @@ std::string KeepControlLines(const fs::path& file, std::string text) {
 }
 
 bool SaveInto(AppContext& ctx, const std::string& fileName) {
-    if (fileName.empty() || !IsMessageFileName(fileName)) return false;
+    if (!IsWaitingMessageFileName(fileName)) return false;
     const fs::path file = ResolveNoCase(ctx.folder.Out(), fileName);
     WarnUnwritable(ctx, ctx.messaggio.UnwritableCharacters());
-    bool ok = WriteFileAtomically(file, KeepControlLines(file, MessageFileText(ctx.messaggio.PlainText())));
+    bool ok =
+        WriteFileAtomically(file, KeepControlLines(file, MessageFileText(ctx.messaggio.PlainText())));
     if (!ok)
         ctx.prompts.Message("The message " + fileName + " cannot be saved in the outbox.", kTitle,
                             Icon::Exclamation);

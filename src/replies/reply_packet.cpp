@@ -1,10 +1,12 @@
 #include "replies/reply_packet.h"
 
 #include <algorithm>
+#include <optional>
 #include <system_error>
 #include <vector>
 
 #include "formats/codecs.h"
+#include "formats/reply_records.h"
 #include "navigation/area_config.h"
 #include "navigation/packets.h"
 #include "reading/message_status.h"
@@ -33,10 +35,21 @@ bool OtherBbsFile(const fs::path& file, const std::string& id) {
            !EqualsNoCase(name.substr(0, dot), id);
 }
 
+// Written into `Out` before a reply packet is unpacked there and removed once it is whole: found
+// at a later start, it tells that the load was cut short and `Out` holds only part of it.
+const std::string kLoadMarker(kReplyPacketLoadMarker);
+// Set while this process unpacks, so that events run meanwhile do not take its marker for one
+// left by an earlier run.
+bool loadingNow = false;
+
+bool IsLoadMarker(const std::string& name) {
+    return EqualsNoCase(name, kLoadMarker);
+}
+
 std::vector<fs::path> OutboxFiles(const AppContext& ctx) {
     std::vector<fs::path> files;
     for (const auto& name : ListFiles(ctx.folder.Out(), "*.*"))
-        files.push_back(ctx.folder.Out() / name);
+        if (!IsLoadMarker(name)) files.push_back(ctx.folder.Out() / name);
     return files;
 }
 
@@ -45,31 +58,134 @@ NodeKind SelectedKind(const AppContext& ctx) {
     return node ? node->kind : NodeKind::Computer;
 }
 
-void ClearOutbox(AppContext& ctx) {
+// Empties `Out`, its load marker last: a removal cut short still shows the load as unfinished.
+void EmptyOutFolder(AppContext& ctx) {
+    for (const fs::path& file : OutboxFiles(ctx)) {
+        std::error_code ec;
+        fs::remove(file, ec);
+    }
     EmptyFolder(ctx.folder.Out());
+}
+
+void ClearOutbox(AppContext& ctx) {
+    EmptyOutFolder(ctx);
     ctx.browser.outboxOwner.clear();
 }
 
-// Extracts a reply packet into `Out` with the progress of every extraction. An unreadable
-// reply packet is reported and left where it is.
-bool LoadReplyPacket(AppContext& ctx, const fs::path& replyPacket) {
-    ArchiveResult result = ExtractShowingProgress(ctx, replyPacket, ctx.folder.Out());
-    ctx.events.ProcessPending();
-    ctx.browser.progress = 0;
-    ctx.browser.secondo.clear();
-    if (!result.ok) {
-        ctx.prompts.Message("The reply packet " + replyPacket.string() + " cannot be read (" +
-                                result.error + "). It is left in the download folder as it is.",
-                            kTitle, Icon::Exclamation);
-        return false;
+// The BBS id in the letters of its descriptor (the key of its node), else as given.
+std::string BbsKeyOf(const AppContext& ctx, const std::string& id) {
+    if (auto dir = FindNoCase(ctx.folder.Data(), id + ".dir"))
+        return IdOf(dir->filename().string());
+    return id;
+}
+
+std::string StampOf(const fs::path& file) {
+    std::error_code ec;
+    const auto size = fs::file_size(file, ec);
+    if (ec) return {};
+    const auto time = fs::last_write_time(file, ec);
+    if (ec) return {};
+    return file.string() + "|" + std::to_string(size) + "|" +
+           std::to_string(time.time_since_epoch().count());
+}
+
+bool IsHeld(const AppContext& ctx, const std::string& id) {
+    return !ctx.browser.replyPacketHeld.empty() && EqualsNoCase(ctx.browser.replyPacketHeld, id);
+}
+
+std::string Names(const std::vector<std::string>& names) {
+    std::string list;
+    for (const auto& n : names) list += (list.empty() ? "" : ", ") + n;
+    return list;
+}
+
+// A load of an earlier run that was cut short (the program was killed, the machine stopped)
+// left part of a reply packet in `Out`. Packed, that part would replace the whole reply
+// packet, so it is removed; the reply packet itself was never touched.
+void UndoInterruptedLoad(AppContext& ctx) {
+    if (loadingNow) return;
+    const auto marker = FindNoCase(ctx.folder.Out(), kLoadMarker);
+    if (!marker) return;
+    std::string packet = ReadWholeFile(*marker).value_or("");
+    packet = packet.substr(0, packet.find_first_of("\r\n"));
+    ClearOutbox(ctx);
+    ctx.prompts.Message("Loading the reply packet " + packet +
+                            " into the outbox was cut short when Velmorinth last ran. What had "
+                            "been unpacked was removed from the outbox; the reply packet is left "
+                            "as it is, and its messages come back when its BBS is opened again.",
+                        kTitle, Icon::Exclamation);
+}
+
+// Extracts a reply packet into the empty `Out` with the progress of every extraction. Only a
+// whole reply packet is loaded: on any failure what was unpacked is removed again, the reply
+// packet is left as it is and held (never written over), and the user is told.
+bool LoadReplyPacket(AppContext& ctx, const std::string& id, const fs::path& replyPacket) {
+    Browser& b = ctx.browser;
+    const fs::path marker = ctx.folder.Out() / kLoadMarker;
+    std::string why;
+    if (!WriteFileAtomically(marker, replyPacket.string() + "\r\n")) {
+        why = "the outbox folder " + ctx.folder.Out().string() + " cannot be written";
+    } else {
+        loadingNow = true;
+        ArchiveResult result = ExtractShowingProgress(ctx, replyPacket, ctx.folder.Out());
+        loadingNow = false;
+        ctx.events.ProcessPending();
+        if (!result.ok && result.folderFailed)
+            why = "it cannot be unpacked into the outbox: " + result.error;
+        else if (!result.ok)
+            why = "it cannot be read: " + result.error;
+        else if (!result.skipped.empty())
+            why = "it holds entries that cannot be unpacked (" + Names(result.skipped) + ")";
+        else if (std::error_code ec; !fs::remove(marker, ec) || ec)
+            why = "the outbox folder " + ctx.folder.Out().string() + " cannot be written";
     }
-    return true;
+    b.progress = 0;
+    b.secondo.clear();
+    if (why.empty()) {
+        if (IsHeld(ctx, id)) b.replyPacketHeld.clear();
+        b.replyPacketKnown = StampOf(replyPacket);
+        return true;
+    }
+    ClearOutbox(ctx);
+    b.replyPacketHeld = id;
+    ctx.prompts.Message("The reply packet " + replyPacket.string() + " cannot be loaded: " + why +
+                            ". Nothing of it was loaded; it is left in the download folder as it "
+                            "is, and nothing is written over it.",
+                        kTitle, Icon::Exclamation);
+    return false;
+}
+
+// The backup of a reply packet the user chose to replace: `Data/<id>.new`, the last one only.
+bool KeepBackup(AppContext& ctx, const std::string& id, const fs::path& replyPacket) {
+    const fs::path backup = ctx.folder.DataFile(BbsKeyOf(ctx, id) + ".new");
+    std::error_code ec;
+    if (backup.empty()) return false;
+    if (fs::equivalent(backup, replyPacket, ec)) return true;
+    CreateFolder(ctx.folder.Data());
+    return CopyFileAtomically(replyPacket, backup);
 }
 
 }  // namespace
 
+fs::path FindReplyPacket(const fs::path& folder, const std::string& bbsId) {
+    std::optional<fs::path> newest;
+    fs::file_time_type newestTime{};
+    for (const auto& name : ListFiles(folder, bbsId + ".new")) {
+        std::error_code ec;
+        const fs::path file = folder / name;
+        if (!fs::is_regular_file(file, ec)) continue;
+        const auto time = fs::last_write_time(file, ec);
+        if (!ec && (!newest || time > newestTime)) {
+            newest = file;
+            newestTime = time;
+        }
+    }
+    return newest.value_or(fs::path());
+}
+
 std::string OutboxOwner(AppContext& ctx) {
     Browser& b = ctx.browser;
+    UndoInterruptedLoad(ctx);
     if (!b.outboxOwner.empty()) return b.outboxOwner;
     for (const char* pattern : {"*.upl", "*.pdq"}) {
         auto names = ListFiles(ctx.folder.Out(), pattern);
@@ -80,6 +196,16 @@ std::string OutboxOwner(AppContext& ctx) {
 
 bool OutboxIsFree(AppContext& ctx, const std::string& bbsId) {
     const std::string owner = OutboxOwner(ctx);
+    if (IsHeld(ctx, bbsId)) {
+        ctx.prompts.Message("The reply packet of the BBS " + bbsId +
+                                " could not be loaded into the outbox, so nothing can be written "
+                                "for this BBS now: its waiting messages would be lost. Open the "
+                                "BBS again to load it, or answer Yes to its question to start a "
+                                "new reply packet (the old one is then kept in " +
+                                ctx.folder.Data().string() + ").",
+                            kTitle, Icon::Exclamation);
+        return false;
+    }
     if (owner.empty() || EqualsNoCase(owner, bbsId)) return true;
     if (OutboxFiles(ctx).empty()) {
         ctx.browser.outboxOwner = bbsId;
@@ -97,6 +223,7 @@ bool OutboxIsFree(AppContext& ctx, const std::string& bbsId) {
 bool BuildReplyPacket(AppContext& ctx) {
     Browser& b = ctx.browser;
     const std::string& marker = b.openPacketMarker;
+    UndoInterruptedLoad(ctx);
     if (marker.find('.') == std::string::npos && b.outboxOwner.empty() && OutboxFiles(ctx).empty())
         return true;
     // The area configuration belongs to the BBS shown; it is written into its outbox first.
@@ -120,6 +247,15 @@ bool BuildReplyPacket(AppContext& ctx) {
     // Nothing of this BBS's own is waiting, but the folder is not empty either: this is not
     // the user deleting the last message, so the reply packet on disk stays as it is.
     if (onlyStrays) return true;
+    if (IsHeld(ctx, id)) {
+        // Its reply packet was never loaded: whatever Out holds is not the whole outbox.
+        if (files.empty()) return true;
+        ctx.prompts.Message("The reply packet of the BBS " + id +
+                                " could not be loaded, so it is not replaced by what the outbox "
+                                "holds now; the outbox is kept as it is.",
+                            kTitle, Icon::Exclamation);
+        return false;
+    }
     std::string folder = ReadBbsFolder(ctx.folder, id);
     if (folder.empty()) {
         ctx.prompts.Message("The download folder of the BBS " + id +
@@ -128,9 +264,15 @@ bool BuildReplyPacket(AppContext& ctx) {
                             kTitle, Icon::Exclamation);
         return false;
     }
-    fs::path replyPacket = fs::path(folder + id + ".new");
+    // One BBS, one reply packet: the one on disk is replaced in whatever letters it has.
+    fs::path replyPacket = FindReplyPacket(fs::path(folder), id);
+    const bool existed = !replyPacket.empty();
+    if (!existed) replyPacket = fs::path(folder) / (BbsKeyOf(ctx, id) + ".new");
     if (files.empty()) {
-        // The user deleted the last waiting message: the BBS must not receive it any more.
+        // The user deleted the last waiting message: the BBS must not receive it any more. A
+        // reply packet this run did not load or write (another reader's, or one the user
+        // brought back from its backup) holds none of those messages and stays.
+        if (!existed || StampOf(replyPacket) != b.replyPacketKnown) return true;
         std::error_code ec;
         fs::remove(replyPacket, ec);
         if (ec && fs::exists(replyPacket)) {
@@ -140,6 +282,21 @@ bool BuildReplyPacket(AppContext& ctx) {
             return false;
         }
         return true;
+    }
+    // Message files without their records are not an outbox a door can read, and packed they
+    // would replace every waiting message of the reply packet.
+    const bool hasRecords = std::any_of(files.begin(), files.end(), [&](const fs::path& f) {
+        return EqualsNoCase(f.filename().string(), id + ".upl");
+    });
+    const bool onlyAreaChanges = std::all_of(files.begin(), files.end(), [&](const fs::path& f) {
+        return EqualsNoCase(f.filename().string(), id + ".pdq");
+    });
+    if (existed && !hasRecords && !onlyAreaChanges) {
+        ctx.prompts.Message("The outbox holds message files but not their record file " + id +
+                                ".upl, so it is not packed over the reply packet " +
+                                replyPacket.string() + ", which is left as it is.",
+                            kTitle, Icon::Exclamation);
+        return false;
     }
     ArchiveResult result = WriteArchive(replyPacket, files);
     ctx.events.ProcessPending();
@@ -151,6 +308,7 @@ bool BuildReplyPacket(AppContext& ctx) {
                             kTitle, Icon::Exclamation);
         return false;
     }
+    b.replyPacketKnown = StampOf(replyPacket);
     return true;
 }
 
@@ -176,9 +334,11 @@ void SwitchOutboxToBbs(AppContext& ctx, const std::string& newBbsId) {
             CreateFolder(ctx.folder.Out());
             std::string folder = ReadBbsFolder(ctx.folder, newBbsId);
             b.outboxOwner = newBbsId;
-            if (auto packet = FindNoCase(fs::path(folder), newBbsId + ".new");
-                !folder.empty() && packet && !LoadReplyPacket(ctx, *packet))
-                b.outboxOwner.clear();
+            const fs::path packet = folder.empty() ? fs::path() : FindReplyPacket(folder, newBbsId);
+            if (!packet.empty())
+                LoadReplyPacket(ctx, newBbsId, packet);
+            else if (IsHeld(ctx, newBbsId))
+                b.replyPacketHeld.clear();  // the reply packet that failed is gone
         }
         b.openPacketMarker = newBbsId + ".mik";
         return;
@@ -192,26 +352,41 @@ void OfferReplyPacket(AppContext& ctx, const std::string& bbsId) {
     if (!OutboxFiles(ctx).empty()) {
         // Out still holds waiting messages that could not be packed (they were reported then),
         // or messages left by an earlier run. They are newer than any reply packet on disk.
-        if (OutboxOwner(ctx) == bbsId) return;
+        if (EqualsNoCase(OutboxOwner(ctx), bbsId)) return;
         if (!PackAndClearOutbox(ctx)) return;
     }
     b.outboxOwner = bbsId;
     std::string folder = ReadBbsFolder(ctx.folder, bbsId);
-    if (folder.empty()) return;
-    auto packet = FindNoCase(fs::path(folder), bbsId + ".new");
-    if (!packet) return;
+    const fs::path packet = folder.empty() ? fs::path() : FindReplyPacket(folder, bbsId);
+    if (packet.empty()) {
+        if (IsHeld(ctx, bbsId)) b.replyPacketHeld.clear();
+        return;
+    }
     Answer a =
         ctx.prompts.AskYesNo("Reply Packet found. Do you want delete it and create a new one?",
                              kTitle, Icon::Question, true);
     if (a == Answer::Yes) {
-        std::error_code ec;
-        fs::remove(*packet, ec);
-        return;
+        // A "Yes" given by habit must not cost every waiting message: the reply packet goes
+        // to Data, where the next "Yes" replaces it.
+        if (KeepBackup(ctx, bbsId, packet)) {
+            std::error_code ec;
+            if (fs::remove(packet, ec) || !fs::exists(packet)) {
+                if (IsHeld(ctx, bbsId)) b.replyPacketHeld.clear();
+                return;
+            }
+            ctx.prompts.Message("The reply packet " + packet.string() + " cannot be deleted (" +
+                                    ec.message() + "); its messages are loaded into the outbox.",
+                                kTitle, Icon::Exclamation);
+        } else {
+            ctx.prompts.Message("The reply packet " + packet.string() +
+                                    " cannot be kept as a backup in " +
+                                    ctx.folder.Data().string() +
+                                    ", so it is not deleted; its messages are loaded into the "
+                                    "outbox.",
+                                kTitle, Icon::Exclamation);
+        }
     }
-    if (!LoadReplyPacket(ctx, *packet)) {
-        EmptyFolder(ctx.folder.Out());
-        b.outboxOwner.clear();
-    }
+    LoadReplyPacket(ctx, bbsId, packet);
 }
 
 void CloseBrowser(AppContext& ctx) {

@@ -7,8 +7,13 @@
 #include <string>
 
 #include "model/app_context.h"
+#include "store/files.h"
 
 namespace vm {
+
+// The BBS's reply packet in its download folder: `<id>.new` in whatever letters it has (the
+// newest when other readers left several); empty when there is none.
+fs::path FindReplyPacket(const fs::path& folder, const std::string& bbsId);
 
 // The BBS whose outbox `Out` holds. A non-empty `Out` that no operation has claimed yet (left
 // by a crash or a failed exit) belongs to the BBS named by its `<id>.upl` or `<id>.pdq`.
@@ -20,9 +25,11 @@ std::string OutboxOwner(AppContext& ctx);
 bool OutboxIsFree(AppContext& ctx, const std::string& bbsId);
 
 // Packs `Out` into its BBS's reply packet (after saving the area configuration): written under
-// a temporary name and renamed over `<id>.new`. An outbox whose last message the user deleted
-// removes the reply packet. A failure leaves the old reply packet and `Out` as they were and
-// tells the user. Returns false on failure.
+// a temporary name and renamed over the reply packet, in whatever letters it has. An outbox
+// whose last message the user deleted removes the reply packet. Never written over: a reply
+// packet that could not be loaded, or one that message files without their records would
+// replace. A failure leaves the old reply packet and `Out` as they were and tells the user.
+// Returns false on failure.
 bool BuildReplyPacket(AppContext& ctx);
 
 // Packs the outbox and, when that succeeded, empties `Out`: it then holds no outbox. Returns
@@ -35,8 +42,10 @@ bool PackAndClearOutbox(AppContext& ctx);
 void SwitchOutboxToBbs(AppContext& ctx, const std::string& newBbsId);
 
 // Opening a BBS node: `Out` becomes that BBS's outbox. An earlier reply packet is offered:
-// "Reply Packet found. Do you want delete it and create a new one?" Yes deletes it, No brings
-// its messages back into `Out`. An outbox still holding this BBS's messages is kept as it is.
+// "Reply Packet found. Do you want delete it and create a new one?" Yes moves it to the backup
+// `Data/<id>.new` (the last one only), No brings its messages back into `Out`. An outbox still
+// holding this BBS's messages is kept as it is. A load is all or nothing: one that fails, or
+// that an earlier run left cut short, is removed from `Out` and the reply packet stays.
 void OfferReplyPacket(AppContext& ctx, const std::string& bbsId);
 
 // The browser closes: the guard, the message status, the reply packet, the status file into

@@ -1,5 +1,7 @@
 #include "shell/tagline_dialogs.h"
 
+#include <algorithm>
+
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -101,6 +103,9 @@ void TaglineEditorDialog::Show() {
     }
     list_->setCurrentRow(form_.selected);
     const QString current = Decode(form_.current, ctx_.codePage);
+    // The box limits typing only: a longer tagline of the archive is shown whole.
+    text_->setMaxLength(std::max(static_cast<int>(vm::kTaglineLimit),
+                                 static_cast<int>(current.size())));
     if (text_->text() != current) text_->setText(current);
     delete_->setEnabled(form_.deleteEnabled);
     showing_ = false;

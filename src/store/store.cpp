@@ -90,8 +90,9 @@ std::string ReadBbsFolder(const ProgramFolder& pf, const std::string& bbsId) {
 
 bool WriteBbsDescriptor(const ProgramFolder& pf, const std::string& bbsId,
                         const std::string& folder) {
-    if (!IsPlainName(bbsId)) return false;
-    // The folder is joined to file names by plain concatenation, so it must end in a separator.
+    // One line holds the folder: a line break in its name would leave another folder there.
+    if (!IsPlainName(bbsId) || folder.find_first_of("\r\n") != std::string::npos) return false;
+    // Ended by a separator, as every descriptor is; readers join it to names as a path.
     std::string line = folder;
     if (!line.empty() && line.back() != '/') line += '/';
     return WriteFileAtomically(pf.DataFile(bbsId + ".dir"), line + "\r\n");

@@ -39,6 +39,7 @@ fs::path ChooseProgramFolder(const fs::path& executableFolder, const fs::path& f
 
 // The BBS's download folder: the first line of its descriptor (ending in "/"); "" if missing.
 std::string ReadBbsFolder(const ProgramFolder& pf, const std::string& bbsId);
+// False, writing nothing, for a folder whose name holds a line break.
 bool WriteBbsDescriptor(const ProgramFolder& pf, const std::string& bbsId,
                         const std::string& folder);
 

@@ -168,5 +168,40 @@ TEST(ReplyRecords, MessageFileNames) {
     }
 }
 
+// Other readers name their texts as they like; only a plain name inside Out that is none of the
+// outbox's own files can be a waiting message's text.
+TEST(ReplyRecords, WaitingMessageFileNames) {
+    for (const char* name : {"00001.msg", "STDBB001.TXT", "reply.1", "T00001.msg", "x"}) {
+        EXPECT_TRUE(IsWaitingMessageFileName(name)) << name;
+    }
+    const std::vector<std::string> refused = {
+        "", ".", "..", "../00001.msg", "/etc/passwd",         "a\\b.txt",
+        "MYBBS.upl", "mybbs.PDQ", "MYBBS.tmp",    "replypacket.LOADING", std::string("a\0b", 3)};
+    for (const std::string& name : refused) {
+        EXPECT_FALSE(IsWaitingMessageFileName(name)) << name;
+    }
+}
+
+// "Edit Header" rewrites the edited fields and keeps every other byte of another reader's record.
+TEST(ReplyRecords, AnEditedHeaderKeepsTheFieldsTheDialogDoesNotEdit) {
+    std::string old(kUplRecordSize, '\0');
+    for (std::size_t i = 0; i < old.size(); ++i) old[i] = static_cast<char>('A' + i % 26);
+    old.replace(152, 2, WriteWord(2 | 16 | 32 | 0x100));  // private, netmail, is-reply, other
+    UplRecord edited;
+    edited.to = "New To";
+    edited.subject = "New subject";
+    edited.destZone = 3;
+    edited.echoTag = "OTHER";
+    edited.messageAttributes = kNetmailFlag;  // the Private box unticked
+    const std::string out = ApplyEditedHeader(old, edited);
+    const std::string fresh = SerializeUplRecord(edited);
+    ASSERT_EQ(out.size(), kUplRecordSize);
+    EXPECT_EQ(out.substr(0, 152), fresh.substr(0, 152));
+    EXPECT_EQ(ReadWord(out.substr(152, 2)), 16u | 32u | 0x100u);
+    EXPECT_EQ(out.substr(154, 23), old.substr(154, 23));    // netmail attributes to file name
+    EXPECT_EQ(out.substr(177, 23), fresh.substr(177, 23));  // echo tag, area flags
+    EXPECT_EQ(out.substr(200), old.substr(200));            // attached file to net_dest
+}
+
 }  // namespace
 }  // namespace vm

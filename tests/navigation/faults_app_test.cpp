@@ -244,10 +244,26 @@ TEST(Faults, AReplyPacketNamingFilesOutsideOutTouchesNothingOutside) {
         r.fileName = name;
         upl += SerializeUplRecord(r);
     }
-    WriteZip(app.downloads / "MYBBS.new", {{"MYBBS.upl", upl},
-                                           {"00001.msg", "Hello\r\n"},
-                                           {"../Data/MYBBS.dir", "hijacked"},
-                                           {"sub/00002.msg", "x"}});
+    // An entry that would land outside Out: the reply packet is not loaded at all, since the
+    // next packing would drop it without a word. An entry in a folder of its own whose last name
+    // no other entry has is taken under that name.
+    const fs::path reply = app.downloads / "MYBBS.new";
+    WriteZip(reply, {{"MYBBS.upl", upl},
+                     {"00001.msg", "Hello\r\n"},
+                     {"../Data/MYBBS.dir", "hijacked"},
+                     {"sub/00002.msg", "x"}});
+    const std::string hostile = NavApp::ReadFile(reply);
+    OpenNode(app.ctx, "MYBBS");
+    EXPECT_TRUE(Shown(app.prompts, "../Data/MYBBS.dir"));
+    EXPECT_FALSE(Shown(app.prompts, "sub/00002.msg"));
+    EXPECT_TRUE(ListFiles(app.root / "Out", "*").empty());
+    OpenNode(app.ctx, "MyComputer");
+    EXPECT_EQ(NavApp::ReadFile(reply), hostile);
+    EXPECT_EQ(NavApp::ReadFile(descriptor), descriptorBefore);
+
+    // Records alone naming paths: loaded, and only the plain name is ever touched.
+    WriteZip(reply, {{"MYBBS.upl", upl}, {"00001.msg", "Hello\r\n"}});
+    app.prompts.shown.clear();
     OpenNode(app.ctx, "MYBBS");
     OpenNode(app.ctx, "MYBBS:outbox");
     // Only the outbox's own message file is listed; the user is told of the others once.

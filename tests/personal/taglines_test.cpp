@@ -68,6 +68,35 @@ TEST_F(TaglineEditor, TypingGoesIntoTheSelectedItemInPlaceAndNowhereWithoutOne) 
     EXPECT_EQ(ReadFile(Archive()), "\"" + form.current + "\"\r\n\"banana\"\r\n");
 }
 
+// Only typing is limited: a tagline of the archive longer than the box takes is selected,
+// shown and written back whole, and typing into it may shorten it but not lengthen it.
+TEST_F(TaglineEditor, ALongTaglineOfTheArchiveStaysWhole) {
+    const std::string longOne = "A tagline another reader kept, " + std::string(60, 'x') + " end";
+    ASSERT_GT(longOne.size(), kTaglineLimit);
+    WriteFile(Archive(), "\"" + longOne + "\"\r\n\"short\"\r\n");
+    TaglineEditorForm form;
+    form.Load(app.folder);
+    form.Click(0);
+    EXPECT_EQ(form.current, longOne);
+    form.Click(1);
+    form.Click(0);
+    ASSERT_TRUE(form.Ok(app.ctx));
+    EXPECT_EQ(ReadFile(Archive()), "\"" + longOne + "\"\r\n\"short\"\r\n");
+
+    struct Case {
+        std::string typed, kept;
+    };
+    const std::string shorter = longOne.substr(0, longOne.size() - 1);
+    for (const Case& c : {Case{longOne + "!", longOne}, Case{shorter, shorter},
+                          Case{"x" + shorter, "x" + shorter}}) {
+        form.Load(app.folder);
+        form.Click(0);
+        form.TextChanged(c.typed);
+        EXPECT_EQ(form.current, c.kept) << c.typed;
+        EXPECT_EQ(form.list.Items()[0], c.kept);
+    }
+}
+
 TEST_F(TaglineEditor, NewTwiceWritesNothingAndDeleteDisablesItself) {
     WriteFile(Archive(), "\"keep\"\r\n\"drop\"\r\n");
     TaglineEditorForm form;

@@ -125,10 +125,17 @@ TEST_F(DeleteTest, RewriteReplacesTheRecordOfTheNameOnly) {
     r.to = "Changed";
     r.fileName = "00001.msg";
     ASSERT_TRUE(RewriteUplFile(app.ctx, "DEMO", "00001.msg", r));
-    EXPECT_EQ(Upl(), before.substr(0, 256) + SerializeUplRecord(r) + before.substr(256 + 320));
+    const std::string after = Upl();
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ(after.substr(0, 256), before.substr(0, 256));
+    EXPECT_EQ(after.substr(256 + 320), before.substr(256 + 320));
+    const UplRecord edited = ParseUplRecord(std::string_view(after).substr(256, 320));
+    const UplRecord old = ParseUplRecord(std::string_view(before).substr(256, 320));
+    EXPECT_EQ(FieldText(edited.to), "Changed");
+    EXPECT_EQ(edited.date, old.date);  // a field the header edit does not touch
     EXPECT_EQ(*ReadWholeFile(app.folder.Out() / "00001.msg"), "One\r\n");
     EXPECT_FALSE(RewriteUplFile(app.ctx, "DEMO", "00009.msg", r));
-    EXPECT_EQ(Upl(), before.substr(0, 256) + SerializeUplRecord(r) + before.substr(256 + 320));
+    EXPECT_EQ(Upl(), after);
 }
 
 }  // namespace

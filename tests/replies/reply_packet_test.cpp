@@ -121,9 +121,25 @@ TEST_F(ReplyPacketTest, ExitAfterTheRootKeepsTheReplyPacketJustWritten) {
 TEST_F(ReplyPacketTest, DeletingTheLastWaitingMessageRemovesTheReplyPacket) {
     testing::WriteReplyPacket(Replies("A", "old"), dirA / "A.new");
     app.browser.openPacketMarker = "A.mik";
-    app.browser.outboxOwner = "A";  // the outbox was loaded, then its only message deleted
+    app.prompts.answers = {Answer::No};
+    OfferReplyPacket(app.ctx, "A");
+    ASSERT_EQ(OutFiles().size(), 2u);
+    EmptyFolder(app.folder.Out());  // its only message deleted
     EXPECT_TRUE(BuildReplyPacket(app.ctx));
     EXPECT_FALSE(fs::exists(dirA / "A.new"));
+}
+
+// A reply packet put there after this run loaded or wrote its own (brought back from its
+// backup, or written by another reader) holds none of the messages the user deleted.
+TEST_F(ReplyPacketTest, AnEmptiedOutboxRemovesOnlyTheReplyPacketItCameFrom) {
+    app.browser.openPacketMarker = "A.mik";
+    app.prompts.answers = {Answer::Yes};
+    testing::WriteReplyPacket(Replies("A", "old"), dirA / "A.new");
+    OfferReplyPacket(app.ctx, "A");
+    ASSERT_FALSE(fs::exists(dirA / "A.new"));
+    testing::WriteReplyPacket(Replies("A", "restored"), dirA / "A.new");
+    EXPECT_TRUE(BuildReplyPacket(app.ctx));
+    EXPECT_TRUE(fs::exists(dirA / "A.new"));
 }
 
 // Only another BBS's reply records in this BBS's outbox: nothing of its own is waiting, but the

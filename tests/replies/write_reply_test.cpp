@@ -389,7 +389,7 @@ TEST_F(WriteTest, AFailedRecordWriteLeavesNoMessageBehind) {
     EXPECT_TRUE(std::filesystem::is_directory(app.folder.Out() / "DEMO.upl"));
 }
 
-TEST_F(WriteTest, EditReplyHeaderReplacesOnlyItsRecordWithThePresentDate) {
+TEST_F(WriteTest, EditReplyHeaderReplacesOnlyItsRecordAndKeepsItsDate) {
     testing::ReplySpec replies;
     for (const char* to : {"One", "Two", "Three"})
         replies.replies.push_back(
@@ -416,7 +416,7 @@ TEST_F(WriteTest, EditReplyHeaderReplacesOnlyItsRecordWithThePresentDate) {
     EXPECT_EQ(FieldText(edited.to), "Deux");
     EXPECT_EQ(FieldText(edited.subject), "New subject");
     EXPECT_EQ(FieldText(edited.fileName), "00002.msg");
-    EXPECT_EQ(edited.date, 891007509 + 18000);
+    EXPECT_EQ(edited.date, 1000);  // the date the message was written, not the edit's
     EXPECT_EQ(Message("00002.msg"), "body\r\n");
     EXPECT_EQ(app.browser.list.selected, 1);
     EXPECT_EQ(app.browser.curMsg, "00002.msg");

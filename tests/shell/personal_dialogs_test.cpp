@@ -148,6 +148,23 @@ TEST_F(PersonalDialogs, TaglineEditorEditsTheArchive) {
     EXPECT_EQ(ReadFile(Data() / "tag.vmr"), "\"A \"new\" one\"\r\n");
 }
 
+// The box limits typing, not what the archive holds: a longer tagline is shown and kept whole.
+TEST_F(PersonalDialogs, TaglineEditorKeepsALongTaglineWhole) {
+    const std::string longOne = "Kept by another reader " + std::string(70, 'x');
+    WriteFile(Data() / "tag.vmr", "\"" + longOne + "\"\r\n");
+    TaglineEditorDialog dialog(app.ctx, &mainWindow);
+    auto* list = Child<QListWidget>(dialog, "lstTagline");
+    auto* text = Child<QLineEdit>(dialog, "txtTagline");
+    ASSERT_TRUE(list && text);
+    list->setCurrentRow(0);
+    EXPECT_EQ(text->text().toStdString(), longOne);
+    text->end(false);
+    text->insert(QStringLiteral("y"));
+    EXPECT_EQ(text->text().toStdString(), longOne);
+    Child<QPushButton>(dialog, "cmdOK")->click();
+    EXPECT_EQ(ReadFile(Data() / "tag.vmr"), "\"" + longOne + "\"\r\n");
+}
+
 TEST_F(PersonalDialogs, TaglineChooserAppendsABoldLastParagraphToTheReply) {
     WriteFile(Data() / "tag.vmr", "\"Be {brave}\"\r\n");
     RichTextPane pane(QStringLiteral("messaggio"), app.ctx.codePage);

@@ -2,6 +2,8 @@
 // folder or Data folder does, also when the tests run as root.
 #pragma once
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,6 +37,22 @@ inline int withReadOnlyFolder(const std::filesystem::path& testRoot,
     ::waitpid(pid, &status, 0);
     ::chmod(readOnly.c_str(), 0755);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs `body` in a child whose files may not grow past `limit` bytes, as a full disk refuses
+// them. With `killed` the first write past it kills the child (SIGXFSZ), as a crash or a power
+// cut would; otherwise the write fails. Returns the child's wait status.
+inline int withFileSizeLimit(rlim_t limit, bool killed, const std::function<int()>& body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::signal(SIGXFSZ, killed ? SIG_DFL : SIG_IGN);
+        const struct rlimit r { limit, limit };
+        ::setrlimit(RLIMIT_FSIZE, &r);
+        ::_exit(body());
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return status;
 }
 
 }  // namespace vm::testing
