@@ -156,6 +156,11 @@ int main(int argc, char** argv) {
     Seed("rtf", "info",
          MessageInfoDocument("MS Sans Serif", 16, MsgidHeaderBlock("2:332/7 12ab"),
                              "22 Dec 26  10:00:00", "Fido Chat"));
+    // Plain texts for the round trip: the first byte picks a message (even) or a reply (odd).
+    const std::string text =
+        "Hello {world} \\ \xE9t\xE9\n> AN> quoted\n... a tagline\n" + std::string(170, 'w') + "\n\n";
+    Seed("rtf", "text-message", "\x02" + text);
+    Seed("rtf", "text-reply", "\x03" + text);
     Seed("rtf", "bbs", BbsInfoDocument("MS Sans Serif", 16, "Sam Sysop", "John", "Johnny"));
     Seed("rtf", "reply", ReplyDocument("Courier New", 18, [] {
              std::string body;
