@@ -185,6 +185,7 @@ int main(int argc, char** argv) {
              WriteAddressBookRecord({"Bob", "1:105/42.1", ""}));
     Seed("address_book", "torn", WriteAddressBookRecord({"Ann", "2:332/7", "x"}) + "Cid  ");
     Seed("taglines", "three", WriteTaglines({"A tagline", "Another \"quoted\" one", "x"}));
+    Seed("taglines", "long", WriteTaglines({std::string(90, 'L') + " the end", "short"}));
     Seed("taglines", "odd", "\"\"\r\nx\r\n\"unclosed\n\"\"\"\r");
     Seed("signatures", "plain", JoinParts({"John", "John Reader\r\n2:332/100\r\n", "Bye\r\nJohn"}));
     Seed("signatures", "odd", JoinParts({"../up", "a\rb\nc", ""}));
