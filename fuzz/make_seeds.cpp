@@ -169,6 +169,35 @@ int main(int argc, char** argv) {
              return body;
          }()));
 
+    // The packet's life: its files and marks, a reply packet of two waiting messages (one of
+    // them a private netmail reply of another reader), and the control bytes: the fault's
+    // step, its size limit, and the flags (kill, lower-case names, "Yes" to the question).
+    ReplySpec two = replies;
+    two.replies.resize(2);
+    two.replies[1].echoTag = "NETMAIL";
+    two.replies[1].net = 332;
+    two.replies[1].attributes = 2 | 16;
+    const fs::path lifeOut = scratch / "life";
+    fs::create_directories(lifeOut);
+    WriteReplyFiles(two, lifeOut);
+    const std::string upl = FileBytes(lifeOut / (std::string(kBbs) + ".upl"));
+    n = 0;
+    for (const PacketSpec& spec : {Packets()[0], Packets()[1]}) {
+        const PacketFiles files = BuildPacketFiles(spec);
+        const std::string tag = std::to_string(n++);
+        const std::string marks = "\x01\x02\x03\x00\x01\x02\x03";
+        for (const std::string control :
+             {std::string("\0\0\0\0", 4), std::string("\x05\x00\x10\x00", 4),
+              std::string("\x0A\x01\x00\x02", 4), std::string("\x04\x10\x00\x01", 4),
+              std::string("\x03\x00\x00\x05", 4), std::string("\x03\x01\x00\x01", 4), std::string("\x0B\x02\x00\x00", 4)}) {
+            Seed("lifecycle", tag + "-" + std::to_string(int(control[0])) + "-" +
+                                  std::to_string(int(control[3])),
+                 JoinParts({files.inf, files.mix, files.fti, files.dat, "12=0123\r\n", upl,
+                            FileBytes(lifeOut / "00001.msg"), FileBytes(lifeOut / "00002.msg"),
+                            control + marks}));
+        }
+    }
+
     const fs::path ini = scratch / "Velmorinth.ini";
     WindowState window;
     window.winState = 2;
