@@ -82,8 +82,13 @@ inline vm::testing::TestApp& FreshApp() {
     return app;
 }
 
+// Run before a broken promise ends the process: a target that limits what may be written
+// lifts the limit here, so that the finding reaches its artifact file.
+inline void (*beforeBroken)() = nullptr;
+
 // Fails the run loudly: a broken promise of the code is a finding like a crash.
 [[noreturn]] inline void Broken(const char* what) {
+    if (beforeBroken) beforeBroken();
     std::fprintf(stderr, "fuzz invariant broken: %s\n", what);
     std::abort();
 }

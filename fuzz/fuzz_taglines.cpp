@@ -1,6 +1,9 @@
 // The tagline archive `Data/tag.vmr` on any bytes: read, edited, written and read again.
+#include <algorithm>
+
 #include "fuzz_support.h"
 #include "personal/taglines.h"
+#include "reading/rtf_reader.h"
 #include "store/files.h"
 
 using namespace vm;
@@ -18,22 +21,45 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Writing what was read keeps every tagline.
     VM_FUZZ_CHECK(ReadTaglines(WriteTaglines(taglines)) == kept);
 
+    // The first byte picks the taglines the editor selects and the chooser takes; a tagline
+    // only selected, however long, must reach the file whole.
+    const unsigned pick = size > 0 ? data[0] : 0;
     TaglineEditorForm editor;
     editor.Load(app.folder);
     VM_FUZZ_CHECK(editor.list.Items().size() == taglines.size());
     if (!editor.list.Items().empty()) {
+        editor.Click(static_cast<int>(pick % editor.list.Items().size()));
         editor.Click(0);
-        editor.TextChanged(editor.current + "!");
     }
     editor.New();
     editor.TextChanged("new");
     VM_FUZZ_CHECK(editor.Ok(app.ctx));
+
+    // The chooser shows what the archive held and the new one, sorted without regard to case.
+    std::vector<std::string> expected = kept;
+    expected.push_back("new");
+    std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) {
+        return LessNoCase(a, b);
+    });
     TaglineChooserForm chooser;
     chooser.Load(app.folder);
-    VM_FUZZ_CHECK(chooser.list.Items().size() == kept.size() + 1 ||
-                  chooser.list.Items().size() <= taglines.size() + 1);
+    VM_FUZZ_CHECK(chooser.list.Items() == expected);
+
+    // The chosen tagline is the reply's last line, after "... ", in bold.
     app.messaggio.rtf = "{\\rtf1 text}";
-    if (!chooser.list.Items().empty()) chooser.selected = 0;
+    chooser.selected = static_cast<int>(pick % chooser.list.Items().size());
     AddTaglineToMessage(app.ctx, chooser);
+    VM_FUZZ_CHECK(app.browser.replyModified);
+    const RtfDocument doc = ParseRtf(app.messaggio.rtf);
+    VM_FUZZ_CHECK(doc.paragraphs.size() >= 2);
+    VM_FUZZ_CHECK(doc.paragraphs.front().Text() == "text");
+    const RtfParagraph& last = doc.paragraphs.back();
+    std::string shown = last.Text();
+    while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+    std::string tagline = "... " + chooser.list.Items()[static_cast<std::size_t>(chooser.selected)];
+    while (!tagline.empty() && tagline.back() == ' ') tagline.pop_back();
+    VM_FUZZ_CHECK(shown == tagline);
+    for (const RtfRun& run : last.runs)
+        VM_FUZZ_CHECK(run.bold || run.text.find_first_not_of(' ') == std::string::npos);
     return 0;
 }

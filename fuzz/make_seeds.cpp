@@ -156,6 +156,11 @@ int main(int argc, char** argv) {
     Seed("rtf", "info",
          MessageInfoDocument("MS Sans Serif", 16, MsgidHeaderBlock("2:332/7 12ab"),
                              "22 Dec 26  10:00:00", "Fido Chat"));
+    // Plain texts for the round trip: the first byte picks a message (even) or a reply (odd).
+    const std::string text =
+        "Hello {world} \\ \xE9t\xE9\n> AN> quoted\n... a tagline\n" + std::string(170, 'w') + "\n\n";
+    Seed("rtf", "text-message", "\x02" + text);
+    Seed("rtf", "text-reply", "\x03" + text);
     Seed("rtf", "bbs", BbsInfoDocument("MS Sans Serif", 16, "Sam Sysop", "John", "Johnny"));
     Seed("rtf", "reply", ReplyDocument("Courier New", 18, [] {
              std::string body;
@@ -163,6 +168,35 @@ int main(int argc, char** argv) {
              AppendReplyLine(body, "plain");
              return body;
          }()));
+
+    // The packet's life: its files and marks, a reply packet of two waiting messages (one of
+    // them a private netmail reply of another reader), and the control bytes: the fault's
+    // step, its size limit, and the flags (kill, lower-case names, "Yes" to the question).
+    ReplySpec two = replies;
+    two.replies.resize(2);
+    two.replies[1].echoTag = "NETMAIL";
+    two.replies[1].net = 332;
+    two.replies[1].attributes = 2 | 16;
+    const fs::path lifeOut = scratch / "life";
+    fs::create_directories(lifeOut);
+    WriteReplyFiles(two, lifeOut);
+    const std::string upl = FileBytes(lifeOut / (std::string(kBbs) + ".upl"));
+    n = 0;
+    for (const PacketSpec& spec : {Packets()[0], Packets()[1]}) {
+        const PacketFiles files = BuildPacketFiles(spec);
+        const std::string tag = std::to_string(n++);
+        const std::string marks = "\x01\x02\x03\x00\x01\x02\x03";
+        for (const std::string control :
+             {std::string("\0\0\0\0", 4), std::string("\x05\x00\x10\x00", 4),
+              std::string("\x0A\x01\x00\x02", 4), std::string("\x04\x10\x00\x01", 4),
+              std::string("\x03\x00\x00\x05", 4), std::string("\x03\x01\x00\x01", 4), std::string("\x0B\x02\x00\x00", 4)}) {
+            Seed("lifecycle", tag + "-" + std::to_string(int(control[0])) + "-" +
+                                  std::to_string(int(control[3])),
+                 JoinParts({files.inf, files.mix, files.fti, files.dat, "12=0123\r\n", upl,
+                            FileBytes(lifeOut / "00001.msg"), FileBytes(lifeOut / "00002.msg"),
+                            control + marks}));
+        }
+    }
 
     const fs::path ini = scratch / "Velmorinth.ini";
     WindowState window;
@@ -180,6 +214,7 @@ int main(int argc, char** argv) {
              WriteAddressBookRecord({"Bob", "1:105/42.1", ""}));
     Seed("address_book", "torn", WriteAddressBookRecord({"Ann", "2:332/7", "x"}) + "Cid  ");
     Seed("taglines", "three", WriteTaglines({"A tagline", "Another \"quoted\" one", "x"}));
+    Seed("taglines", "long", WriteTaglines({std::string(90, 'L') + " the end", "short"}));
     Seed("taglines", "odd", "\"\"\r\nx\r\n\"unclosed\n\"\"\"\r");
     Seed("signatures", "plain", JoinParts({"John", "John Reader\r\n2:332/100\r\n", "Bye\r\nJohn"}));
     Seed("signatures", "odd", JoinParts({"../up", "a\rb\nc", ""}));

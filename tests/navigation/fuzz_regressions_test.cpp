@@ -1,16 +1,24 @@
 // Packets that declare far more than they hold, and inputs the fuzz targets found: each listing
-// and the viewer stay within time and memory that grow with the files, not with their claims.
+// and the viewer stay within time and memory that grow with the files, not with their claims;
+// marks, waiting messages and taglines come through the life of a packet whole.
 #include <gtest/gtest.h>
 
 #include <chrono>
 
 #include "formats/blue_wave.h"
 #include "formats/codecs.h"
+#include "formats/reply_records.h"
 #include "model/keys.h"
+#include "navigation/add_bbs.h"
 #include "navigation/listings.h"
 #include "navigation/packets_fixture.h"
 #include "navigation/tree.h"
+#include "personal/taglines.h"
+#include "reading/message_status.h"
 #include "reading/viewer.h"
+#include "replies/compose.h"
+#include "replies/write_reply.h"
+#include "store/files.h"
 
 namespace vm::testing {
 namespace {
@@ -170,6 +178,102 @@ TEST(ResourceBounds, AHugeStatusFileIsReadOncePerListing) {
     ASSERT_EQ(app.browser.list.Size(), 2'002u);
     EXPECT_EQ(app.browser.list.Rows()[2 + 6].sub[3], "0");  // area 7 is read
     EXPECT_EQ(app.browser.list.Rows()[2 + 7].sub[3], "1");
+}
+
+// The life the fuzz target runs, as three faults it found: a BBS added from its packet, the
+// packet opened and read, then what a user does next.
+// The sample packet with areas the user may post in, as a door marks them.
+PacketSpec PostablePacket() {
+    PacketSpec spec = SamplePacket();
+    for (BuilderArea& area : spec.areas) area.flags |= kAreaMayPost;
+    return spec;
+}
+
+struct LifeApp : NavApp {
+    PacketSpec spec = PostablePacket();
+    fs::path packet;
+
+    LifeApp() {
+        packet = AddPacket(spec, "MYBBS.MO1", 60);
+        StartBrowser(ctx);
+        prompts.files.push_back(packet.string());
+        AddBbs(ctx);
+        OpenNode(ctx, "MYBBS");
+        OpenNode(ctx, "MYBBS.MO1");
+    }
+
+    std::vector<RowKind> Kinds() const {
+        std::vector<RowKind> kinds;
+        for (const Row& r : browser.list.Rows()) kinds.push_back(r.kind);
+        return kinds;
+    }
+
+    // The program killed and started again: only the files are left.
+    void Restart() {
+        browser = Browser{};
+        StartBrowser(ctx);
+        OpenNode(ctx, "MYBBS");
+        OpenNode(ctx, "MYBBS.MO1");
+    }
+};
+
+// Marks written into Work when their listing was left survive a kill before the packet is
+// left: the next start brings them back.
+TEST(LifeRegressions, MarksOfALeftListingSurviveAKill) {
+    LifeApp app;
+    OpenNode(app.ctx, "MYBBS.MO1:12");
+    for (int i : {0, 2}) {
+        app.browser.list.selected = i;
+        MarkSelectedMessage(app.ctx, MarkCode::Read);
+    }
+    const auto marked = app.Kinds();
+    OpenNode(app.ctx, "MYBBS.MO1:3");  // area 12's marks go into Work
+    app.Restart();
+    OpenNode(app.ctx, "MYBBS.MO1:12");
+    EXPECT_EQ(app.Kinds(), marked);
+}
+
+// "Edit Header" with a new subject keeps every flag of the record it does not edit.
+TEST(LifeRegressions, EditHeaderKeepsThePrivateFlagOfAWaitingMessage) {
+    LifeApp app;
+    ReplySpec replies;
+    replies.id = "MYBBS";
+    BuilderReply r;
+    r.from = "John Reader";
+    r.to = "Ann";
+    r.subject = "Secret";
+    r.echoTag = "FIDO_CHAT";
+    r.attributes = kPrivateFlag;
+    r.text = "Just for you\r\n";
+    replies.replies = {r};
+    WriteReplyFiles(replies, app.root / "Out");
+    app.browser.outboxOwner = "MYBBS";
+    OpenNode(app.ctx, "MYBBS:outbox");
+    ASSERT_EQ(app.browser.list.Size(), 1u);
+    app.browser.list.selected = 0;
+    ShowListItem(app.ctx);
+    auto form = OpenEditHeader(app.ctx);
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(form->chkPVT);
+    form->txtSubj.text = "Still secret";
+    ASSERT_TRUE(ComposeOk(app.ctx, *form));
+    const auto records = ReadUplRecords(*ReadWholeFile(app.root / "Out" / "MYBBS.upl"));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].messageAttributes & kPrivateFlag, kPrivateFlag);
+}
+
+// A tagline longer than the typing limit that is only selected in the editor reaches the
+// archive whole.
+TEST(LifeRegressions, ASelectedLongTaglineIsKeptWhole) {
+    LifeApp app;
+    const std::string tagline = std::string(80, 'x') + " and the end";
+    NavApp::WriteFile(app.root / "Data" / "tag.vmr", "\"" + tagline + "\"\r\n\"short\"\r\n");
+    TaglineEditorForm editor;
+    editor.Load(app.folder);
+    editor.Click(1);
+    editor.Click(0);
+    ASSERT_TRUE(editor.Ok(app.ctx));
+    EXPECT_EQ(LoadTaglineArchive(app.folder), (std::vector<std::string>{"short", tagline}));
 }
 
 }  // namespace

@@ -1,0 +1,341 @@
+// A packet's whole life and its reply packet's, through the operations a user runs: the BBS
+// added from the packet, opened (its earlier reply packet loaded into Out), the packet unpacked,
+// areas listed and marked, waiting messages edited, everything left, the program started again
+// and all of it opened once more. At a fuzzed step every file write fails past a fuzzed size,
+// as on a full disk, or the process is killed there. Whatever happens, no waiting message is
+// lost, a replaced reply packet stays within reach, and the marks come back unless the user was
+// told they are lost.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "formats/codecs.h"
+#include "formats/reply_records.h"
+#include "fuzz_support.h"
+#include "navigation/add_bbs.h"
+#include "navigation/tree.h"
+#include "reading/message_status.h"
+#include "reading/viewer.h"
+#include "replies/compose.h"
+#include "replies/outbox_editing.h"
+#include "replies/reply_packet.h"
+#include "replies/write_reply.h"
+#include "store/archive.h"
+#include "store/files.h"
+#include "support/packet_builder.h"
+
+using namespace vm;
+using namespace vm::fuzz;
+
+namespace {
+
+constexpr std::size_t kAreasMarked = 4;
+constexpr std::size_t kRowsMarked = 16;
+
+// The soft file-size limit of the process; lifted again before anything else writes (a finding
+// must still reach its artifact file).
+rlimit savedLimit{};
+bool limited = false;
+
+void LiftLimit() {
+    if (limited) ::setrlimit(RLIMIT_FSIZE, &savedLimit);
+    limited = false;
+}
+
+void LimitFileSize(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &savedLimit);
+    rlimit r = savedLimit;
+    r.rlim_cur = std::min<rlim_t>(bytes, savedLimit.rlim_max);
+    limited = ::setrlimit(RLIMIT_FSIZE, &r) == 0;
+}
+
+struct Control {
+    std::size_t faultStep = 0;  // 0: no fault
+    rlim_t limit = 0;
+    bool killed = false;         // the process dies at the write that fails
+    bool lowerCaseNames = false;  // packet entries named as some doors name them
+    bool replaceReplies = false;  // "Yes" to the reply packet question
+    std::string marks;            // one per marked row
+};
+
+Control ReadControl(const std::string& bytes) {
+    auto at = [&](std::size_t i) -> unsigned {
+        return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0;
+    };
+    Control c;
+    c.faultStep = at(0) % 12;
+    c.limit = static_cast<rlim_t>(at(1)) * 64 + (at(2) & 63);
+    c.killed = (at(3) & 1) != 0;
+    c.lowerCaseNames = (at(3) & 2) != 0;
+    c.replaceReplies = (at(3) & 4) != 0;
+    for (std::size_t i = 4; i < bytes.size() && c.marks.size() < kAreasMarked * kRowsMarked; ++i)
+        c.marks += bytes[i];
+    return c;
+}
+
+std::string Lower(std::string s) {
+    for (char& ch : s)
+        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    return s;
+}
+
+bool Told(const testing::FakePrompts& prompts, const std::string& part) {
+    for (const auto& m : prompts.Messages())
+        if (m.find(part) != std::string::npos) return true;
+    return false;
+}
+
+// The program closed and started again on the same folders: only the files are left.
+void Restart(testing::TestApp& app) {
+    app.browser = Browser{};
+    app.settings = Settings{};
+    app.window = WindowState{};
+    app.info.Clear();
+    app.messaggio.Clear();
+    StartBrowser(app.ctx);
+}
+
+bool Has(const Browser& b, const std::string& key) { return b.tree.Find(key) != nullptr; }
+
+void Open(testing::TestApp& app, const std::string& key) {
+    if (Has(app.browser, key)) OpenNode(app.ctx, key);
+}
+
+std::vector<std::string> AreaKeys(const Browser& b) {
+    std::vector<std::string> keys;
+    for (const TreeNode* node : b.tree.Children(kPacket))
+        if (node->kind == NodeKind::Area && keys.size() < kAreasMarked) keys.push_back(node->key);
+    return keys;
+}
+
+std::vector<RowKind> MessageKinds(const ContentsList& list) {
+    std::vector<RowKind> kinds;
+    for (const Row& row : list.Rows())
+        if (IsMessageRow(row.kind)) kinds.push_back(row.kind);
+    return kinds;
+}
+
+// The message files the records of Out name, by content (a file that two records name
+// counts once).
+std::multiset<std::string> MessageTexts(const fs::path& out) {
+    std::set<std::string> names;
+    const auto upl = ReadWholeFile(out / (std::string(kBbs) + ".upl"));
+    for (const UplRecord& r : ReadUplRecords(upl.value_or(""))) {
+        const std::string name = FieldText(r.fileName);
+        if (IsPlainName(name))
+            if (const auto file = FindNoCase(out, name)) names.insert(file->filename().string());
+    }
+    std::multiset<std::string> texts;
+    for (const auto& name : names)
+        if (const auto bytes = ReadWholeFile(out / name)) texts.insert(*bytes);
+    return texts;
+}
+
+// The waiting messages a reply packet brings back: its records' files, by content.
+std::multiset<std::string> RepliesIn(const fs::path& replyPacket, const fs::path& scratch) {
+    fs::create_directories(scratch);
+    EmptyTree(scratch);
+    if (!fs::exists(replyPacket) || !ExtractAll(replyPacket, scratch).ok) return {};
+    return MessageTexts(scratch);
+}
+
+}  // namespace
+
+extern "C" void __asan_on_error() { LiftLimit(); }
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const bool once = [] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        beforeBroken = LiftLimit;
+        return true;
+    }();
+    (void)once;
+    auto parts = SplitParts(std::string_view(reinterpret_cast<const char*>(data), size), 9);
+    const Control control = ReadControl(parts[8]);
+    auto& app = FreshApp();
+    Browser& b = app.browser;
+    const std::string id = kBbs;
+
+    // The packet as the door wrote it, and the reply packet an earlier session left.
+    auto name = [&](const std::string& n) { return control.lowerCaseNames ? Lower(n) : n; };
+    std::vector<std::pair<std::string, std::string>> entries = {
+        {name(id + ".INF"), parts[0]}, {name(id + ".MIX"), parts[1]},
+        {name(id + ".FTI"), parts[2]}, {name(id + ".DAT"), parts[3]}};
+    if (!parts[4].empty()) entries.emplace_back(id + ".Exp", parts[4]);
+    const fs::path packet = app.downloads / kPacket;
+    testing::WriteZip(packet, entries);
+    const fs::path replyPacket = app.downloads / (id + ".new");
+    std::string replyBytes;
+    if (!parts[5].empty()) {
+        testing::WriteZip(replyPacket, {{id + ".upl", parts[5]},
+                                        {"00001.msg", parts[6]},
+                                        {"00002.msg", parts[7]}});
+        replyBytes = *ReadWholeFile(replyPacket);
+    }
+
+    // The waiting messages as the user leaves them: those the reply packet holds, one of them
+    // with a new body once that is saved.
+    const std::multiset<std::string> waiting = RepliesIn(replyPacket, app.temp.Path() / "check");
+    std::multiset<std::string> edited = waiting;
+
+    // Every step of the first session; the fault strikes at one of them.
+    std::map<std::string, std::vector<RowKind>> listed, marked;  // by area: as found, as left
+    std::map<std::string, std::size_t> markedAt;                 // the step that marked it
+    std::size_t step = 0;
+    std::size_t markAt = 0;
+    auto markArea = [&](const std::string& key) {
+        Open(app, key);
+        auto& list = b.list;
+        listed[key] = MessageKinds(list);
+        for (std::size_t i = 0; i < list.Size() && i < kRowsMarked; ++i) {
+            if (!IsMessageRow(list.Rows()[i].kind) || markAt >= control.marks.size()) continue;
+            list.selected = static_cast<int>(i);
+            MarkSelectedMessage(app.ctx, static_cast<MarkCode>('0' + (control.marks[markAt++] & 3)));
+        }
+        marked[key] = MessageKinds(list);
+        markedAt[key] = step;
+    };
+    auto editOutbox = [&] {
+        Open(app, id + ":outbox");
+        if (b.list.Empty()) return;
+        const fs::path upl = app.root / "Out" / (id + ".upl");
+        const auto records = ReadUplRecords(ReadWholeFile(upl).value_or(""));
+        // The first waiting message gets a new body.
+        b.list.selected = 0;
+        ShowListItem(app.ctx);
+        const auto before = ReadWholeFile(app.root / "Out" / b.curMsg);
+        EnterEditMode(app.ctx);
+        app.messaggio.plain = "An edited body\n";
+        b.replyModified = true;
+        // A record whose file is missing gets one.
+        if (SaveEditedReply(app.ctx)) {
+            if (before && edited.count(*before)) edited.erase(edited.find(*before));
+            edited.insert(MessageFileText(app.messaggio.plain));
+        }
+        LeaveEditMode(app.ctx);
+        // The last one a new subject through "Edit Header": nothing else of its record changes.
+        b.list.selected = static_cast<int>(b.list.Size() - 1);
+        ShowListItem(app.ctx);
+        auto form = OpenEditHeader(app.ctx);
+        if (!form) return;
+        const std::string file = b.curMsg;
+        form->txtSubj.text = "A new subject";
+        if (!ComposeOk(app.ctx, *form)) return;
+        const auto now = ReadUplRecords(ReadWholeFile(upl).value_or(""));
+        VM_FUZZ_CHECK(now.size() == records.size());
+        for (std::size_t i = 0; i < now.size(); ++i) {
+            const UplRecord& was = records[i];
+            const UplRecord& is = now[i];
+            if (FieldText(was.fileName) != file) {
+                VM_FUZZ_CHECK(SerializeUplRecord(is) == SerializeUplRecord(was));
+                continue;
+            }
+            VM_FUZZ_CHECK(FieldText(is.subject) == "A new subject");
+            // The netmail flag follows the area the dialog selects; every other flag stays.
+            VM_FUZZ_CHECK((is.messageAttributes | kNetmailFlag) ==
+                          (was.messageAttributes | kNetmailFlag));
+            VM_FUZZ_CHECK(is.netmailAttributes == was.netmailAttributes);
+            VM_FUZZ_CHECK(is.replyTo == was.replyTo);
+            VM_FUZZ_CHECK(FieldText(is.userArea) == FieldText(was.userArea));
+            VM_FUZZ_CHECK(FieldText(is.netmailDestination) == FieldText(was.netmailDestination));
+        }
+    };
+
+    std::vector<std::function<void()>> steps = {
+        [&] { StartBrowser(app.ctx); },
+        [&] {
+            app.prompts.files.push_back(packet.string());
+            AddBbs(app.ctx);
+        },
+        [&] {
+            app.prompts.answers = {control.replaceReplies ? Answer::Yes : Answer::No};
+            Open(app, id);
+        },
+        [&] { Open(app, kPacket); },
+    };
+    // The areas are known once the packet is open; each is marked in a step of its own.
+    for (std::size_t i = 0; i < kAreasMarked; ++i)
+        steps.push_back([&, i] {
+            const auto keys = AreaKeys(b);
+            if (i < keys.size()) markArea(keys[i]);
+        });
+    steps.push_back(editOutbox);
+    steps.push_back([&] { Open(app, "MyComputer"); });  // marks into the packet, replies packed
+    steps.push_back([&] { CloseBrowser(app.ctx); });
+
+    bool killed = false;
+    for (step = 0; step < steps.size(); ++step) {
+        const bool fault = control.faultStep == step + 1;
+        if (!fault) {
+            steps[step]();
+        } else if (!control.killed) {
+            LimitFileSize(control.limit);
+            steps[step]();
+            LiftLimit();
+            // Told what failed, the user tries adding the BBS again with room on the disk.
+            if (step == 1 && !Has(b, id)) {
+                VM_FUZZ_CHECK(!app.prompts.Messages().empty());
+                steps[step]();
+            }
+        } else {
+            // The step runs in a child that dies at its first write past the limit; this
+            // process then starts again from the files as the child left them.
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                ::signal(SIGXFSZ, SIG_DFL);
+                LimitFileSize(control.limit);
+                steps[step]();
+                ::_exit(0);
+            }
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            VM_FUZZ_CHECK((WIFEXITED(status) && WEXITSTATUS(status) == 0) ||
+                          (WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ));
+            killed = true;
+            break;
+        }
+        if (step == 1 && !Has(b, id)) return 0;  // not a packet a BBS can be added from
+    }
+    const std::size_t lastStep = step;
+    const bool repliesAsked =
+        !app.prompts.Questions().empty() || (killed && control.faultStep == 3);
+
+    // The second session: the BBS (keeping its reply packet), the packet and its areas again.
+    Restart(app);
+    if (!Has(b, id)) return 0;  // killed while the BBS was being added
+    app.prompts.answers = {Answer::No};
+    Open(app, id);
+    Open(app, kPacket);
+    const bool marksLost = Told(app.prompts, "lost");
+    if (b.openPacketMarker == kPacket && !marksLost) {
+        for (const auto& [key, kinds] : marked) {
+            if (!Has(b, key)) continue;
+            Open(app, key);
+            const auto now = MessageKinds(b.list);
+            // Marks are saved when their listing is left; a kill before that may cost them.
+            const bool saved = !killed || markedAt[key] + 1 < lastStep;
+            VM_FUZZ_CHECK(now == kinds || (!saved && now == listed[key]));
+        }
+    }
+
+    // Every waiting message is in the outbox again, as the user left it; "Yes" to the question
+    // keeps the replaced reply packet in Data (or leaves it where it was).
+    if (replyBytes.empty()) return 0;
+    if (control.replaceReplies && repliesAsked) {
+        bool kept = ReadWholeFile(replyPacket) == std::optional(replyBytes);
+        for (const auto& n : ListFiles(app.root / "Data", "*"))
+            kept = kept || ReadWholeFile(app.root / "Data" / n) == std::optional(replyBytes);
+        VM_FUZZ_CHECK(kept);
+        return 0;
+    }
+    const auto texts = MessageTexts(app.root / "Out");
+    VM_FUZZ_CHECK(texts == edited || ((killed || control.faultStep != 0) && texts == waiting));
+    return 0;
+}
