@@ -4,6 +4,7 @@
 // descriptor cannot name. Nothing waiting may be lost, and the user is told what happened.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "formats/codecs.h"
@@ -116,8 +117,9 @@ fs::path WriteForeignReplyPacket(const RepliesApp& app, int count, int big = 0,
     std::vector<std::pair<std::string, std::string>> entries;
     for (int i = 1; i <= count; ++i) {
         ForeignReply r;
-        char name[16];
-        std::snprintf(name, sizeof name, "STDBB%03d.TXT", i);
+        const std::string number = std::to_string(i);
+        const std::string name =
+            "STDBB" + std::string(3 - std::min<std::size_t>(3, number.size()), '0') + number + ".TXT";
         r.file = name;
         r.subject = "Reply " + std::to_string(i);
         replies.push_back(r);
