@@ -15,9 +15,9 @@
 
 namespace vm {
 
-// Every area the six digits of an area number can name, each with its record; for the index,
+// Every number the six digits of an area number can hold, each with its record; for the index,
 // two entries each (a door splits an area of more than 65,535 messages).
-inline constexpr std::uint64_t kMaxAreas = 999999;
+inline constexpr std::uint64_t kMaxAreas = 1000000;
 inline constexpr std::uint64_t kMaxInfBytes = kInfHeaderSize + kMaxAreas * kInfAreaRecordSize;
 inline constexpr std::uint64_t kMaxMixBytes = 2 * kMaxAreas * kMixRecordSize;
 inline constexpr std::uint64_t kMaxPdqBytes = kPdqHeaderSize + kMaxAreas * kPdqRecordSize;
