@@ -52,8 +52,10 @@ class GapMeter {
         for (int i = 0; i < 5; ++i) QApplication::processEvents();
         Tick();
         timer_.stop();
+        totalMs = static_cast<double>(clock_.nsecsElapsed()) / 1e6;
         return static_cast<double>(longest_) / 1e6;
     }
+    double totalMs = 0;  // of the last command measured, all its turns included
 
   private:
     void Tick() {
@@ -104,7 +106,8 @@ struct Window {
     void Time(const std::string& command, const std::function<void()>& run) {
         const double ms = meter.Measure(run);
         figures.push_back({input + ": " + command, ms});
-        std::printf("%-60s %8.1f ms\n", (input + ": " + command).c_str(), ms);
+        std::printf("%-60s %8.1f ms longest gap, %8.1f ms in all\n", (input + ": " + command).c_str(),
+                    ms, meter.totalMs);
         std::fflush(stdout);
     }
     // A node made current in the tree, as a click does.
