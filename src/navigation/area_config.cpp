@@ -12,6 +12,7 @@
 #include "formats/codecs.h"
 #include "formats/pdq.h"
 #include "navigation/tree.h"
+#include "reading/bounded_reads.h"
 #include "replies/reply_packet.h"
 #include "store/files.h"
 
@@ -19,8 +20,8 @@ namespace vm {
 
 namespace {
 
-std::vector<InfAreaRecord> ReadAreaRecords(const fs::path& infFile) {
-    return ReadInfAreaRecords(ReadWholeFile(infFile).value_or(""));
+std::vector<InfAreaRecord> ReadAreaRecords(const AppContext& ctx, const fs::path& infFile) {
+    return ReadInfAreaRecords(ReadBoundedFile(ctx, infFile, kMaxInfBytes).value_or(""));
 }
 
 std::optional<unsigned> ReadUserFlags(const fs::path& infFile) {
@@ -62,12 +63,12 @@ void ListAreaConfiguration(AppContext& ctx, const std::string& nodeKey) {
     b.list.SetColumns({{"Num", 1 / 8.0}, {"Name", 1 / 2.0}});
     b.list.Clear();
 
-    const auto areas = ReadAreaRecords(ctx.folder.DataFile(bbsId + ".inf"));
+    const auto areas = ReadAreaRecords(ctx, ctx.folder.DataFile(bbsId + ".inf"));
     b.list.Reserve(areas.size());
     // The pending choice is this BBS's own file; a stray configuration file of another name
     // in Out says nothing about this BBS and must not unsubscribe every area.
     const fs::path pdqFile = ctx.folder.OutFile(bbsId + ".pdq");
-    const auto pdq = pdqFile.empty() ? std::nullopt : ReadWholeFile(pdqFile);
+    const auto pdq = pdqFile.empty() ? std::nullopt : ReadBoundedFile(ctx, pdqFile, kMaxPdqBytes);
     // A tag anywhere in the file subscribes its area: a pending file written against an older
     // INF copy (an area the BBS dropped, or areas in another order) must not unsubscribe
     // every area after the one it no longer matches, which the next save would then drop.
@@ -147,7 +148,7 @@ void SaveAreaConfiguration(AppContext& ctx) {
         if (wanted[tag]++ == 0) rowOrder.push_back(tag);
     }
     std::vector<std::string> tags;
-    for (const InfAreaRecord& area : ReadAreaRecords(ctx.folder.DataFile(id + ".inf"))) {
+    for (const InfAreaRecord& area : ReadAreaRecords(ctx, ctx.folder.DataFile(id + ".inf"))) {
         auto it = wanted.find(Trim(FieldText(area.echoTag)));
         if (it == wanted.end() || it->second == 0) continue;
         --it->second;

@@ -15,7 +15,9 @@
 #include "formats/reply_records.h"
 #include "formats/status_file.h"
 #include "model/keys.h"
+#include "model/repaint_pacer.h"
 #include "navigation/packets.h"
+#include "reading/bounded_reads.h"
 #include "reading/message_status.h"
 #include "store/files.h"
 
@@ -50,14 +52,14 @@ std::vector<Record> ParseRecords(std::string_view bytes, std::size_t offset, std
     return records;
 }
 
-std::vector<InfAreaRecord> ReadAreaRecords(const fs::path& infFile) {
-    const auto bytes = ReadWholeFile(infFile).value_or("");
+std::vector<InfAreaRecord> ReadAreaRecords(const AppContext& ctx, const fs::path& infFile) {
+    const auto bytes = ReadBoundedFile(ctx, infFile, kMaxInfBytes).value_or("");
     return ParseRecords<InfAreaRecord, ParseInfAreaRecord>(bytes, kInfHeaderSize,
                                                            kInfAreaRecordSize);
 }
 
-std::vector<MixRecord> ReadIndex(const fs::path& mixFile) {
-    const auto bytes = ReadWholeFile(mixFile).value_or("");
+std::vector<MixRecord> ReadIndex(const AppContext& ctx, const fs::path& mixFile) {
+    const auto bytes = ReadBoundedFile(ctx, mixFile, kMaxMixBytes).value_or("");
     return ParseRecords<MixRecord, ParseMixRecord>(bytes, 0, kMixRecordSize);
 }
 
@@ -269,8 +271,8 @@ PacketSums ListPacketAreas(AppContext& ctx, const std::string& packetFile) {
     b.tree.Add(packetFile, filesKey, "New Files", NodeKind::NewFiles);
     b.list.AddRow({filesKey, "", {"New Files", "", "", ""}, RowKind::NewFiles, 16});
 
-    const auto areas = ReadAreaRecords(ctx.folder.WorkFile(bbsId + ".inf"));
-    const auto index = ReadIndex(ctx.folder.WorkFile(bbsId + ".mix"));
+    const auto areas = ReadAreaRecords(ctx, ctx.folder.WorkFile(bbsId + ".inf"));
+    const auto index = ReadIndex(ctx, ctx.folder.WorkFile(bbsId + ".mix"));
     const AreaMarks status(ReadStatusFile(ctx));
 
     // Each area number with its place among the area records, sorted. A packet may declare
@@ -375,7 +377,12 @@ void ListPersonalMessages(AppContext& ctx, const std::string& nodeKey) {
     // A message's position counts on over every earlier index entry of its area, as the area's
     // own listing counts, so its key finds its mark.
     std::unordered_map<long, long> earlier;
-    for (const MixRecord& entry : ReadIndex(ctx.folder.WorkFile(p.bbsId + ".mix"))) {
+    const auto index = ReadIndex(ctx, ctx.folder.WorkFile(p.bbsId + ".mix"));
+    // A packet of many areas reads many header blocks: the window repaints on the way.
+    RepaintPacer pacer(ctx.events);
+    for (std::size_t i = 0; i < index.size(); ++i) {
+        const MixRecord& entry = index[i];
+        pacer.Step(b.SetProgressTenth(static_cast<int>(10 * i / index.size())));
         const long value = AreaNumberValue(entry.areaNumber);
         long& before = earlier[value];
         long position = before;
@@ -427,7 +434,7 @@ int ListAreaMessages(AppContext& ctx, const std::string& nodeKey) {
     int unread = 0;
     long before = 0;  // messages of earlier index entries of the same area
     MessageRows rows;
-    for (const MixRecord& entry : ReadIndex(ctx.folder.WorkFile(p.bbsId + ".mix"))) {
+    for (const MixRecord& entry : ReadIndex(ctx, ctx.folder.WorkFile(p.bbsId + ".mix"))) {
         if (AreaNumberValue(entry.areaNumber) != value) continue;
         const std::string block = ReadAreaHeaders(fti, entry, budget);
         const long total = static_cast<long>(block.size() / kFtiRecordSize);
@@ -464,12 +471,12 @@ void ListOutbox(AppContext& ctx) {
     b.list.SetColumns({{"ID", 1 / 15.0}, {"Area", 1 / 5.0}, {"To", 1 / 5.0}, {"Subj", 1 / 3.0}});
 
     const fs::path upl = ctx.folder.OutFile(id + ".upl");
-    const auto bytes = upl.empty() ? std::nullopt : ReadWholeFile(upl);
+    const auto bytes = upl.empty() ? std::nullopt : ReadBoundedFile(ctx, upl, kMaxUplBytes);
     if (!bytes) return;
     // Only whole records are replies: a torn last record would list an empty reply with no
     // message file.
     const auto replies = ReadUplRecords(*bytes);
-    const auto areas = ReadAreaRecords(ctx.folder.DataFile(id + ".inf"));
+    const auto areas = ReadAreaRecords(ctx, ctx.folder.DataFile(id + ".inf"));
     b.list.Reserve(replies.size());
     std::size_t foreign = 0;
     for (std::size_t i = 0; i < replies.size(); ++i) {
@@ -512,7 +519,13 @@ void ShowNewFiles(AppContext& ctx) {
     // The rows of the listing before (saved by now) have no place under this caption: kept,
     // they would show "Area: New Files" for a message, and be saved again on leaving.
     ctx.browser.list.Clear();
-    const auto text = ReadWholeFile(ctx.folder.WorkFile("newfiles.bw"));
+    const fs::path newFiles = ctx.folder.WorkFile("newfiles.bw");
+    const BoundedFile read = ReadFileUpTo(newFiles, kMaxTextFileBytes);
+    if (read.refusedSize > 0) {
+        TellRefusedFile(ctx, newFiles, read.refusedSize, kMaxTextFileBytes);
+        return;
+    }
+    const auto& text = read.bytes;
     if (!text) {
         ctx.prompts.Message("Newfiles file not found!", "Velmorinth", Icon::None);
         return;
@@ -544,7 +557,7 @@ void ForEachPacketMessage(AppContext& ctx,
     const std::uint64_t total = budget;
     std::uint64_t done = 0;
     std::unordered_map<long, long> earlier;
-    for (const MixRecord& entry : ReadIndex(ctx.folder.WorkFile(base + ".mix"))) {
+    for (const MixRecord& entry : ReadIndex(ctx, ctx.folder.WorkFile(base + ".mix"))) {
         const long value = AreaNumberValue(entry.areaNumber);
         long& before = earlier[value];
         long position = before;
@@ -579,7 +592,12 @@ void ListFoundMessages(AppContext& ctx, const std::string& nodeKey) {
         ctx.events.SetBusy(false);
         return;
     }
-    const auto headers = ReadWholeFile(ctx.folder.WorkFile(p.bbsId + ".fti")).value_or("");
+    // Only as far as the last hit: the headers the search read and found, never more.
+    std::uint64_t end = 0;
+    for (const FoundMessage& f : found->second) end = std::max<std::uint64_t>(end, f.ftiOffset + kFtiRecordSize);
+    const auto headers =
+        ReadFileRange(ctx.folder.WorkFile(p.bbsId + ".fti"), 0, static_cast<std::size_t>(end))
+            .value_or("");
     const AreaMarks status(ReadStatusFile(ctx));
     MessageRows rows;
     b.list.Reserve(found->second.size());
@@ -602,7 +620,7 @@ void ListFoundMessages(AppContext& ctx, const std::string& nodeKey) {
 std::unordered_map<long, long> UnreadByArea(AppContext& ctx) {
     const AreaMarks status(ReadStatusFile(ctx));
     std::unordered_map<long, long> totals;
-    for (const MixRecord& entry : ReadIndex(ctx.folder.WorkFile(ctx.browser.CurrentBbsId() + ".mix")))
+    for (const MixRecord& entry : ReadIndex(ctx, ctx.folder.WorkFile(ctx.browser.CurrentBbsId() + ".mix")))
         totals[AreaNumberValue(entry.areaNumber)] += std::max<long>(0, entry.total);
     std::unordered_map<long, long> unread;
     for (const auto& [area, total] : totals) unread[area] = UnreadCount(status.Of(area), total);

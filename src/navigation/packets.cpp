@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "formats/blue_wave.h"
+#include "model/repaint_pacer.h"
 #include "navigation/listings.h"
 #include "navigation/tree.h"
 #include "reading/message_status.h"
@@ -67,11 +68,16 @@ bool HoldsBlueWavePacket(const fs::path& folder) {
 ArchiveResult ExtractShowingProgress(AppContext& ctx, const fs::path& archive,
                                      const fs::path& folder) {
     Browser& b = ctx.browser;
+    RepaintPacer pacer(ctx.events);
+    std::string shownName;
     ArchiveResult result = ExtractAll(archive, folder, [&](int percent, const std::string& name) {
-        b.secondo = "Decompressing " + name;
-        if (b.SetProgressTenth(percent / 10)) ctx.events.ProcessPending();
+        if (name != shownName || b.secondo.empty()) {
+            shownName = name;
+            b.secondo = "Decompressing " + name;
+        }
+        pacer.Step(b.SetProgressTenth(percent / 10));
     });
-    ctx.events.ProcessPending();
+    pacer.Pump();
     return result;
 }
 

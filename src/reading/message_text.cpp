@@ -1,6 +1,7 @@
 #include "reading/message_text.h"
 
 #include "formats/code_page.h"
+#include "reading/bounded_reads.h"
 #include "store/files.h"
 
 namespace vm {
@@ -40,7 +41,7 @@ MessageText ReadMessageText(const AppContext& ctx, const MessageKey& key) {
 std::optional<MessageText> ReadMessageFile(const AppContext& ctx,
                                            const std::filesystem::path& file) {
     if (file.empty()) return std::nullopt;
-    auto bytes = ReadWholeFile(file);
+    auto bytes = ReadBoundedFile(ctx, file, kMaxTextFileBytes);
     if (!bytes) return std::nullopt;
     MessageText text;
     text.lines = SplitLines(*bytes);

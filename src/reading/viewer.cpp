@@ -8,6 +8,7 @@
 #include "formats/reply_records.h"
 #include "model/command_surface.h"
 #include "model/keys.h"
+#include "model/repaint_pacer.h"
 #include "reading/message_text.h"
 #include "reading/rtf_document.h"
 #include "replies/outbox_editing.h"
@@ -94,8 +95,10 @@ void ShowMessage(AppContext& ctx) {
         }
         const bool utf8 = IsUtf8(page);
         long long counted = 0;
+        RepaintPacer pacer(ctx.events);
         for (const std::string& line : text.lines) {
-            ShowProgress(ctx, counted, key->textLength);
+            if (key->textLength > 0)
+                pacer.Step(b.SetProgressTenth(static_cast<int>(10 * counted / key->textLength)));
             counted += static_cast<long long>(line.size()) + 1;
             if (!ctx.window.viewExtended) {
                 body += line;
@@ -105,6 +108,8 @@ void ShowMessage(AppContext& ctx) {
             }
         }
         EndProgress(b);
+        // Reading and splitting a long text came before; the pane's document comes next.
+        pacer.Step(false);
     }
 
     const std::string title = AreaTitle(ctx, key ? LeadingNumber(key->area) : 0);

@@ -8,6 +8,7 @@
 #include "model/keys.h"
 #include "personal/address_book.h"
 #include "personal/signatures.h"
+#include "reading/bounded_reads.h"
 #include "replies/reply_packet.h"
 #include "store/files.h"
 
@@ -150,7 +151,7 @@ bool ComposeForm::Load(AppContext& ctx) {
     bbsId = ctx.browser.CurrentBbsId();
 
     const fs::path infFile = ctx.folder.DataFile(bbsId + ".inf");
-    const auto bytes = infFile.empty() ? std::nullopt : ReadWholeFile(infFile);
+    const auto bytes = infFile.empty() ? std::nullopt : ReadBoundedFile(ctx, infFile, kMaxInfBytes);
     if (!bytes || bytes->size() < kInfHeaderSize) {
         ctx.events.EnableBrowser(true);
         ctx.prompts.Message("The areas of this BBS cannot be read (its information file " + bbsId +
@@ -351,7 +352,7 @@ std::optional<ComposeForm> OpenEditHeader(AppContext& ctx) {
         form.SelectAreaTitle(SelectedCell(ctx, 1));
         if (SelectedNodeKind(ctx) == NodeKind::Outbox) {
             const fs::path upl = ctx.folder.OutFile(form.bbsId + ".upl");
-            const auto bytes = upl.empty() ? std::nullopt : ReadWholeFile(upl);
+            const auto bytes = upl.empty() ? std::nullopt : ReadBoundedFile(ctx, upl, kMaxUplBytes);
             for (const UplRecord& r : ReadUplRecords(bytes.value_or(""))) {
                 const std::string name = FieldText(r.fileName);
                 if (IsWaitingMessageFileName(name) && EqualsNoCase(name, key->fileName)) {

@@ -7,6 +7,7 @@
 #include "formats/codecs.h"
 #include "model/keys.h"
 #include "navigation/tree.h"
+#include "reading/bounded_reads.h"
 #include "store/files.h"
 
 namespace vm {
@@ -44,7 +45,7 @@ bool RewriteUplFile(AppContext& ctx, const std::string& bbsId, const std::string
         return false;
     }
     const fs::path upl = ctx.folder.OutFile(bbsId + ".upl");
-    const auto bytes = upl.empty() ? std::nullopt : ReadWholeFile(upl);
+    const auto bytes = upl.empty() ? std::nullopt : ReadBoundedFile(ctx, upl, kMaxUplBytes);
     if (!bytes || bytes->size() < kUplHeaderSize) {
         ctx.prompts.Message(
             "The outbox's record file " + bbsId + ".upl cannot be read; nothing was changed.",

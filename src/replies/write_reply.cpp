@@ -11,6 +11,7 @@
 #include "model/keys.h"
 #include "navigation/tree.h"
 #include "personal/signatures.h"
+#include "reading/bounded_reads.h"
 #include "reading/message_status.h"
 #include "reading/message_text.h"
 #include "reading/viewer.h"
@@ -90,7 +91,14 @@ const std::string* SelectedOutboxFileName(const AppContext& ctx, std::string& st
 bool AppendUplRecord(AppContext& ctx, const std::string& id, const UplRecord& record) {
     const fs::path upl = ctx.folder.OutFile(id + ".upl");
     if (upl.empty()) return false;
-    std::string bytes = ReadWholeFile(upl).value_or("");
+    // A record file too large to be read is kept as it is: rewritten from nothing, it would
+    // lose every reply it lists.
+    const BoundedFile read = ReadFileUpTo(upl, kMaxUplBytes);
+    if (read.refusedSize > 0) {
+        TellRefusedFile(ctx, upl, read.refusedSize, kMaxUplBytes);
+        return false;
+    }
+    std::string bytes = read.bytes.value_or("");
     if (bytes.size() < kUplHeaderSize) {
         bytes = SerializeUplHeader(MakeUplHeaderFromInf(ctx.folder.WorkFile(id + ".inf")));
     } else {

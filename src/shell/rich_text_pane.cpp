@@ -95,6 +95,44 @@ std::size_t ShownEnd(const std::string& text) {
     return cut;
 }
 
+// How far a document must be parsed for its shown part, and how many paragraph marks the whole
+// document holds. The part ends after the mark that ends the paragraph past the line limit,
+// or at a control word past enough bytes for the character limit (an escaped character takes
+// at most eight), whichever comes first. Parsing the whole of a 10 MB document to show its
+// first part kept the window from repainting for a tenth of a second.
+struct RtfPart {
+    std::size_t end;
+    long long marks = 0;
+};
+
+RtfPart ShownRtfPart(const std::string& rtf) {
+    const std::size_t maxBytes = 8 * std::size_t(RichTextPane::kShownCharacters);
+    RtfPart part{rtf.size()};
+    bool ended = false;
+    std::size_t i = 0;
+    while ((i = rtf.find('\\', i)) != std::string::npos) {
+        if (!ended && i >= maxBytes) {
+            part.end = i;
+            ended = true;
+        }
+        std::size_t j = i + 1;
+        while (j < rtf.size() && ((rtf[j] >= 'a' && rtf[j] <= 'z') || (rtf[j] >= 'A' && rtf[j] <= 'Z')))
+            ++j;
+        if (j == i + 1) {  // a control symbol ("\\", "\{", "\'"): the next byte is its own
+            i += 2;
+            continue;
+        }
+        if (j - i == 4 && rtf.compare(i + 1, 3, "par") == 0 &&
+            ++part.marks == RichTextPane::kShownLines + 1 && !ended) {
+            part.end = j;
+            ended = true;
+        }
+        i = j;
+    }
+    if (!ended && rtf.size() > maxBytes) part.end = maxBytes;
+    return part;
+}
+
 }  // namespace
 
 void RichTextPane::AppendPartNote(QTextCursor& cursor, long long linesLeft) {
@@ -122,7 +160,9 @@ void RichTextPane::SetPlainText(const std::string& text) {
 void RichTextPane::FillRtf(const std::string& rtf, bool partAllowed) {
     wholePlain_.clear();
     wholeRtf_.clear();
-    const vm::RtfDocument parsed = vm::ParseRtf(rtf);
+    const RtfPart part = partAllowed ? ShownRtfPart(rtf) : RtfPart{rtf.size()};
+    const bool partOnly = part.end < rtf.size();
+    const vm::RtfDocument parsed = vm::ParseRtf(partOnly ? rtf.substr(0, part.end) : rtf);
     const QFont base = font();
     auto formatOf = [&](const vm::RtfRun& run) {
         QTextCharFormat format;
@@ -180,7 +220,10 @@ void RichTextPane::FillRtf(const std::string& rtf, bool partAllowed) {
         if (havePending) cursor.insertText(pending, pendingFormat);
         if (p < parsed.paragraphs.size()) {
             wholeRtf_ = rtf;
-            AppendPartNote(cursor, static_cast<long long>(parsed.paragraphs.size() - p));
+            // A document has a paragraph more than it has marks: the last one ends it.
+            const long long paragraphs = partOnly ? part.marks + 1
+                                                  : static_cast<long long>(parsed.paragraphs.size());
+            AppendPartNote(cursor, paragraphs - static_cast<long long>(p));
         }
     });
 }

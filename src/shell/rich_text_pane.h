@@ -38,9 +38,10 @@ class RichTextPane : public QTextEdit, public vm::TextPane {
 
     // What a pane shows of one text at most; the rest is left out with a note saying so, while
     // the text handed back (PlainText, Rtf, Copy) stays whole. Laying out a document costs time
-    // and memory by its length: a 10 MB message took 20 s and 250 MB laid out in full.
-    static constexpr int kShownCharacters = 200'000;
-    static constexpr int kShownLines = 4'000;
+    // and memory by its length: a 10 MB message took 20 s and 250 MB laid out in full, and
+    // 4,000 lines still held the window for a quarter of a second.
+    static constexpr int kShownCharacters = 50'000;
+    static constexpr int kShownLines = 1'000;
     // Whether the text shown is only the first part of what was loaded.
     bool ShowsPart() const { return !wholePlain_.empty() || !wholeRtf_.empty(); }
 

@@ -120,7 +120,8 @@ enum class EntryOutcome { Written, Refused, WriteFailed };
 // Decompresses one entry into a temporary file of the folder and renames it over the file of
 // that name. Never writes more than the entry's header declares, whatever the data holds.
 EntryOutcome extractEntry(zip_t* za, zip_uint64_t index, const std::string& name,
-                          const zip_stat_t& st, const fs::path& folder, std::string* error) {
+                          const zip_stat_t& st, const fs::path& folder, std::string* error,
+                          const std::function<void(std::uint64_t)>& wrote) {
     ZipFileHandle entry(zip_fopen_index(za, index, 0));
     if (!entry) {
         *error = zip_strerror(za);
@@ -139,6 +140,7 @@ EntryOutcome extractEntry(zip_t* za, zip_uint64_t index, const std::string& name
         }
         if (n == 0) break;
         written += static_cast<std::uint64_t>(n);
+        if (wrote) wrote(written);
         if (written > st.size) {
             *error = "holds more data than its header declares";
             return EntryOutcome::Refused;
@@ -328,6 +330,20 @@ ArchiveResult ExtractAll(const fs::path& archive, const fs::path& folder,
     std::uint64_t total = 0;
     std::string lastName;
     const auto uses = namesInUse(za.get(), std::min<zip_int64_t>(count, limits.maxEntries));
+    // Progress goes by the bytes the entries declare, reported as each chunk is written: one
+    // large entry is most of a packet's work.
+    std::uint64_t declared = 0;
+    for (zip_int64_t i = 0; i < std::min<zip_int64_t>(count, limits.maxEntries); ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(za.get(), static_cast<zip_uint64_t>(i), 0, &st) == 0 &&
+            (st.valid & ZIP_STAT_SIZE))
+            declared += std::min<std::uint64_t>(st.size, limits.maxEntrySize);
+    }
+    std::uint64_t done = 0;  // bytes of the entries before this one, written or not
+    const auto percentAt = [&](std::uint64_t bytes) {
+        return declared == 0 ? 0 : static_cast<int>(std::min<std::uint64_t>(bytes, declared) * 100 / declared);
+    };
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
         const char* rawName = zip_get_name(za.get(), index, ZIP_FL_ENC_RAW);
@@ -344,13 +360,18 @@ ArchiveResult ExtractAll(const fs::path& archive, const fs::path& folder,
         }
         if (refusal(za.get(), index, rawName, st, total, limits, uses)) {
             result.skipped.push_back(shown);
+            if (st.valid & ZIP_STAT_SIZE) done += std::min<std::uint64_t>(st.size, limits.maxEntrySize);
             continue;
         }
         const std::string plain(lastNamePart(shown));
-        if (progress) progress(static_cast<int>(i * 100 / count), plain);
+        if (progress) progress(percentAt(done), plain);
         lastName = plain;
         std::string error;
-        switch (extractEntry(za.get(), index, plain, st, folder, &error)) {
+        std::function<void(std::uint64_t)> wrote;
+        if (progress) wrote = [&](std::uint64_t bytes) { progress(percentAt(done + bytes), plain); };
+        const EntryOutcome outcome = extractEntry(za.get(), index, plain, st, folder, &error, wrote);
+        done += st.size;
+        switch (outcome) {
             case EntryOutcome::Written:
                 total += st.size;
                 result.written.push_back(plain);

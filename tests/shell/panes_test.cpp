@@ -103,14 +103,16 @@ TEST(RichTextPane, LongTextsShowInPartAndComeBackWhole) {
         const std::string* text;
         bool rtf;
         bool part;
-        const char* note;
+        long long linesLeft;
     };
+    // The document of 145,000 lines has a last, empty paragraph after its last mark.
+    const long long kept = RichTextPane::kShownLines;
     const Case cases[] = {
-        {"145,000 lines", &manyLines, false, true, "goes on for 141000 more lines"},
-        {"one 10 MB line", &oneLine, false, true, "goes on for 1 more lines"},
-        {"145,000 paragraphs", &manyLines, true, true, "goes on for 141001 more lines"},
-        {"a 10 MB paragraph", &oneLine, true, true, "goes on for 1 more lines"},
-        {"a short text", &shortText, false, false, nullptr},
+        {"145,000 lines", &manyLines, false, true, 145000 - kept},
+        {"one 10 MB line", &oneLine, false, true, 1},
+        {"145,000 paragraphs", &manyLines, true, true, 145001 - kept},
+        {"a 10 MB paragraph", &oneLine, true, true, 1},
+        {"a short text", &shortText, false, false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -126,8 +128,8 @@ TEST(RichTextPane, LongTextsShowInPartAndComeBackWhole) {
         if (c.part) {
             EXPECT_LT(shown.size(), RichTextPane::kShownCharacters + 200);
             EXPECT_LE(pane.document()->blockCount(), RichTextPane::kShownLines + 3);
-            EXPECT_TRUE(shown.contains(QString::fromLatin1(c.note)))
-                << shown.right(200).toStdString();
+            const QString note = QStringLiteral("goes on for %1 more lines").arg(c.linesLeft);
+            EXPECT_TRUE(shown.contains(note)) << shown.right(200).toStdString();
             // The document is built in one pass: seconds when it was built block by block.
             EXPECT_LT(took, std::chrono::seconds(2));
         }

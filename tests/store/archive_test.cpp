@@ -123,6 +123,24 @@ TEST_F(ArchiveTest, WrittenFilesExtractUnderTheirPlainNames) {
     EXPECT_EQ(progress.back().first, 100);
 }
 
+// A packet is mostly its one `.dat`: progress moves on while that entry is written, in step
+// with its bytes, so the window can be repainted during it.
+TEST_F(ArchiveTest, ProgressFollowsTheBytesOfALargeEntry) {
+    const std::string big = randomBytes(2'000'000, 2);
+    ASSERT_TRUE(WriteArchive(archive, {file("MYBBS.INF", "inf"), file("MYBBS.DAT", big)}).ok);
+    std::vector<int> duringDat;
+    ASSERT_TRUE(ExtractAll(archive, target, [&](int percent, const std::string& name) {
+                    if (name == "MYBBS.DAT") duringDat.push_back(percent);
+                }).ok);
+    ASSERT_FALSE(duringDat.empty());
+    EXPECT_EQ(duringDat.front(), 0);  // the INF before it holds three bytes of the whole
+    EXPECT_EQ(duringDat.back(), 100);
+    duringDat.erase(std::unique(duringDat.begin(), duringDat.end()), duringDat.end());
+    // Chunks of 64 KiB: about 30 of them, each a step of three or four percent.
+    EXPECT_GE(duringDat.size(), 20u);
+    EXPECT_TRUE(std::is_sorted(duringDat.begin(), duringDat.end()));
+}
+
 TEST_F(ArchiveTest, ExtractedFilesKeepTheDatesOfTheirEntries) {
     const fs::path inf = file("MYBBS.INF", "inf");
     setModified(inf, 1'000'000'000);  // an even second: ZIP dates have two-second steps
