@@ -73,6 +73,7 @@ OptionsDialog::OptionsDialog(vm::AppContext& ctx, QWidget* mainWindow,
 
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("TabStrip1"));
+    tabs_->setAccessibleName(QStringLiteral("Option pages"));
     for (std::size_t i = 0; i < vm::kOptionTabCount; ++i) {
         auto* page = new QWidget(tabs_);
         page->setObjectName(Indexed("Pannello", i));
