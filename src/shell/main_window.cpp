@@ -217,6 +217,9 @@ void MainWindow::WireViews() {
 
 void MainWindow::WireReading() {
     filter_ = new FilterBox(*ctx_, browserView_->ContentsCaption(), browserView_->Lista());
+    // Tab goes from the tree straight to the list it fills, round the panes, and last to the
+    // filter, which Shift+Tab from the tree reaches at once.
+    setTabOrder(browserView_->Messaggio(), filter_);
     connect(filter_, &FilterBox::narrowed, this, [this] {
         status_->SetTexts(Decoded(browser_.primo, ctx_->codePage),
                           Decoded(browser_.secondo, ctx_->codePage), browser_.progress);

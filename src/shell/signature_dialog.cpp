@@ -58,6 +58,8 @@ SignatureDialog::SignatureDialog(vm::AppContext& ctx, QWidget* mainWindow)
     text_ = new QPlainTextEdit(this);
     text_->setObjectName(QStringLiteral("txtTesto"));
     text_->setAccessibleName(QStringLiteral("Signature text"));
+    // Tab leaves the text for the buttons, as in every other box of the dialog.
+    text_->setTabChangesFocus(true);
     text_->setLineWrapMode(QPlainTextEdit::NoWrap);
     text_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     text_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTabBar>
+#include <QTest>
 #include <QTextEdit>
 #include <functional>
 #include <memory>
@@ -135,6 +136,41 @@ TEST(AccessibilityOfTheMainWindow, ToolbarFilterPanesAndStatusFieldsHaveNames) {
     ASSERT_NE(main.findChild<StatusPanel*>(), nullptr);
     ASSERT_GE(main.findChildren<QAbstractButton*>().size(), 10);
     EXPECT_EQ(UnnamedControls(&main).join(QStringLiteral(", ")).toStdString(), "");
+}
+
+// Tab walks a dialog's controls in the order they are read, and no box keeps it.
+TEST_F(Accessibility, TabWalksEachDialogInReadingOrder) {
+    ComposeForm compose;
+    compose.cmbFirma = {"<none>", "Work"};
+    compose.lstAree = {"0001  Netmail" + std::string(100, ' ') + "|TAG^52"};
+    compose.SelectArea(0);
+    struct Case {
+        std::unique_ptr<QDialog> dialog;
+        std::vector<std::string> order;  // from the control focused on opening
+    };
+    Case cases[] = {
+        {std::make_unique<ComposeDialog>(app.ctx, compose, &mainWindow),
+         {"txtFrom", "Command1", "txtTo", "txtAdd", "txtSubj", "chkPVT", "cmbFirma", "lstAree",
+          "cmdOK", "cmdCancel", "txtFrom"}},
+        {std::make_unique<BookDialog>(app.ctx, *vm::OpenNewAddressBookEntry(app.ctx), &mainWindow),
+         {"txtUserName", "txtAddress", "txtComments", "cmdOk", "cmdCancel", "txtUserName"}},
+        {std::make_unique<SignatureDialog>(app.ctx, &mainWindow),
+         {"lstFirme", "cmdNew", "txtNome", "txtTesto", "Command5", "lstFirme"}},
+        {std::make_unique<SearchDialog>(app.ctx, &mainWindow),
+         {"txtSearch", "optSearch_0", "chkAllPackets", "cmdFind", "cmdClose", "txtSearch"}},
+    };
+    for (auto& c : cases) {
+        c.dialog->show();
+        c.dialog->activateWindow();
+        QApplication::processEvents();
+        std::vector<std::string> visited;
+        for (std::size_t i = 0; i < c.order.size() && QApplication::focusWidget(); ++i) {
+            visited.push_back(QApplication::focusWidget()->objectName().toStdString());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        EXPECT_EQ(visited, c.order) << c.dialog->objectName().toStdString();
+        c.dialog->hide();
+    }
 }
 
 }  // namespace
