@@ -64,6 +64,25 @@ TEST(WindowFit, SplittersKeepTheirShareThroughAResize) {
     EXPECT_FALSE(view->Messaggio()->horizontalScrollBar()->isVisible());
 }
 
+// The message number beside its icon is not cut: a narrow column takes what its cells need.
+TEST(WindowFit, NarrowColumnsShowTheirCellsWhole) {
+    testing::DemoFolder demo;
+    FakePrompts prompts;
+    MainWindow main(demo.root, &prompts);
+    main.resize(1000, 700);
+    main.show();
+    main.Start();
+    for (const char* key : {"DEMO", "DEMO.MO1", "DEMO.MO1:1"}) vm::OpenNode(main.Context(), key);
+    main.SyncViews();
+    testing::Settle();
+    QTreeView* lista = main.Browser()->Lista();
+    ASSERT_GT(lista->model()->rowCount(), 0);
+    const int shown = lista->columnWidth(0);
+    lista->resizeColumnToContents(0);
+    EXPECT_GE(shown, lista->columnWidth(0));
+    EXPECT_FALSE(lista->horizontalScrollBar()->isVisible());
+}
+
 // A signal while a dialog is open: the dialog closes, the command ends, the closing sequence
 // runs (the settings file is written) and the window closes.
 TEST(WindowFit, EndingFromOutsideClosesAnOpenDialog) {
