@@ -222,6 +222,9 @@ void OptionsDialog::BuildFonts(QWidget* page) {
         auto* change = new QPushButton(QStringLiteral("Change"), page);
         change->setObjectName(Indexed("cmdFont", i));
         change->setAutoDefault(false);
+        // Four buttons read "Change": each is spoken with the font it changes.
+        change->setAccessibleName(QStringLiteral("Change the %1")
+                                      .arg(label->text().remove(QLatin1Char(':')).trimmed()));
         connect(change, &QPushButton::clicked, this, [this, i] {
             vm::ChangeFont(form_, i, *fonts_);
             ShowForm();

@@ -81,6 +81,18 @@ QStringList UnnamedControls(QWidget* root) {
     return unnamed;
 }
 
+// Buttons of one window that a screen reader would speak alike ("Change", "Change"), joined.
+QString RepeatedButtonNames(QWidget* root) {
+    QStringList names, repeated;
+    for (QAbstractButton* b : root->findChildren<QAbstractButton*>()) {
+        if (b->window() != root || InsideQtParts(b, root)) continue;
+        const QString name = SpokenName(b);
+        if (names.contains(name) && !repeated.contains(name)) repeated << name;
+        names << name;
+    }
+    return repeated.join(QStringLiteral(", "));
+}
+
 struct Accessibility : ::testing::Test {
     vm::testing::TestApp app;
     QWidget mainWindow;
@@ -100,6 +112,7 @@ struct Accessibility : ::testing::Test {
         ASSERT_FALSE(dialog.findChildren<QAbstractButton*>().isEmpty()) << dialog.objectName().toStdString();
         EXPECT_EQ(UnnamedControls(&dialog).join(QStringLiteral(", ")).toStdString(), "")
             << dialog.objectName().toStdString();
+        EXPECT_EQ(RepeatedButtonNames(&dialog).toStdString(), "") << dialog.objectName().toStdString();
         dialog.hide();
     }
 };
@@ -136,6 +149,7 @@ TEST(AccessibilityOfTheMainWindow, ToolbarFilterPanesAndStatusFieldsHaveNames) {
     ASSERT_NE(main.findChild<StatusPanel*>(), nullptr);
     ASSERT_GE(main.findChildren<QAbstractButton*>().size(), 10);
     EXPECT_EQ(UnnamedControls(&main).join(QStringLiteral(", ")).toStdString(), "");
+    EXPECT_EQ(RepeatedButtonNames(&main).toStdString(), "");
 }
 
 // Tab walks a dialog's controls in the order they are read, and no box keeps it.
