@@ -28,13 +28,14 @@ std::string DownloadFolderOf(const std::string& chosen) {
     return folder;
 }
 
-// Registers the BBS of the packet unpacked in TmpWork; false when it is not a Blue Wave packet.
-bool RegisterBbs(AppContext& ctx, const fs::path& tmpWork, const std::string& chosen) {
-    if (!HoldsBlueWavePacket(tmpWork)) return false;
+// Registers the BBS of the packet unpacked in TmpWork; its id, "" when it is not a Blue Wave
+// packet.
+std::string RegisterBbs(AppContext& ctx, const fs::path& tmpWork, const std::string& chosen) {
+    if (!HoldsBlueWavePacket(tmpWork)) return {};
     const auto dats = ListFiles(tmpWork, "*.dat");
     const std::string id = dats.front().substr(0, dats.front().find('.'));
     // A ".dat" with no base name names no BBS.
-    if (!IsPlainName(id)) return false;
+    if (!IsPlainName(id)) return {};
 
     CreateFolder(ctx.folder.Data());
     bool stored = true;
@@ -47,16 +48,16 @@ bool RegisterBbs(AppContext& ctx, const fs::path& tmpWork, const std::string& ch
                                 ctx.folder.Data().string() + ".",
                             "Velmorinth", Icon::Exclamation);
     }
-    return true;
+    return id;
 }
 
 }  // namespace
 
-void AddBbs(AppContext& ctx) {
+std::string AddBbs(AppContext& ctx) {
     Browser& b = ctx.browser;
     auto chosen = ctx.prompts.OpenFile("New BBS - Select a Blue Wave mail packet from the new BBS.",
                                        "All files (*.*)|*.*");
-    if (!chosen) return;
+    if (!chosen) return {};
 
     ConfirmSaveModifiedReply(ctx);
     SaveMessageStatus(ctx);
@@ -70,7 +71,7 @@ void AddBbs(AppContext& ctx) {
     // file in the packet, losing the marks of every other area.
     b.list.Clear();
 
-    if (chosen->empty()) return;
+    if (chosen->empty()) return {};
 
     const std::string folder = DownloadFolderOf(*chosen);
     if (folder.find_first_of("\r\n") != std::string::npos) {
@@ -82,7 +83,7 @@ void AddBbs(AppContext& ctx) {
                                 "and add it from there.",
                             "Velmorinth", Icon::Exclamation);
         OpenNode(ctx, "MyComputer");
-        return;
+        return {};
     }
 
     const fs::path tmpWork = ctx.folder.TmpWork();
@@ -90,18 +91,20 @@ void AddBbs(AppContext& ctx) {
     EmptyFolder(tmpWork);
     const ArchiveResult unpacked = ExtractShowingProgress(ctx, fs::path(*chosen), tmpWork);
     b.secondo.clear();
+    std::string id;
     if (unpacked.folderFailed) {
         // A full disk or a scratch folder that refuses files is no fault of the packet.
         ctx.prompts.Message("The packet " + *chosen + " cannot be unpacked into " +
                                 tmpWork.string() + " (" + unpacked.error +
                                 "), so the BBS cannot be added.",
                             "Velmorinth", Icon::Exclamation);
-    } else if (!RegisterBbs(ctx, tmpWork, *chosen)) {
+    } else if ((id = RegisterBbs(ctx, tmpWork, *chosen)).empty()) {
         ReportInvalidPacket(ctx);
     }
     RemoveFolder(tmpWork);
 
     OpenNode(ctx, "MyComputer");
+    return id;
 }
 
 }  // namespace vm

@@ -1,11 +1,14 @@
 // Registering a BBS from one of its mail packets: its INF copy and its descriptor in `Data`.
 #pragma once
 
+#include <string>
+
 #include "model/app_context.h"
 
 namespace vm {
 
-// Asks for a packet, checks it in `TmpWork`, registers its BBS and rebuilds the tree.
-void AddBbs(AppContext& ctx);
+// Asks for a packet, checks it in `TmpWork`, registers its BBS and rebuilds the tree. The id of
+// the BBS registered, "" when none was.
+std::string AddBbs(AppContext& ctx);
 
 }  // namespace vm

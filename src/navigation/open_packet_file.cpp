@@ -44,6 +44,55 @@ bool SameFolder(const fs::path& a, const fs::path& b) {
     return !ec && same;
 }
 
+// "<day><n>", the extension a door gives the packet it makes on that weekday.
+bool IsWeekdayExtension(const std::string& ext) {
+    if (ext.size() != 3) return false;
+    for (const char* day : {"mo", "tu", "we", "th", "fr", "sa", "su"})
+        if (EqualsNoCase(ext.substr(0, 2), day)) return true;
+    return false;
+}
+
+// The name the BBS's listing shows a packet by: its id and the file's own weekday extension,
+// or the weekday the file was written on.
+std::string ListedPacketName(const std::string& id, const fs::path& file) {
+    std::string ext = file.extension().string();
+    if (!ext.empty()) ext.erase(0, 1);
+    if (!IsWeekdayExtension(ext)) {
+        static const char* const days[] = {"su", "mo", "tu", "we", "th", "fr", "sa"};
+        const long long seconds = ModificationLocalSeconds(file).value_or(0);
+        const long long daysSince1970 = seconds / 86400 - (seconds % 86400 < 0);
+        ext = std::string(days[((daysSince1970 + 4) % 7 + 7) % 7]) + "1";  // 1 Jan 1970: Thursday
+    }
+    return id + "." + ext;
+}
+
+// A packet of the BBS `id` whose file is named otherwise ("mybbs(1).tu1", "download.zip"): the
+// listing cannot show it, so the user is offered a copy under the name it would show. The
+// path to open, "" when there is none.
+std::string OfferListedCopy(AppContext& ctx, const std::string& id, const fs::path& file) {
+    const fs::path copy = file.parent_path() / ListedPacketName(id, file);
+    const std::string why = "The file " + file.string() + " holds a mail packet of the BBS " + id +
+                            ", whose packets are the files named " + id + ".* in " +
+                            file.parent_path().string() + ".";
+    std::error_code ec;
+    if (fs::exists(copy, ec)) {
+        ctx.prompts.Message(why + " " + copy.filename().string() +
+                                " is already there: to open this packet, move that file away "
+                                "or rename this one.",
+                            "Velmorinth", Icon::Exclamation);
+        return {};
+    }
+    if (ctx.prompts.AskYesNo(why + " Copy it to " + copy.filename().string() + " and open it?",
+                             "Velmorinth", Icon::Question, false) != Answer::Yes)
+        return {};
+    if (!CopyFileAtomically(file, copy)) {
+        ctx.prompts.Message("The packet cannot be copied to " + copy.string() + ".", "Velmorinth",
+                            Icon::Exclamation);
+        return {};
+    }
+    return copy.string();
+}
+
 }  // namespace
 
 std::string BbsOfPacketFile(const ProgramFolder& folder, const std::string& path) {
@@ -62,7 +111,8 @@ std::string BbsOfPacketFile(const ProgramFolder& folder, const std::string& path
     return {};
 }
 
-bool OpenPacketFile(AppContext& ctx, const std::string& path) {
+bool OpenPacketFile(AppContext& ctx, const std::string& named) {
+    std::string path = named;
     std::error_code ec;
     if (!fs::is_regular_file(fs::path(path), ec)) {
         ctx.prompts.Message("The file " + path + " cannot be found.", "Velmorinth",
@@ -74,11 +124,22 @@ bool OpenPacketFile(AppContext& ctx, const std::string& path) {
         ChosenFile chosen(ctx.prompts, path);
         AppContext adding{ctx.browser, ctx.folder, ctx.settings,  ctx.window, chosen,
                           ctx.events,  ctx.info,   ctx.messaggio, ctx.clock,  ctx.codePage};
-        AddBbs(adding);
+        const std::string added = AddBbs(adding);
         id = BbsOfPacketFile(ctx.folder, path);
-        // Not a packet (AddBbs said so), or a packet named otherwise than its BBS: the BBS is
-        // registered, but its listing cannot show this file.
-        if (id.empty()) return false;
+        if (id.empty()) {
+            // Not a packet, or its BBS could not be stored: AddBbs said so.
+            const std::string downloads = added.empty() ? "" : ReadBbsFolder(ctx.folder, added);
+            if (downloads.empty() ||
+                !SameFolder(fs::path(downloads), fs::absolute(fs::path(path), ec).parent_path()))
+                return false;
+            // A packet named otherwise than its BBS: registered, but not in its listing.
+            path = OfferListedCopy(ctx, added, fs::absolute(fs::path(path), ec));
+            if (path.empty()) {
+                if (ctx.browser.tree.Find(added)) OpenNode(ctx, added);
+                return false;
+            }
+            id = added;
+        }
     }
     if (!ctx.browser.tree.Find(id)) OpenNode(ctx, "MyComputer");
     if (!ctx.browser.tree.Find(id)) return false;

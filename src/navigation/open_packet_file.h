@@ -14,7 +14,9 @@ namespace vm {
 std::string BbsOfPacketFile(const ProgramFolder& folder, const std::string& path);
 
 // Registers the BBS of the packet when needed (as "&New Bbs" with that file chosen) and opens
-// the packet. False, after telling the user, when the file is missing or holds no packet.
+// the packet; one named otherwise than "<id>.<ext>" is opened from a copy so named, if the user
+// wants it. False, after telling the user, when the file is missing or holds no packet, or no
+// such copy is made.
 bool OpenPacketFile(AppContext& ctx, const std::string& path);
 
 }  // namespace vm

@@ -76,11 +76,11 @@ BookDialog::BookDialog(vm::AppContext& ctx, vm::BookForm form, QWidget* mainWind
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(QStringLiteral("Username:"), this), 0, 0);
+    grid->addWidget(LabelFor(QStringLiteral("Username:"), userName_, this), 0, 0);
     grid->addWidget(userName_, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Fido Address:"), this), 1, 0);
+    grid->addWidget(LabelFor(QStringLiteral("Fido Address:"), address_, this), 1, 0);
     grid->addWidget(address_, 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Comments:"), this), 2, 0, Qt::AlignTop);
+    grid->addWidget(LabelFor(QStringLiteral("Comments:"), comments_, this), 2, 0, Qt::AlignTop);
     grid->addWidget(comments_, 2, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

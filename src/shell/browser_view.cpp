@@ -1,5 +1,6 @@
 #include "shell/browser_view.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
@@ -102,8 +103,28 @@ BrowserView::BrowserView(const char* codePage, QWidget* parent) : QWidget(parent
     for (int i = 0; i < 4; ++i) paneFocus_[i] = panes[i]->focusPolicy();
     // The edit mode switches the pane's read-only state; its margin and the tab order follow.
     messaggio_->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget*, QWidget* now) { ShowFocusedPane(now); });
     Apply();
     ApplyEditMode();
+}
+
+void BrowserView::ShowFocusedPane(QWidget* focused) {
+    QWidget* panes[4] = {packets_, lista_, info_, messaggio_};
+    QLabel* caption = nullptr;
+    for (int i = 0; i < 4 && focused; ++i)
+        // The filter box lies on the contents caption: it belongs to that pane.
+        if (panes[i]->isAncestorOf(focused) || focused == panes[i] ||
+            labels_[i]->isAncestorOf(focused))
+            caption = labels_[i];
+    if (caption == highlighted_) return;
+    for (QLabel* l : labels_) {
+        const bool on = l == caption;
+        l->setAutoFillBackground(on);
+        l->setBackgroundRole(on ? QPalette::Highlight : QPalette::Window);
+        l->setForegroundRole(on ? QPalette::HighlightedText : QPalette::WindowText);
+    }
+    highlighted_ = caption;
 }
 
 double BrowserView::Px() const {

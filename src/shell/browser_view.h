@@ -42,6 +42,8 @@ class BrowserView : public QWidget {
     RichTextPane* Info() const { return info_; }
     RichTextPane* Messaggio() const { return messaggio_; }
     QLabel* ContentsCaption() const { return labels_[1]; }
+    // The caption drawn highlighted (the focused pane's), nullptr when the focus is elsewhere.
+    QLabel* HighlightedCaption() const { return highlighted_; }
 
     // The splitter positions in twips: left of `SpartiOR`, top of `SpartiVER`.
     double HorRazio() const { return geometry_.spartiOr.left; }
@@ -72,9 +74,13 @@ class BrowserView : public QWidget {
     // leave the tab order; read-only, both go back.
     void ApplyEditMode();
     void PlaceMessageWrap();
+    // The caption of the pane holding the keyboard focus is drawn highlighted, so the pane
+    // the keys go to can be told at a glance.
+    void ShowFocusedPane(QWidget* focused);
 
     BrowserGeometry geometry_;
     QLabel* labels_[4];
+    QLabel* highlighted_ = nullptr;
     QTreeView* packets_;
     QTreeView* lista_;
     RichTextPane* info_;

@@ -90,30 +90,38 @@ void ComposeDialog::BuildWidgets() {
         return e;
     };
 
-    label("From:", {150, 150, 800, kControlHeight});
+    // Each label is its box's buddy, which gives the box the name a screen reader speaks.
+    QLabel* fromLabel = label("From:", {150, 150, 800, kControlHeight});
     txtFrom_ = box("txtFrom", {975, 150, 5115, kControlHeight});
-    label("To:", {150, 525, 360, kControlHeight});
+    fromLabel->setBuddy(txtFrom_);
+    QLabel* toLabel = label("To:", {150, 525, 360, kControlHeight});
     command1_ = new QPushButton(QStringLiteral("..."), this);
     command1_->setObjectName(QStringLiteral("Command1"));
     command1_->setFont(controlFont);
     command1_->setAutoDefault(false);
     place(command1_, {525, 525, 390, kControlHeight});
+    command1_->setAccessibleName(QStringLiteral("Choose from the address book"));
     txtTo_ = box("txtTo", {975, 525, 2715, kControlHeight});
-    labelBeside("Address:", {3825, 525, 735, kControlHeight});
+    toLabel->setBuddy(txtTo_);
+    QLabel* addressLabel = labelBeside("Address:", {3825, 525, 735, kControlHeight});
     txtAdd_ = box("txtAdd", {4575, 525, 1515, kControlHeight});
-    label("Subject:", {150, 900, 800, kControlHeight});
+    addressLabel->setBuddy(txtAdd_);
+    QLabel* subjectLabel = label("Subject:", {150, 900, 800, kControlHeight});
     txtSubj_ = box("txtSubj", {975, 900, 5115, kControlHeight});
-    label("Private:", {150, 1275, 800, kControlHeight});
+    subjectLabel->setBuddy(txtSubj_);
+    QLabel* privateLabel = label("Private:", {150, 1275, 800, kControlHeight});
     chkPVT_ = new QCheckBox(this);
     chkPVT_->setObjectName(QStringLiteral("chkPVT"));
     place(chkPVT_, {975, 1275, 315, kControlHeight});
-    labelBeside("Signature:", {2700, 1275, 810, kControlHeight});
+    privateLabel->setBuddy(chkPVT_);
+    QLabel* signatureLabel = labelBeside("Signature:", {2700, 1275, 810, kControlHeight});
     cmbFirma_ = new QComboBox(this);
     cmbFirma_->setObjectName(QStringLiteral("cmbFirma"));
     cmbFirma_->setFont(controlFont);
     cmbFirma_->setEditable(false);
     place(cmbFirma_, {3525, 1275, 2565, kControlHeight});
-    label("Area:", {150, 1650, 800, kControlHeight});
+    signatureLabel->setBuddy(cmbFirma_);
+    QLabel* areaLabel = label("Area:", {150, 1650, 800, kControlHeight});
     lstAree_ = new QListWidget(this);
     lstAree_->setObjectName(QStringLiteral("lstAree"));
     lstAree_->setFont(controlFont);
@@ -122,6 +130,9 @@ void ComposeDialog::BuildWidgets() {
     lstAree_->setTextElideMode(Qt::ElideNone);
     lstAree_->setUniformItemSizes(true);
     place(lstAree_, {975, 1650, 5115, 2400});
+    areaLabel->setBuddy(lstAree_);
+    // A list is not named by its buddy as a box is.
+    lstAree_->setAccessibleName(QStringLiteral("Area"));
     cmdOK_ = new QPushButton(QStringLiteral("&OK"), this);
     cmdOK_->setObjectName(QStringLiteral("cmdOK"));
     cmdOK_->setFont(controlFont);

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QToolButton>
 #include <QTreeView>
 
 #include "reading/search.h"
@@ -17,6 +18,8 @@ FilterBox::FilterBox(vm::AppContext& ctx, QLabel* caption, QTreeView* lista)
     setToolTip(QStringLiteral("Show only the rows holding this text (Escape clears it)"));
     setAccessibleName(QStringLiteral("Filter the contents list"));
     setClearButtonEnabled(true);
+    for (QToolButton* clearButton : findChildren<QToolButton*>())
+        clearButton->setAccessibleName(QStringLiteral("Clear the filter"));
     caption_->installEventFilter(this);
     connect(this, &QLineEdit::textChanged, this, [this] { Apply(); });
     Place();

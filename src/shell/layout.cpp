@@ -1,5 +1,6 @@
 #include "shell/layout.h"
 
+#include <QLabel>
 #include <QScreen>
 #include <QWidget>
 
@@ -113,6 +114,12 @@ void CenterOnMainWindow(QWidget* dialog, const QWidget* mainWindow) {
     const QSize size = dialog->frameGeometry().size().expandedTo(dialog->sizeHint());
     dialog->move(frame.left() + (frame.width() - size.width()) / 2,
                  frame.top() + (frame.height() - size.height()) / 2);
+}
+
+QLabel* LabelFor(const QString& text, QWidget* box, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setBuddy(box);
+    return label;
 }
 
 }  // namespace vm::shell

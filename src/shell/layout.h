@@ -4,6 +4,8 @@
 // own; the widgets only convert the result to pixels.
 #pragma once
 
+class QLabel;
+class QString;
 class QWidget;
 
 namespace vm::shell {
@@ -51,5 +53,9 @@ double TwipsPerPixel(const QWidget* widget);
 
 // Places a dialog in the middle of the main window.
 void CenterOnMainWindow(QWidget* dialog, const QWidget* mainWindow);
+
+// The caption beside a box, made its buddy: the box is then spoken by that caption's name, and
+// a mnemonic in the caption moves the focus into the box.
+QLabel* LabelFor(const QString& text, QWidget* box, QWidget* parent);
 
 }  // namespace vm::shell

@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "formats/code_page.h"
@@ -217,6 +218,9 @@ void MainWindow::WireViews() {
 
 void MainWindow::WireReading() {
     filter_ = new FilterBox(*ctx_, browserView_->ContentsCaption(), browserView_->Lista());
+    // Tab goes from the tree straight to the list it fills, round the panes, and last to the
+    // filter, which Shift+Tab from the tree reaches at once.
+    setTabOrder(browserView_->Messaggio(), filter_);
     connect(filter_, &FilterBox::narrowed, this, [this] {
         status_->SetTexts(Decoded(browser_.primo, ctx_->codePage),
                           Decoded(browser_.secondo, ctx_->codePage), browser_.progress);
@@ -634,9 +638,19 @@ void MainWindow::SyncList() {
             const auto& cols = browser_.list.Columns();
             // Rounded down: a listing whose fractions add up to the whole width (the BBS
             // listing) would otherwise overrun it by a pixel and grow a scroll bar.
-            for (std::size_t i = 0; i < cols.size(); ++i)
+            for (std::size_t i = 0; i < cols.size(); ++i) {
+                const int share = std::max(1, static_cast<int>(cols[i].fraction * width));
+                // A narrow column whose cells would be cut ("000..." for a message number
+                // beside its icon) takes what they need, up to twice its share; the last
+                // column gives it up.
+                int needed = 0;
+                if (i + 1 < cols.size()) {
+                    view->resizeColumnToContents(static_cast<int>(i));
+                    needed = view->columnWidth(static_cast<int>(i));
+                }
                 view->setColumnWidth(static_cast<int>(i),
-                                     std::max(1, static_cast<int>(cols[i].fraction * width)));
+                                     std::clamp(needed, share, std::max(share, 2 * share)));
+            }
         }
     }
     QHeaderView* header = view->header();

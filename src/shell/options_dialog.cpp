@@ -73,6 +73,7 @@ OptionsDialog::OptionsDialog(vm::AppContext& ctx, QWidget* mainWindow,
 
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("TabStrip1"));
+    tabs_->setAccessibleName(QStringLiteral("Option pages"));
     for (std::size_t i = 0; i < vm::kOptionTabCount; ++i) {
         auto* page = new QWidget(tabs_);
         page->setObjectName(Indexed("Pannello", i));
@@ -221,6 +222,9 @@ void OptionsDialog::BuildFonts(QWidget* page) {
         auto* change = new QPushButton(QStringLiteral("Change"), page);
         change->setObjectName(Indexed("cmdFont", i));
         change->setAutoDefault(false);
+        // Four buttons read "Change": each is spoken with the font it changes.
+        change->setAccessibleName(QStringLiteral("Change the %1")
+                                      .arg(label->text().remove(QLatin1Char(':')).trimmed()));
         connect(change, &QPushButton::clicked, this, [this, i] {
             vm::ChangeFont(form_, i, *fonts_);
             ShowForm();

@@ -44,6 +44,7 @@ SignatureDialog::SignatureDialog(vm::AppContext& ctx, QWidget* mainWindow)
     frame->setObjectName(QStringLiteral("Frame1"));
     list_ = new QListWidget(frame);
     list_->setObjectName(QStringLiteral("lstFirme"));
+    list_->setAccessibleName(QStringLiteral("Signature Archive"));
     auto* newButton = Button("&New", "cmdNew", frame);
     save_ = Button("&Save", "cmdSave", frame);
     delete_ = Button("&Delete", "cmdDelete", frame);
@@ -56,6 +57,9 @@ SignatureDialog::SignatureDialog(vm::AppContext& ctx, QWidget* mainWindow)
     length_->setObjectName(QStringLiteral("lblLunghezza"));
     text_ = new QPlainTextEdit(this);
     text_->setObjectName(QStringLiteral("txtTesto"));
+    text_->setAccessibleName(QStringLiteral("Signature text"));
+    // Tab leaves the text for the buttons, as in every other box of the dialog.
+    text_->setTabChangesFocus(true);
     text_->setLineWrapMode(QPlainTextEdit::NoWrap);
     text_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     text_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -102,10 +106,10 @@ SignatureDialog::SignatureDialog(vm::AppContext& ctx, QWidget* mainWindow)
     inner->addLayout(frameButtons);
 
     auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel(QStringLiteral("Signature Name:"), this), 0, 0);
+    grid->addWidget(LabelFor(QStringLiteral("Signature Name:"), name_, this), 0, 0);
     grid->addWidget(name_, 0, 1);
     auto* lengthRow = new QHBoxLayout;
-    lengthRow->addWidget(new QLabel(QStringLiteral("Length:"), this));
+    lengthRow->addWidget(LabelFor(QStringLiteral("Length:"), length_, this));
     lengthRow->addWidget(length_);
     lengthRow->addWidget(new QLabel(QStringLiteral("chars"), this));
     lengthRow->addStretch();

@@ -37,6 +37,13 @@ StatusPanel::StatusPanel(QWidget* parent) : QFrame(parent) {
     num_ = BorderedLabel(QStringLiteral("NUM"), QStringLiteral("NUM"), this);
     ins_ = BorderedLabel(QStringLiteral("INS"), QStringLiteral("INS"), this);
     for (QLabel* l : {caps_, num_, ins_}) l->setAlignment(Qt::AlignCenter);
+    // Read out by what they tell, as their texts come and go.
+    primo_->setAccessibleName(QStringLiteral("Objects"));
+    secondo_->setAccessibleName(QStringLiteral("Status"));
+    progress_->setAccessibleName(QStringLiteral("Progress"));
+    caps_->setAccessibleName(QStringLiteral("Caps Lock"));
+    num_->setAccessibleName(QStringLiteral("Num Lock"));
+    ins_->setAccessibleName(QStringLiteral("Insert"));
     ShowKeyStates({});
 }
 

@@ -37,6 +37,7 @@ TaglineEditorDialog::TaglineEditorDialog(vm::AppContext& ctx, QWidget* mainWindo
     frame->setObjectName(QStringLiteral("Frame1"));
     list_ = new QListWidget(frame);
     list_->setObjectName(QStringLiteral("lstTagline"));
+    list_->setAccessibleName(QStringLiteral("Tagline Archive"));
     text_ = new QLineEdit(frame);
     text_->setObjectName(QStringLiteral("txtTagline"));
     text_->setMaxLength(static_cast<int>(vm::kTaglineLimit));
@@ -70,7 +71,7 @@ TaglineEditorDialog::TaglineEditorDialog(vm::AppContext& ctx, QWidget* mainWindo
 
     auto* inner = new QGridLayout(frame);
     inner->addWidget(list_, 0, 0, 1, 2);
-    inner->addWidget(new QLabel(QStringLiteral("Current Tagline:"), frame), 1, 0, 1, 2);
+    inner->addWidget(LabelFor(QStringLiteral("Current Tagline:"), text_, frame), 1, 0, 1, 2);
     inner->addWidget(text_, 2, 0, 1, 2);
     auto* frameButtons = new QHBoxLayout;
     frameButtons->addStretch();
@@ -130,6 +131,7 @@ TaglineChooserDialog::TaglineChooserDialog(vm::AppContext& ctx, QWidget* mainWin
 
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("lstTagline"));
+    list_->setAccessibleName(QStringLiteral("Taglines"));
     FillList(list_, form_.list.Items(), ctx_.codePage);
     auto* ok = Button("&OK", "cmdOK", this);
     ok->setDefault(true);

@@ -31,6 +31,7 @@ UserListDialog::UserListDialog(vm::AppContext& ctx, QWidget* parent)
 
     lista_ = new QTreeWidget(this);
     lista_->setObjectName(QStringLiteral("Lista"));
+    lista_->setAccessibleName(QStringLiteral("Address book entries"));
     lista_->setRootIsDecorated(false);
     lista_->setHeaderLabels(
         {QStringLiteral("UserName"), QStringLiteral("Address"), QStringLiteral("Comment")});

@@ -1,8 +1,13 @@
-// The window as a desktop program: the lock-key indicators follow the system, and the panes
-// take their colours from the palette, so a dark theme stays readable.
+// The window as a desktop program: a packet file dropped on it opens, the lock-key indicators
+// follow the system, and the panes take their colours from the palette, so a dark theme stays
+// readable.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTest>
+#include <QUrl>
 #include <QLabel>
 #include <QPalette>
 #include <QTextBlock>
@@ -13,6 +18,9 @@
 #include "shell/main_window.h"
 #include "shell/rich_text_pane.h"
 #include "shell_fixture.h"
+#include "store/store.h"
+#include "support/fakes.h"
+#include "support/packet_builder.h"
 
 namespace vm::shell {
 namespace {
@@ -20,6 +28,38 @@ namespace {
 using testing::ClickIndex;
 using testing::DemoFolder;
 using testing::Settle;
+
+// A packet of a BBS the program does not know, dropped from a file manager: the BBS is
+// registered from the packet's folder and the packet opens with its areas in sight.
+TEST(DroppedPacket, RegistersItsBbsAndOpensIt) {
+    vm::testing::TempFolder temp;
+    const std::filesystem::path downloads = temp.Path() / "downloads";
+    std::filesystem::create_directories(downloads);
+    const std::filesystem::path packet = downloads / "demo.we1";
+    vm::testing::WritePacket(vm::testing::DemoPacket(), packet);
+    vm::testing::FakePrompts prompts;
+    MainWindow main(temp.Path() / "program", &prompts);
+    main.show();
+    main.Start();
+    Settle();
+
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(packet.string()))});
+    const QPoint at = main.rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&main, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&main, &drop);
+    for (int i = 0; i < 20 && main.Context().browser.tree.selectedKey != "demo.we1"; ++i)
+        QTest::qWait(20);
+
+    vm::ProgramFolder folder(temp.Path() / "program");
+    EXPECT_EQ(vm::ReadBbsFolder(folder, "DEMO"), downloads.string() + "/");
+    EXPECT_EQ(main.Context().browser.tree.selectedKey, "demo.we1");
+    EXPECT_EQ(main.Context().browser.contentsCaption, "Area listing");
+    EXPECT_TRUE(prompts.Messages().empty());
+}
 
 TEST(KeyStates, LabelsStartAndFollowTheSystemsLockState) {
     unsigned mask = kX11LockMask;

@@ -4,10 +4,15 @@
 
 #include <QAction>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QTest>
 #include <QTreeView>
+#include <string>
+#include <vector>
 
+#include "shell/browser_view.h"
 #include "shell/main_window.h"
+#include "shell/rich_text_pane.h"
 #include "shell_fixture.h"
 
 namespace vm::shell {
@@ -89,6 +94,45 @@ TEST_F(KeyboardFocus, ANodeOpenedByAClickKeepsTheTreeFocusedAndBackReturnsToIt) 
     Settle();
     EXPECT_EQ(main.Context().browser.tree.selectedKey, "MyComputer");
     EXPECT_TRUE(packets->hasFocus());
+}
+
+// The objectNames the focus visits, Tab after Tab (or Shift+Tab), starting in `from`.
+std::vector<std::string> FocusWalk(QWidget* from, int steps, bool back) {
+    from->setFocus(Qt::OtherFocusReason);
+    std::vector<std::string> visited;
+    for (int i = 0; i < steps; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), back ? Qt::Key_Backtab : Qt::Key_Tab,
+                        back ? Qt::ShiftModifier : Qt::NoModifier);
+        visited.push_back(QApplication::focusWidget()->objectName().toStdString());
+    }
+    return visited;
+}
+
+TEST_F(KeyboardFocus, TabGoesRoundThePanesAndTheFilterAndShiftTabGoesBack) {
+    using Walk = std::vector<std::string>;
+    EXPECT_EQ(FocusWalk(packets, 5, false),
+              (Walk{"Lista", "Info", "messaggio", "txtFilter", "Packets"}));
+    EXPECT_EQ(FocusWalk(packets, 5, true),
+              (Walk{"txtFilter", "messaggio", "Info", "Lista", "Packets"}));
+}
+
+TEST_F(KeyboardFocus, TheCaptionOfTheFocusedPaneIsHighlighted) {
+    BrowserView* view = main.Browser();
+    const struct {
+        QWidget* pane;
+        const char* caption;
+    } cases[] = {{packets, "Label1_0"},
+                 {lista, "Label1_1"},
+                 {main.findChild<QWidget*>("txtFilter"), "Label1_1"},
+                 {view->Info(), "Label1_2"},
+                 {view->Messaggio(), "Label1_3"}};
+    for (const auto& c : cases) {
+        c.pane->setFocus(Qt::TabFocusReason);
+        Settle();
+        ASSERT_NE(view->HighlightedCaption(), nullptr) << c.caption;
+        EXPECT_EQ(view->HighlightedCaption()->objectName().toStdString(), c.caption);
+        EXPECT_EQ(view->HighlightedCaption()->backgroundRole(), QPalette::Highlight);
+    }
 }
 
 }  // namespace

@@ -6,12 +6,18 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QMessageBox>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
 
+#include "navigation/tree.h"
+#include "reading/viewer.h"
 #include "shell/browser_view.h"
 #include "shell/main_window.h"
 #include "shell/qt_ports.h"
@@ -58,6 +64,25 @@ TEST(WindowFit, SplittersKeepTheirShareThroughAResize) {
     EXPECT_FALSE(view->Messaggio()->horizontalScrollBar()->isVisible());
 }
 
+// The message number beside its icon is not cut: a narrow column takes what its cells need.
+TEST(WindowFit, NarrowColumnsShowTheirCellsWhole) {
+    testing::DemoFolder demo;
+    FakePrompts prompts;
+    MainWindow main(demo.root, &prompts);
+    main.resize(1000, 700);
+    main.show();
+    main.Start();
+    for (const char* key : {"DEMO", "DEMO.MO1", "DEMO.MO1:1"}) vm::OpenNode(main.Context(), key);
+    main.SyncViews();
+    testing::Settle();
+    QTreeView* lista = main.Browser()->Lista();
+    ASSERT_GT(lista->model()->rowCount(), 0);
+    const int shown = lista->columnWidth(0);
+    lista->resizeColumnToContents(0);
+    EXPECT_GE(shown, lista->columnWidth(0));
+    EXPECT_FALSE(lista->horizontalScrollBar()->isVisible());
+}
+
 // A signal while a dialog is open: the dialog closes, the command ends, the closing sequence
 // runs (the settings file is written) and the window closes.
 TEST(WindowFit, EndingFromOutsideClosesAnOpenDialog) {
@@ -80,6 +105,51 @@ TEST(WindowFit, EndingFromOutsideClosesAnOpenDialog) {
     }
     EXPECT_TRUE(dialogWasOpen);
     EXPECT_TRUE(vm::ReadWholeFile(temp.Path() / "Velmorinth.ini").has_value());
+}
+
+// A signal while a Yes/No question is open over a dialog: the question ends as "No", which
+// writes nothing; the dialog closes, and the closing sequence keeps the marks of the listing on
+// screen and writes the settings.
+TEST(WindowFit, EndingFromOutsideAnswersAnOpenQuestionWithTheHarmlessAnswer) {
+    testing::DemoFolder demo;
+    QString asked;
+    {
+        MainWindow main(demo.root);  // the program's own message boxes
+        main.Start();
+        vm::AppContext& ctx = main.Context();
+        for (const char* key : {"DEMO", "DEMO.MO1", "DEMO.MO1:1"}) vm::OpenNode(ctx, key);
+        ASSERT_GT(ctx.browser.list.Size(), 0u);
+        ctx.browser.list.selected = 0;
+        vm::ShowListItem(ctx);
+        ASSERT_EQ(ctx.browser.list.Rows()[0].kind, vm::RowKind::ReadMessage);
+        main.SyncViews();
+        QTimer::singleShot(200, &main, [&] {
+            auto* editor = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(editor, nullptr);
+            editor->findChild<QLineEdit*>("txtNome")->setText("Unsaved");
+            editor->findChild<QPlainTextEdit*>("txtTesto")->setPlainText("Typed, not saved");
+            QTimer::singleShot(200, &main, [&] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                    asked = box->text();
+                main.Terminate();
+            });
+            editor->findChild<QPushButton*>("Command5")->click();  // asks whether to save
+        });
+        main.RunCommand("TOOL5");  // the signature editor, modal until closed
+        for (int i = 0; i < 20 && main.isVisible(); ++i) QTest::qWait(20);
+        EXPECT_FALSE(main.isVisible());
+    }
+    EXPECT_TRUE(asked.startsWith("Signature modified.")) << asked.toStdString();
+    EXPECT_TRUE(vm::ListFiles(demo.root / "Data", "*.sig").empty());
+    EXPECT_TRUE(vm::ReadWholeFile(demo.root / "Velmorinth.ini").has_value());
+
+    vm::testing::FakePrompts prompts;
+    MainWindow again(demo.root, &prompts);
+    again.Start();
+    vm::AppContext& ctx = again.Context();
+    for (const char* key : {"DEMO", "DEMO.MO1", "DEMO.MO1:1"}) vm::OpenNode(ctx, key);
+    ASSERT_GT(ctx.browser.list.Size(), 0u);
+    EXPECT_EQ(ctx.browser.list.Rows()[0].kind, vm::RowKind::ReadMessage);
 }
 
 TEST(FileChoosers, StartInTheDownloadFolderAndLeaveTheReplaceQuestionToTheProgram) {
