@@ -22,6 +22,7 @@
 #include "navigation/add_bbs.h"
 #include "navigation/tree.h"
 #include "reading/message_status.h"
+#include "reading/message_text.h"
 #include "reading/viewer.h"
 #include "replies/compose.h"
 #include "replies/outbox_editing.h"
@@ -217,7 +218,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // A record whose file is missing gets one.
         if (SaveEditedReply(app.ctx)) {
             if (before && edited.count(*before)) edited.erase(edited.find(*before));
-            edited.insert(MessageFileText(app.messaggio.plain));
+            // The new body has no control lines of its own, so the file's go before it.
+            std::string kept;
+            for (const std::string& line : TextLines(before.value_or("")))
+                if (IsControlLine(line)) kept += line + "\r\n";
+            edited.insert(kept + MessageFileText(app.messaggio.plain));
         }
         LeaveEditMode(app.ctx);
         // The last one a new subject through "Edit Header": nothing else of its record changes.
