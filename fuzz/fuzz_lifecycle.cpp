@@ -19,6 +19,7 @@
 #include "formats/codecs.h"
 #include "formats/reply_records.h"
 #include "fuzz_support.h"
+#include "model/keys.h"
 #include "navigation/add_bbs.h"
 #include "navigation/tree.h"
 #include "reading/message_status.h"
@@ -225,12 +226,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             edited.insert(kept + MessageFileText(app.messaggio.plain));
         }
         LeaveEditMode(app.ctx);
-        // The last one a new subject through "Edit Header": nothing else of its record changes.
+        // The last one a new subject through "Edit Header": nothing else of the records changes.
         b.list.selected = static_cast<int>(b.list.Size() - 1);
         ShowListItem(app.ctx);
         auto form = OpenEditHeader(app.ctx);
         if (!form) return;
-        const std::string file = b.curMsg;
+        // The row's own record takes the edit; another record naming the same file is another
+        // row and keeps its bytes.
+        const auto rowKey = ParseOutboxKey(b.list.Selected()->key);
+        VM_FUZZ_CHECK(rowKey.has_value());
+        const auto own = static_cast<std::size_t>(
+            LeadingNumber(std::string_view(rowKey->recordNumber).substr(1)) - 1);
         form->txtSubj.text = "A new subject";
         if (!ComposeOk(app.ctx, *form)) return;
         const auto now = ReadUplRecords(ReadWholeFile(upl).value_or(""));
@@ -238,7 +244,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::size_t i = 0; i < now.size(); ++i) {
             const UplRecord& was = records[i];
             const UplRecord& is = now[i];
-            if (FieldText(was.fileName) != file) {
+            if (i != own) {
                 VM_FUZZ_CHECK(SerializeUplRecord(is) == SerializeUplRecord(was));
                 continue;
             }

@@ -305,6 +305,51 @@ TEST(LifeRegressions, MarksOfAreaZeroPastPosition65535ComeBack) {
     EXPECT_TRUE(app.prompts.Messages().empty());
 }
 
+// Two records that name one message file (as a hand-mended reply packet may hold) are two
+// rows: "Edit Header" on one of them changes that record alone.
+TEST(LifeRegressions, EditHeaderChangesOnlyTheRecordOfItsRow) {
+    LifeApp app;
+    ReplySpec replies;
+    replies.id = "MYBBS";
+    BuilderReply open;
+    open.from = "John Reader";
+    open.to = "All";
+    open.subject = "Open";
+    open.echoTag = "FIDO_CHAT";
+    open.fileName = "00001.msg";
+    open.text = "Shared text\r\n";
+    BuilderReply secret = open;
+    secret.subject = "Secret";
+    secret.attributes = kPrivateFlag;
+    replies.replies = {open, secret};
+    WriteReplyFiles(replies, app.root / "Out");
+    const fs::path upl = app.root / "Out" / "MYBBS.upl";
+    const auto before = ReadUplRecords(*ReadWholeFile(upl));
+    ASSERT_EQ(before.size(), 2u);
+    app.browser.outboxOwner = "MYBBS";
+    OpenNode(app.ctx, "MYBBS:outbox");
+    ASSERT_EQ(app.browser.list.Size(), 2u);
+    for (const std::size_t edited : {std::size_t{1}, std::size_t{0}}) {
+        const auto was = ReadUplRecords(*ReadWholeFile(upl));
+        for (std::size_t i = 0; i < app.browser.list.Size(); ++i)
+            if (app.browser.list.Rows()[i].text == " " + std::to_string(edited + 1))
+                app.browser.list.selected = static_cast<int>(i);
+        ShowListItem(app.ctx);
+        auto form = OpenEditHeader(app.ctx);
+        ASSERT_TRUE(form);
+        EXPECT_EQ(form->chkPVT, edited == 1);
+        form->txtSubj.text = "Edited " + std::to_string(edited);
+        ASSERT_TRUE(ComposeOk(app.ctx, *form));
+        const auto now = ReadUplRecords(*ReadWholeFile(upl));
+        ASSERT_EQ(now.size(), 2u);
+        const std::size_t other = 1 - edited;
+        EXPECT_EQ(SerializeUplRecord(now[other]), SerializeUplRecord(was[other])) << edited;
+        EXPECT_EQ(FieldText(now[edited].subject), "Edited " + std::to_string(edited));
+        EXPECT_EQ(now[edited].messageAttributes & kPrivateFlag,
+                  before[edited].messageAttributes & kPrivateFlag);
+    }
+}
+
 // A tagline longer than the typing limit that is only selected in the editor reaches the
 // archive whole.
 TEST(LifeRegressions, ASelectedLongTaglineIsKeptWhole) {
