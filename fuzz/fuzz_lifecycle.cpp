@@ -19,9 +19,11 @@
 #include "formats/codecs.h"
 #include "formats/reply_records.h"
 #include "fuzz_support.h"
+#include "model/keys.h"
 #include "navigation/add_bbs.h"
 #include "navigation/tree.h"
 #include "reading/message_status.h"
+#include "reading/message_text.h"
 #include "reading/viewer.h"
 #include "replies/compose.h"
 #include "replies/outbox_editing.h"
@@ -217,15 +219,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // A record whose file is missing gets one.
         if (SaveEditedReply(app.ctx)) {
             if (before && edited.count(*before)) edited.erase(edited.find(*before));
-            edited.insert(MessageFileText(app.messaggio.plain));
+            // The new body has no control lines of its own, so the file's go before it.
+            std::string kept;
+            for (const std::string& line : TextLines(before.value_or("")))
+                if (IsControlLine(line)) kept += line + "\r\n";
+            edited.insert(kept + MessageFileText(app.messaggio.plain));
         }
         LeaveEditMode(app.ctx);
-        // The last one a new subject through "Edit Header": nothing else of its record changes.
+        // The last one a new subject through "Edit Header": nothing else of the records changes.
         b.list.selected = static_cast<int>(b.list.Size() - 1);
         ShowListItem(app.ctx);
         auto form = OpenEditHeader(app.ctx);
         if (!form) return;
-        const std::string file = b.curMsg;
+        // The row's own record takes the edit; another record naming the same file is another
+        // row and keeps its bytes.
+        const auto rowKey = ParseOutboxKey(b.list.Selected()->key);
+        VM_FUZZ_CHECK(rowKey.has_value());
+        const auto own = static_cast<std::size_t>(
+            LeadingNumber(std::string_view(rowKey->recordNumber).substr(1)) - 1);
         form->txtSubj.text = "A new subject";
         if (!ComposeOk(app.ctx, *form)) return;
         const auto now = ReadUplRecords(ReadWholeFile(upl).value_or(""));
@@ -233,7 +244,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::size_t i = 0; i < now.size(); ++i) {
             const UplRecord& was = records[i];
             const UplRecord& is = now[i];
-            if (FieldText(was.fileName) != file) {
+            if (i != own) {
                 VM_FUZZ_CHECK(SerializeUplRecord(is) == SerializeUplRecord(was));
                 continue;
             }

@@ -54,12 +54,13 @@ void ShowBbs(AppContext& ctx, const Row& row) {
                                     FieldText(header.aliasName)));
 }
 
-// The title of a message's area: the tree node's text, or for the Personal Messages listing
-// the title of the area's record in the INF copy (the last record when none matches).
+// The title of a message's area: the tree node's text, or for a listing of many areas
+// (Personal Messages, Search Results) the title of the area's record in the INF copy (the last
+// record when none matches).
 std::string AreaTitle(const AppContext& ctx, long area) {
     const TreeNode* node = ctx.browser.tree.Selected();
     if (!node) return {};
-    if (node->kind != NodeKind::Personal) return TrimEndBlanks(FieldText(node->text));
+    if (!ListsManyAreas(node->kind)) return TrimEndBlanks(FieldText(node->text));
     std::ifstream in(ctx.folder.DataFile(ctx.browser.CurrentBbsId() + ".inf"), std::ios::binary);
     if (!in || !ReadInfHeader(in)) return {};
     std::string title;

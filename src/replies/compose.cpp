@@ -353,7 +353,19 @@ std::optional<ComposeForm> OpenEditHeader(AppContext& ctx) {
         if (SelectedNodeKind(ctx) == NodeKind::Outbox) {
             const fs::path upl = ctx.folder.OutFile(form.bbsId + ".upl");
             const auto bytes = upl.empty() ? std::nullopt : ReadBoundedFile(ctx, upl, kMaxUplBytes);
-            for (const UplRecord& r : ReadUplRecords(bytes.value_or(""))) {
+            const auto records = ReadUplRecords(bytes.value_or(""));
+            // The row's own record first: another record may name the same file.
+            const std::string& number = key->recordNumber;
+            const auto digits = number.find_first_not_of(' ');
+            const long own = digits == std::string::npos
+                                 ? 0
+                                 : LeadingNumber(std::string_view(number).substr(digits));
+            std::vector<const UplRecord*> order;
+            if (own >= 1 && static_cast<std::size_t>(own) <= records.size())
+                order.push_back(&records[static_cast<std::size_t>(own - 1)]);
+            for (const UplRecord& r : records) order.push_back(&r);
+            for (const UplRecord* record : order) {
+                const UplRecord& r = *record;
                 const std::string name = FieldText(r.fileName);
                 if (IsWaitingMessageFileName(name) && EqualsNoCase(name, key->fileName)) {
                     form.txtFrom.text = FieldText(r.from);

@@ -36,7 +36,8 @@ bool RemoveFile(const fs::path& file) {
 }  // namespace
 
 bool RewriteUplFile(AppContext& ctx, const std::string& bbsId, const std::string& fileName,
-                    const std::optional<UplRecord>& replacement) {
+                    const std::optional<UplRecord>& replacement,
+                    std::optional<std::size_t> onlyRecord) {
     if (!IsWaitingMessageFileName(fileName)) {
         ctx.prompts.Message("\"" + fileName +
                                 "\" is not a message file of the outbox; nothing "
@@ -68,7 +69,7 @@ bool RewriteUplFile(AppContext& ctx, const std::string& bbsId, const std::string
         if (!IsWaitingMessageFileName(name)) {
             foreign.push_back(name);
             out.append(record);
-        } else if (!EqualsNoCase(name, fileName)) {
+        } else if (!EqualsNoCase(name, fileName) || (replacement && onlyRecord && i != *onlyRecord)) {
             out.append(record);
         } else {
             found = true;

@@ -17,8 +17,11 @@ namespace vm {
 // user is told once. False, after telling the user, when
 // the name is not a message file name or the file cannot be read or written; the old file then
 // stays as it was.
+// With `onlyRecord` (0-based), the replacement goes to that record alone: two records may name
+// one file, and an edited header is the header of one row.
 bool RewriteUplFile(AppContext& ctx, const std::string& bbsId, const std::string& fileName,
-                    const std::optional<UplRecord>& replacement);
+                    const std::optional<UplRecord>& replacement,
+                    std::optional<std::size_t> onlyRecord = std::nullopt);
 
 // "&Delete": asks "Delete current message?"; Yes removes the selected waiting message and its
 // record (the only one: the record file and the message files, an area-change file stays),

@@ -86,6 +86,15 @@ const std::string* SelectedOutboxFileName(const AppContext& ctx, std::string& st
     return &storage;
 }
 
+// The place in the record file of the selected waiting message's record.
+std::optional<std::size_t> SelectedOutboxRecord(const AppContext& ctx) {
+    const Row* row = ctx.browser.list.Selected();
+    const auto key = row ? ParseOutboxKey(row->key) : std::nullopt;
+    const long number = key ? LeadingNumber(TrimLeft(key->recordNumber)) : 0;
+    if (number < 1) return std::nullopt;
+    return static_cast<std::size_t>(number - 1);
+}
+
 // The record file with `record` added at its end, written whole through a temporary file. A
 // new file starts with the header made from the unpacked packet's INF file.
 bool AppendUplRecord(AppContext& ctx, const std::string& id, const UplRecord& record) {
@@ -225,7 +234,7 @@ bool ReplaceHeader(AppContext& ctx, ComposeForm& form, UplRecord record,
         return false;
     }
     record.fileName = *name;
-    if (!RewriteUplFile(ctx, form.bbsId, *name, record)) return false;
+    if (!RewriteUplFile(ctx, form.bbsId, *name, record, SelectedOutboxRecord(ctx))) return false;
 
     if (unload) unload();
     Browser& b = ctx.browser;

@@ -262,6 +262,94 @@ TEST(LifeRegressions, EditHeaderKeepsThePrivateFlagOfAWaitingMessage) {
     EXPECT_EQ(records[0].messageAttributes & kPrivateFlag, kPrivateFlag);
 }
 
+// An index whose entries with no usable number (text where the digits belong) count as area
+// "0" ahead of its own entry: the area's messages stand past position 65,535, and their marks
+// come back after the packet is left and opened again.
+TEST(LifeRegressions, MarksOfAreaZeroPastPosition65535ComeBack) {
+    NavApp app;
+    PacketSpec spec = PostablePacket();
+    spec.areas[0].number = "0";
+    spec.areas[0].title = "Netmail";
+    PacketFiles files = BuildPacketFiles(spec);
+    const std::string beyond = WriteLong(static_cast<std::int64_t>(files.fti.size()) + 186);
+    files.mix = PadField("Hello", 6) + WriteWord(65535) + WriteWord(0) + beyond +
+                PadField(": Gold", 6) + WriteWord(4000) + WriteWord(0) + beyond + files.mix;
+    const fs::path packet = app.downloads / "MYBBS.MO1";
+    WriteZip(packet, {{"MYBBS.INF", files.inf}, {"MYBBS.MIX", files.mix},
+                      {"MYBBS.FTI", files.fti}, {"MYBBS.DAT", files.dat}});
+    NavApp::SetAge(packet, 60);
+    StartBrowser(app.ctx);
+    app.prompts.files.push_back(packet.string());
+    AddBbs(app.ctx);
+    OpenNode(app.ctx, "MYBBS");
+    OpenNode(app.ctx, "MYBBS.MO1");
+    OpenNode(app.ctx, "MYBBS.MO1:0");
+    ASSERT_EQ(app.browser.list.Size(), 5u);
+    const std::vector<MarkCode> codes = {MarkCode::Read, MarkCode::Replied, MarkCode::Forwarded};
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        app.browser.list.selected = static_cast<int>(i);
+        MarkSelectedMessage(app.ctx, codes[i]);
+    }
+    std::vector<RowKind> marked;
+    for (const Row& r : app.browser.list.Rows()) marked.push_back(r.kind);
+    OpenNode(app.ctx, "MyComputer");  // the marks go into the packet
+
+    app.browser = Browser{};
+    StartBrowser(app.ctx);
+    OpenNode(app.ctx, "MYBBS");
+    OpenNode(app.ctx, "MYBBS.MO1");
+    OpenNode(app.ctx, "MYBBS.MO1:0");
+    std::vector<RowKind> now;
+    for (const Row& r : app.browser.list.Rows()) now.push_back(r.kind);
+    EXPECT_EQ(now, marked);
+    EXPECT_TRUE(app.prompts.Messages().empty());
+}
+
+// Two records that name one message file (as a hand-mended reply packet may hold) are two
+// rows: "Edit Header" on one of them changes that record alone.
+TEST(LifeRegressions, EditHeaderChangesOnlyTheRecordOfItsRow) {
+    LifeApp app;
+    ReplySpec replies;
+    replies.id = "MYBBS";
+    BuilderReply open;
+    open.from = "John Reader";
+    open.to = "All";
+    open.subject = "Open";
+    open.echoTag = "FIDO_CHAT";
+    open.fileName = "00001.msg";
+    open.text = "Shared text\r\n";
+    BuilderReply secret = open;
+    secret.subject = "Secret";
+    secret.attributes = kPrivateFlag;
+    replies.replies = {open, secret};
+    WriteReplyFiles(replies, app.root / "Out");
+    const fs::path upl = app.root / "Out" / "MYBBS.upl";
+    const auto before = ReadUplRecords(*ReadWholeFile(upl));
+    ASSERT_EQ(before.size(), 2u);
+    app.browser.outboxOwner = "MYBBS";
+    OpenNode(app.ctx, "MYBBS:outbox");
+    ASSERT_EQ(app.browser.list.Size(), 2u);
+    for (const std::size_t edited : {std::size_t{1}, std::size_t{0}}) {
+        const auto was = ReadUplRecords(*ReadWholeFile(upl));
+        for (std::size_t i = 0; i < app.browser.list.Size(); ++i)
+            if (app.browser.list.Rows()[i].text == " " + std::to_string(edited + 1))
+                app.browser.list.selected = static_cast<int>(i);
+        ShowListItem(app.ctx);
+        auto form = OpenEditHeader(app.ctx);
+        ASSERT_TRUE(form);
+        EXPECT_EQ(form->chkPVT, edited == 1);
+        form->txtSubj.text = "Edited " + std::to_string(edited);
+        ASSERT_TRUE(ComposeOk(app.ctx, *form));
+        const auto now = ReadUplRecords(*ReadWholeFile(upl));
+        ASSERT_EQ(now.size(), 2u);
+        const std::size_t other = 1 - edited;
+        EXPECT_EQ(SerializeUplRecord(now[other]), SerializeUplRecord(was[other])) << edited;
+        EXPECT_EQ(FieldText(now[edited].subject), "Edited " + std::to_string(edited));
+        EXPECT_EQ(now[edited].messageAttributes & kPrivateFlag,
+                  before[edited].messageAttributes & kPrivateFlag);
+    }
+}
+
 // A tagline longer than the typing limit that is only selected in the editor reaches the
 // archive whole.
 TEST(LifeRegressions, ASelectedLongTaglineIsKeptWhole) {

@@ -2,6 +2,7 @@
 
 #include "formats/reply_records.h"
 #include "reading/rtf_reader.h"
+#include "reading/search.h"
 #include "reading_fixture.h"
 
 namespace vm::testing {
@@ -176,6 +177,23 @@ TEST_F(ReadingTest, PersonalMessagesTakeTheTitleFromTheInfCopy) {
     Select(1);
     ShowListItem(ctx);
     EXPECT_NE(app.info.rtf.find("{\\f0\\b  Area:} \\par Seventh Area }"), std::string::npos);
+}
+
+TEST_F(ReadingTest, ASearchHitShowsItsOwnAreaTitle) {
+    AddArea("3", "Third Area").messages.push_back(Message("a\r\n"));
+    AddArea("7", "Seventh Area").messages.push_back(Message("b\r\n"));
+    Unpack();
+    ListArea("");
+    const std::string results = SearchResultsKey(packet);
+    app.browser.tree.Add(packet, results, "Search Results", NodeKind::SearchResults);
+    app.browser.tree.selectedKey = results;
+    for (const auto& [row, title] : {std::pair{0, "Third Area"}, std::pair{1, "Seventh Area"}}) {
+        Select(row);
+        ShowListItem(ctx);
+        EXPECT_NE(app.info.rtf.find(std::string("{\\f0\\b  Area:} \\par ") + title + " }"),
+                  std::string::npos)
+            << title;
+    }
 }
 
 TEST_F(ReadingTest, ABbsRowShowsTheEscapedNamesOfItsInfCopy) {
