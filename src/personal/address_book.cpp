@@ -2,6 +2,7 @@
 
 
 #include "navigation/tree.h"
+#include "reading/bounded_reads.h"
 #include "replies/write_reply.h"
 #include "store/files.h"
 
@@ -10,6 +11,12 @@ namespace vm {
 namespace {
 
 const char* const kTitle = "Velmorinth";
+// Far more entries than anyone keeps for one BBS.
+constexpr std::uint64_t kMaxBookBytes = 65535 * kAddressBookRecordSize;
+
+BoundedFile ReadBook(const fs::path& file) {
+    return file.empty() ? BoundedFile{} : ReadFileUpTo(file, kMaxBookBytes);
+}
 
 std::string Field(std::string_view text, std::size_t width) {
     std::string out(text.substr(0, width));
@@ -83,17 +90,18 @@ std::vector<AddressBookRecord> ReadAddressBookRecords(std::string_view bytes) {
 
 std::vector<AddressBookRecord> ReadAddressBook(const ProgramFolder& folder,
                                                const std::string& bbsId) {
-    const fs::path file = BookFile(folder, bbsId);
-    const auto bytes = file.empty() ? std::nullopt : ReadWholeFile(file);
+    const auto bytes = ReadBook(BookFile(folder, bbsId)).bytes;
     return bytes ? ReadAddressBookRecords(*bytes) : std::vector<AddressBookRecord>{};
 }
 
 bool AppendAddressBookEntry(const ProgramFolder& folder, const std::string& bbsId,
                             const AddressBookRecord& record) {
     const fs::path file = BookFile(folder, bbsId);
-    if (file.empty()) return false;
+    // A book too large to be read is kept as it is: rewritten, it would hold the new entry alone.
+    const BoundedFile book = ReadBook(file);
+    if (file.empty() || book.refusedSize > 0) return false;
     // Whole records first: a torn tail is completed so the new record starts on a boundary.
-    auto records = ReadAddressBook(folder, bbsId);
+    auto records = book.bytes ? ReadAddressBookRecords(*book.bytes) : std::vector<AddressBookRecord>{};
     records.push_back(record);
     return WriteFileAtomically(file, WriteAll(records));
 }
@@ -102,7 +110,7 @@ bool ReplaceAddressBookEntries(const ProgramFolder& folder, const std::string& b
                                const std::string& userName, const std::string& address,
                                const AddressBookRecord& replacement) {
     const fs::path file = BookFile(folder, bbsId);
-    const auto bytes = file.empty() ? std::nullopt : ReadWholeFile(file);
+    const auto bytes = ReadBook(file).bytes;
     if (!bytes) return false;
     auto records = ReadAddressBookRecords(*bytes);
     bool found = false;
@@ -117,7 +125,7 @@ bool ReplaceAddressBookEntries(const ProgramFolder& folder, const std::string& b
 bool RemoveAddressBookEntry(const ProgramFolder& folder, const std::string& bbsId,
                             const std::string& userName, const std::string& address) {
     const fs::path file = BookFile(folder, bbsId);
-    const auto bytes = file.empty() ? std::nullopt : ReadWholeFile(file);
+    const auto bytes = ReadBook(file).bytes;
     if (!bytes) return false;
     auto records = ReadAddressBookRecords(*bytes);
     for (auto it = records.begin(); it != records.end(); ++it) {
@@ -134,7 +142,11 @@ void ListAddressBook(AppContext& ctx, const std::string& bbsId) {
     b.contentsCaption = "Address Book Entries for '" + (bbs ? bbs->text : bbsId) + "'";
     b.list.Clear();
     b.list.SetColumns({{"UserName", 1.0 / 4}, {"Address", 1.0 / 6}, {"Comment", 1 / 2.5}});
-    const auto records = ReadAddressBook(ctx.folder, bbsId);
+    const fs::path file = BookFile(ctx.folder, bbsId);
+    const BoundedFile book = ReadBook(file);
+    if (book.refusedSize > 0) TellRefusedFile(ctx, file, book.refusedSize, kMaxBookBytes);
+    const auto records =
+        book.bytes ? ReadAddressBookRecords(*book.bytes) : std::vector<AddressBookRecord>{};
     b.list.Reserve(records.size());
     for (std::size_t i = 0; i < records.size(); ++i) {
         const auto& r = records[i];

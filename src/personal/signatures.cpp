@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "formats/code_page.h"
+#include "reading/bounded_reads.h"
 #include "store/files.h"
 
 namespace vm {
@@ -39,7 +40,7 @@ bool IsValidSignatureName(const std::string& name) {
 
 std::optional<std::string> ReadSignatureText(const ProgramFolder& folder, const std::string& name) {
     const auto file = SignatureFile(folder, name);
-    const auto bytes = file ? ReadWholeFile(*file) : std::nullopt;
+    const auto bytes = file ? ReadFileUpTo(*file, kMaxTextFileBytes).bytes : std::nullopt;
     if (!bytes) return std::nullopt;
     // Line by line, each line given back with CR LF, whatever ended it in the file.
     std::string text;

@@ -1,7 +1,9 @@
 #include "personal/taglines.h"
 
 #include <algorithm>
+#include <system_error>
 
+#include "reading/bounded_reads.h"
 #include "store/files.h"
 
 namespace vm {
@@ -69,11 +71,16 @@ std::string WriteTaglines(const std::vector<std::string>& taglines) {
 
 std::vector<std::string> LoadTaglineArchive(const ProgramFolder& folder) {
     const auto file = FindNoCase(folder.Data(), kArchive);
-    const auto bytes = file ? ReadWholeFile(*file) : std::nullopt;
+    const auto bytes = file ? ReadFileUpTo(*file, kMaxTextFileBytes).bytes : std::nullopt;
     return bytes ? ReadTaglines(*bytes) : std::vector<std::string>{};
 }
 
 bool SaveTaglineArchive(const ProgramFolder& folder, const std::vector<std::string>& taglines) {
+    // An archive too large to be loaded is kept: the list in hand lacks what it holds.
+    std::error_code ec;
+    if (const auto file = FindNoCase(folder.Data(), kArchive);
+        file && fs::file_size(*file, ec) > kMaxTextFileBytes && !ec)
+        return false;
     return WriteFileAtomically(ResolveNoCase(folder.Data(), kArchive), WriteTaglines(taglines));
 }
 

@@ -8,6 +8,8 @@
 
 #include "navigation/listings.h"
 #include "navigation/tree.h"
+#include "personal/address_book.h"
+#include "personal/taglines.h"
 #include "support/fakes.h"
 #include "support/packet_builder.h"
 
@@ -113,6 +115,30 @@ TEST_F(Packet, AnOversizedRecordFileOfTheOutboxIsRefusedAndKept) {
     EXPECT_TRUE(app.browser.list.Empty());
     EXPECT_EQ(ToldAbout(app, upl), 1u);
     EXPECT_EQ(fs::file_size(upl), kMaxUplBytes + 1);
+}
+
+// The address book and the tagline archive past their limits load empty, and saving does not
+// replace them with what was loaded: each would then hold the new entry alone.
+TEST(BoundedReads, AnOversizedAddressBookOrTaglineArchiveIsKept) {
+    TestApp app;
+    ResetTree(app.ctx);
+    app.browser.tree.Add("MyComputer", "DEMO", "Demo", NodeKind::Bbs);
+    const fs::path book = app.root / "Data" / "DEMO.abk";
+    const std::uint64_t bookSize = 65535 * kAddressBookRecordSize + 1;
+    Sparse(book, bookSize);
+    ListAddressBook(app.ctx, "DEMO");
+    EXPECT_TRUE(app.browser.list.Empty());
+    EXPECT_EQ(ToldAbout(app, book), 1u);
+    EXPECT_FALSE(AppendAddressBookEntry(app.folder, "DEMO", AddressBookRecord{"Ann", "1:2/3", ""}));
+    EXPECT_EQ(fs::file_size(book), bookSize);
+
+    const fs::path archive = app.root / "Data" / "tag.vmr";
+    Sparse(archive, kMaxTextFileBytes + 1);
+    TaglineEditorForm form;
+    form.Load(app.folder);
+    EXPECT_TRUE(form.list.Items().empty());
+    EXPECT_FALSE(SaveTaglineArchive(app.folder, {"New one"}));
+    EXPECT_EQ(fs::file_size(archive), kMaxTextFileBytes + 1);
 }
 
 }  // namespace
