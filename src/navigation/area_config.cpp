@@ -14,26 +14,16 @@
 #include "navigation/tree.h"
 #include "replies/reply_packet.h"
 #include "store/files.h"
+#include "store/store.h"
 
 namespace vm {
 
 namespace {
 
-std::vector<InfAreaRecord> ReadAreaRecords(const fs::path& infFile) {
-    return ReadInfAreaRecords(ReadWholeFile(infFile).value_or(""));
-}
-
 std::optional<unsigned> ReadUserFlags(const fs::path& infFile) {
     const auto bytes = ReadFileRange(infFile, 0, kInfHeaderSize);
     if (!bytes || bytes->size() < kInfHeaderSize) return std::nullopt;
     return ParseInfHeader(*bytes).userFlags;
-}
-
-std::string Trim(std::string_view text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(' ');
-    return std::string(text.substr(first, last - first + 1));
 }
 
 bool IsAreaConfigRow(const Row& row) {
@@ -43,7 +33,7 @@ bool IsAreaConfigRow(const Row& row) {
 // The echo tag a subscription row stands for: its key after "area:".
 std::string RowEchoTag(const Row& row) {
     const auto colon = row.key.find(':');
-    return Trim(colon == std::string::npos ? std::string_view{}
+    return TrimBlanks(colon == std::string::npos ? std::string_view{}
                                            : std::string_view(row.key).substr(colon + 1));
 }
 
@@ -62,7 +52,7 @@ void ListAreaConfiguration(AppContext& ctx, const std::string& nodeKey) {
     b.list.SetColumns({{"Num", 1 / 8.0}, {"Name", 1 / 2.0}});
     b.list.Clear();
 
-    const auto areas = ReadAreaRecords(ctx.folder.DataFile(bbsId + ".inf"));
+    const auto areas = ReadInfAreas(ctx.folder.DataFile(bbsId + ".inf"));
     b.list.Reserve(areas.size());
     // The pending choice is this BBS's own file; a stray configuration file of another name
     // in Out says nothing about this BBS and must not unsubscribe every area.
@@ -73,14 +63,14 @@ void ListAreaConfiguration(AppContext& ctx, const std::string& nodeKey) {
     // every area after the one it no longer matches, which the next save would then drop.
     std::unordered_set<std::string> chosen;
     if (pdq)
-        for (const auto& record : ReadPdqRecords(*pdq)) chosen.insert(Trim(FieldText(record)));
+        for (const auto& record : ReadPdqRecords(*pdq)) chosen.insert(TrimBlanks(FieldText(record)));
 
     const long last = static_cast<long>(areas.size()) - 1;
     for (std::size_t i = 0; i < areas.size(); ++i) {
         const InfAreaRecord& area = areas[i];
         // Compared as the save writes them: without blanks around the tag.
         const bool subscribed =
-            pdq ? chosen.count(Trim(FieldText(area.echoTag))) > 0 : (area.flags & 1u) != 0;
+            pdq ? chosen.count(TrimBlanks(FieldText(area.echoTag))) > 0 : (area.flags & 1u) != 0;
         b.list.AddRow({"area:" + FieldText(area.echoTag),
                        FieldText(area.areaNumber),
                        {FieldText(area.title)},
@@ -147,8 +137,8 @@ void SaveAreaConfiguration(AppContext& ctx) {
         if (wanted[tag]++ == 0) rowOrder.push_back(tag);
     }
     std::vector<std::string> tags;
-    for (const InfAreaRecord& area : ReadAreaRecords(ctx.folder.DataFile(id + ".inf"))) {
-        auto it = wanted.find(Trim(FieldText(area.echoTag)));
+    for (const InfAreaRecord& area : ReadInfAreas(ctx.folder.DataFile(id + ".inf"))) {
+        auto it = wanted.find(TrimBlanks(FieldText(area.echoTag)));
         if (it == wanted.end() || it->second == 0) continue;
         --it->second;
         tags.push_back(it->first);

@@ -13,11 +13,13 @@
 #include "formats/code_page.h"
 #include "formats/codecs.h"
 #include "formats/reply_records.h"
+#include "formats/rtf_text.h"
 #include "formats/status_file.h"
 #include "model/keys.h"
 #include "navigation/packets.h"
 #include "reading/message_status.h"
 #include "store/files.h"
+#include "store/store.h"
 
 namespace vm {
 
@@ -48,12 +50,6 @@ std::vector<Record> ParseRecords(std::string_view bytes, std::size_t offset, std
     for (std::size_t at = 0; at + size <= bytes.size(); at += size)
         records.push_back(parse(bytes.substr(at, size)));
     return records;
-}
-
-std::vector<InfAreaRecord> ReadAreaRecords(const fs::path& infFile) {
-    const auto bytes = ReadWholeFile(infFile).value_or("");
-    return ParseRecords<InfAreaRecord, ParseInfAreaRecord>(bytes, kInfHeaderSize,
-                                                           kInfAreaRecordSize);
 }
 
 std::vector<MixRecord> ReadIndex(const fs::path& mixFile) {
@@ -234,17 +230,6 @@ void ShowProgress(AppContext& ctx, long done, long total) {
         ctx.events.ProcessPending();
 }
 
-// RTF text of a line: backslashes and braces would otherwise end or open groups and commands.
-std::string EscapeRtf(std::string_view line) {
-    std::string out;
-    out.reserve(line.size());
-    for (char c : line) {
-        if (c == '\\' || c == '{' || c == '}') out += '\\';
-        out += c;
-    }
-    return out;
-}
-
 }  // namespace
 
 PacketSums ListPacketAreas(AppContext& ctx, const std::string& packetFile) {
@@ -269,7 +254,7 @@ PacketSums ListPacketAreas(AppContext& ctx, const std::string& packetFile) {
     b.tree.Add(packetFile, filesKey, "New Files", NodeKind::NewFiles);
     b.list.AddRow({filesKey, "", {"New Files", "", "", ""}, RowKind::NewFiles, 16});
 
-    const auto areas = ReadAreaRecords(ctx.folder.WorkFile(bbsId + ".inf"));
+    const auto areas = ReadInfAreas(ctx.folder.WorkFile(bbsId + ".inf"));
     const auto index = ReadIndex(ctx.folder.WorkFile(bbsId + ".mix"));
     const AreaMarks status(ReadStatusFile(ctx));
 
@@ -469,7 +454,7 @@ void ListOutbox(AppContext& ctx) {
     // Only whole records are replies: a torn last record would list an empty reply with no
     // message file.
     const auto replies = ReadUplRecords(*bytes);
-    const auto areas = ReadAreaRecords(ctx.folder.DataFile(id + ".inf"));
+    const auto areas = ReadInfAreas(ctx.folder.DataFile(id + ".inf"));
     b.list.Reserve(replies.size());
     std::size_t foreign = 0;
     for (std::size_t i = 0; i < replies.size(); ++i) {

@@ -1,8 +1,8 @@
 #include "personal/address_book.h"
 
-
+#include "formats/codecs.h"
+#include "formats/fido_address.h"
 #include "navigation/tree.h"
-#include "replies/write_reply.h"
 #include "store/files.h"
 
 namespace vm {
@@ -56,12 +56,6 @@ void Reopen(AppContext& ctx) {
 }
 
 }  // namespace
-
-std::string TrimTrailingBlanks(std::string_view text) {
-    std::size_t end = text.size();
-    while (end > 0 && text[end - 1] == ' ') --end;
-    return std::string(text.substr(0, end));
-}
 
 std::string WriteAddressBookRecord(const AddressBookRecord& record) {
     return Field(record.userName, kBookUserNameWidth) + Field(record.address, kBookAddressWidth) +
@@ -161,14 +155,6 @@ std::string AddressBookRowComment(const Row& row) {
         out += comment[i];
     }
     return out;
-}
-
-bool IsValidFidoAddress(std::string_view text) {
-    // The parts are cut and read as the reply writer reads them; a part outside the range of a
-    // signed word counts as 0.
-    const FidoAddress a = ParseFidoAddress(text);
-    const auto word = [](std::int64_t v) { return v >= -32768 && v <= 32767 ? v : 0; };
-    return word(a.zone) != 0 && word(a.net) != 0 && word(a.node) != 0;
 }
 
 bool CheckFidoAddressBox(Prompts& prompts, std::string& box, bool emptyAccepted) {

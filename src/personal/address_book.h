@@ -36,10 +36,6 @@ std::vector<AddressBookRecord> ReadAddressBookRecords(std::string_view bytes);
 std::vector<AddressBookRecord> ReadAddressBook(const ProgramFolder& folder,
                                                const std::string& bbsId);
 
-// The text with blanks removed on the right: how names, addresses and comments are compared
-// and shown.
-std::string TrimTrailingBlanks(std::string_view text);
-
 // Appends a record to `Data/<bbsId>.abk`, creating the file. False when it cannot be written.
 bool AppendAddressBookEntry(const ProgramFolder& folder, const std::string& bbsId,
                             const AddressBookRecord& record);
@@ -58,10 +54,6 @@ void ListAddressBook(AppContext& ctx, const std::string& bbsId);
 // The comment of an AddressBookRow as the message pane takes plain text (line feeds only).
 std::string AddressBookRowComment(const Row& row);
 
-// The FidoNet address rule: zone, net and node all non-zero, each read leniently (blanks
-// ignored, digits up to the first other character, out of -32768..32767 or not there = 0).
-// The point is not checked. An empty text is not a valid address.
-bool IsValidFidoAddress(std::string_view text);
 // The check a box runs when it loses the focus: an invalid address shows "Invalid Fidonet
 // Address" and empties the box. The compose dialog accepts an empty box at once
 // (`emptyAccepted`); the address book editor checks it like any other text.

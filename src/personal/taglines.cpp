@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "formats/rtf_text.h"
 #include "store/files.h"
 
 namespace vm {
@@ -23,26 +24,6 @@ std::vector<std::string> Lines(std::string_view bytes) {
         start = end + 1;
     }
     return lines;
-}
-
-// RTF text of code-page bytes: a tagline may hold braces or backslashes, which would otherwise
-// end or break the document.
-std::string EscapeRtf(std::string_view bytes) {
-    static const char* hex = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        if (c == '\\' || c == '{' || c == '}') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c >= 0x80 || c < 0x20) {
-            out += "\\'";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
 }
 
 void SelectClamped(int& selected, std::size_t size) {
@@ -155,7 +136,7 @@ std::string AppendTaglineToRtf(const std::string& rtf, const std::string& taglin
         out.erase(close);
     else if (out.empty())
         out = "{\\rtf1\\ansi ";
-    out += "\\par \\plain\\f6\\fs19\\b ... " + EscapeRtf(tagline) + " \\plain\\f3\\fs20 }";
+    out += "\\par \\plain\\f6\\fs19\\b ... " + EscapeRtf(tagline, true) + " \\plain\\f3\\fs20 }";
     return out;
 }
 

@@ -87,12 +87,6 @@ class FileOutput : public ListingOutput {
     std::string bytes;
 };
 
-std::string TrimBlanks(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return std::string(s);
-}
-
 std::string Labelled(std::string_view label, std::string_view value) {
     std::string line(label);
     line += value;
@@ -116,13 +110,8 @@ std::string LoginName(const AppContext& ctx) {
 // or the last record when none has it.
 std::string PersonalAreaTitle(const AppContext& ctx, long area) {
     std::ifstream in(ctx.folder.DataFile(ctx.browser.CurrentBbsId() + ".inf"), std::ios::binary);
-    if (!in || !ReadInfHeader(in)) return {};
-    std::string title;
-    while (auto record = ReadInfAreaRecord(in)) {
-        title = record->title;
-        if (AreaNumberValue(record->areaNumber) == area) break;
-    }
-    return FieldText(title);
+    if (!in) return {};
+    return FieldText(InfAreaTitle(in, area));
 }
 
 void WriteBanner(ListingOutput& out) {

@@ -17,11 +17,6 @@ namespace vm {
 
 namespace {
 
-std::string TrimEndBlanks(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
 void ShowProgress(AppContext& ctx, long long done, long long total) {
     if (total <= 0) return;
     if (ctx.browser.SetProgressTenth(static_cast<int>(10 * done / total)))
@@ -58,15 +53,10 @@ void ShowBbs(AppContext& ctx, const Row& row) {
 std::string AreaTitle(const AppContext& ctx, long area) {
     const TreeNode* node = ctx.browser.tree.Selected();
     if (!node) return {};
-    if (node->kind != NodeKind::Personal) return TrimEndBlanks(FieldText(node->text));
+    if (node->kind != NodeKind::Personal) return TrimTrailingBlanks(FieldText(node->text));
     std::ifstream in(ctx.folder.DataFile(ctx.browser.CurrentBbsId() + ".inf"), std::ios::binary);
-    if (!in || !ReadInfHeader(in)) return {};
-    std::string title;
-    while (auto record = ReadInfAreaRecord(in)) {
-        title = record->title;
-        if (AreaNumberValue(record->areaNumber) == area) break;
-    }
-    return TrimEndBlanks(FieldText(title));
+    if (!in) return {};
+    return TrimTrailingBlanks(FieldText(InfAreaTitle(in, area)));
 }
 
 bool IsUtf8(const char* codePage) {

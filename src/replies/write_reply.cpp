@@ -30,23 +30,7 @@ constexpr std::size_t kForwardWidth = 80;
 constexpr std::size_t kQuoteMarkReach = 10;
 // Message files keep five digits: the highest number a new message may take.
 constexpr long kLastMessageNumber = 99999;
-constexpr std::int64_t kWordMax = 65535;
 
-// A part of an address: blanks ignored, an optional sign, then the digits up to the first
-// other character; no digits is 0. Runs of digits too long for any field stop growing, so the
-// range check still refuses them.
-std::int64_t AddressNumber(std::string_view text) {
-    std::string packed;
-    for (char c : text)
-        if (c != ' ' && c != '\t') packed += c;
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < packed.size() && (packed[i] == '-' || packed[i] == '+')) negative = packed[i++] == '-';
-    std::int64_t value = 0;
-    for (; i < packed.size() && std::isdigit(static_cast<unsigned char>(packed[i])); ++i)
-        if (value <= 0x7FFFFFFF) value = value * 10 + (packed[i] - '0');
-    return negative ? -value : value;
-}
 
 bool IsQuoted(std::string_view line) {
     return line.substr(0, kQuoteMarkReach).find('>') != std::string_view::npos;
@@ -59,21 +43,9 @@ std::string Requote(std::string_view line) {
     return out;
 }
 
-std::string TrimRight(std::string_view text) {
-    std::size_t end = text.size();
-    while (end > 0 && text[end - 1] == ' ') --end;
-    return std::string(text.substr(0, end));
-}
-
-std::string TrimLeft(std::string_view text) {
-    std::size_t start = 0;
-    while (start < text.size() && text[start] == ' ') ++start;
-    return std::string(text.substr(start));
-}
-
 // A line that starts a paragraph of its own: it is never joined to the text being wrapped.
 bool EndsParagraph(std::string_view line) {
-    return TrimRight(line).empty() || IsQuoted(line);
+    return TrimTrailingBlanks(line).empty() || IsQuoted(line);
 }
 
 const std::string* SelectedOutboxFileName(const AppContext& ctx, std::string& storage) {
@@ -243,32 +215,6 @@ bool ReplaceHeader(AppContext& ctx, ComposeForm& form, UplRecord record,
 
 }  // namespace
 
-FidoAddress ParseFidoAddress(std::string_view text, bool enabled) {
-    FidoAddress a;
-    if (!enabled) return a;
-    constexpr auto npos = std::string_view::npos;
-    const std::size_t colon = text.find(':');
-    const std::size_t slash = text.find('/');
-    const std::size_t dot = text.find('.');
-    if (colon != npos) a.zone = AddressNumber(text.substr(0, colon));
-    if (colon != npos && slash != npos && slash > colon)
-        a.net = AddressNumber(text.substr(colon + 1, slash - colon - 1));
-    if (dot != npos) {
-        if (slash != npos && dot > slash)
-            a.node = AddressNumber(text.substr(slash + 1, dot - slash - 1));
-        a.point = AddressNumber(text.substr(dot + 1));
-    } else if (slash != npos) {
-        a.node = AddressNumber(text.substr(slash + 1));
-    }
-    return a;
-}
-
-bool FitsUplRecord(const FidoAddress& a) {
-    for (std::int64_t part : {a.zone, a.net, a.node, a.point})
-        if (part < 0 || part > kWordMax) return false;
-    return true;
-}
-
 std::string QuoteInitials(std::string_view name) {
     std::string initials;
     if (name.empty()) return initials;
@@ -380,14 +326,14 @@ std::string QuoteAnsweredText(const std::vector<std::string>& lines, std::string
                 }
             write(std::string_view(text).substr(0, k));
             wrapped = true;
-            line = TrimRight(line);
+            line = TrimTrailingBlanks(line);
             const std::string rest = carry + line;
             carry = rest.size() > k ? rest.substr(k) : std::string();
             line.clear();
             // The paragraph goes on with the next line, one blank between its words and the
             // carried ones; an empty or quoted line starts a paragraph of its own.
             if (!carry.empty() && next < lines.size() && !EndsParagraph(lines[next]))
-                line = " " + TrimLeft(lines[next++]);
+                line = " " + TrimLeadingBlanks(lines[next++]);
         }
         if (!wrapped || !(carry + line).empty()) write(carry + line);
     }

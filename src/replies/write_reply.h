@@ -10,21 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/fido_address.h"
 #include "model/app_context.h"
 #include "replies/compose.h"
 
 namespace vm {
-
-// The destination written into a reply record.
-struct FidoAddress {
-    std::int64_t zone = 0, net = 0, node = 0, point = 0;
-};
-
-// The Address box read leniently, each part as a 32-bit number (a missing separator gives 0);
-// all 0 when the box is disabled.
-FidoAddress ParseFidoAddress(std::string_view text, bool enabled = true);
-// True when every part fits the record's 16-bit fields.
-bool FitsUplRecord(const FidoAddress& address);
 
 // The quote prefix letters: the first character and every one that follows a blank.
 std::string QuoteInitials(std::string_view name);

@@ -103,6 +103,10 @@ fs::path KeptMarksFile(const ProgramFolder& pf, const std::string& packetFile) {
     return pf.DataFile(packetFile + ".Exp");
 }
 
+std::vector<InfAreaRecord> ReadInfAreas(const fs::path& infFile) {
+    return ReadInfAreaRecords(ReadWholeFile(infFile).value_or(""));
+}
+
 bool RefreshInfCopy(const ProgramFolder& pf, const std::string& bbsId) {
     if (!IsPlainName(bbsId)) return false;
     const std::string name = bbsId + ".inf";

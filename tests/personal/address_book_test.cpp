@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "formats/codecs.h"
 #include "navigation/tree.h"
 #include "support/fakes.h"
 
@@ -49,23 +50,6 @@ TEST(AddressBookRecord, CommentsWithLineBreaksKeepTheRecordsAligned) {
     EXPECT_EQ(TrimTrailingBlanks(records[1].userName), "Two");
     EXPECT_EQ(records[1].address, "2:2/2          ");
     EXPECT_EQ(WriteAddressBookRecord(records[0]) + WriteAddressBookRecord(records[1]), bytes);
-}
-
-struct FidoAddressCase {
-    const char* text;
-    bool valid;
-};
-
-TEST(IsValidFidoAddress, NeedsZoneNetAndNodeAndLeavesThePointUnchecked) {
-    const FidoAddressCase cases[] = {
-        {"1:234/56", true},    {"1:234/56.7", true},  {" 2 : 250 / 1 ", true},
-        {"1:234/56  ", true},  {"1:234/56.0", true},  {"0:234/56", false},
-        {"1:0/56", false},     {"1:234", false},      {"1:234/0", false},
-        {"1:234/0.7", false},  {"234/56", false},     {"", false},
-        {"1:234/x56", false},  {"1:40000/56", false}, {"1/234:56", false},
-        {"1.2:234/56", false}, {"1:234/32767", true}, {"1:234/32768", false},
-    };
-    for (const auto& c : cases) EXPECT_EQ(IsValidFidoAddress(c.text), c.valid) << c.text;
 }
 
 TEST(CheckFidoAddressBox, RefusesWithTheMessageAndEmptiesTheBox) {

@@ -27,36 +27,6 @@ std::string Lines(const std::vector<std::string>& lines) {
     return out;
 }
 
-TEST(ParseFidoAddress, ReadsEachPartLeniently) {
-    struct Case {
-        const char* text;
-        std::int64_t zone, net, node, point;
-    };
-    const Case cases[] = {
-        {"1:234/56", 1, 234, 56, 0},
-        {"1:234/56.7", 1, 234, 56, 7},
-        {" 2 : 33 2/10x.4", 2, 332, 10, 4},
-        {"234/56", 0, 0, 56, 0},
-        {"1:234", 1, 0, 0, 0},
-        {"1:70000/5", 1, 70000, 5, 0},
-        {"", 0, 0, 0, 0},
-    };
-    for (const Case& c : cases) {
-        const FidoAddress a = ParseFidoAddress(c.text);
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(a.zone, c.zone);
-        EXPECT_EQ(a.net, c.net);
-        EXPECT_EQ(a.node, c.node);
-        EXPECT_EQ(a.point, c.point);
-    }
-    const FidoAddress off = ParseFidoAddress("1:234/56.7", false);
-    EXPECT_EQ(off.zone + off.net + off.node + off.point, 0);
-    EXPECT_TRUE(FitsUplRecord(ParseFidoAddress("65535:1/1.65535")));
-    EXPECT_FALSE(FitsUplRecord(ParseFidoAddress("1:65536/1")));
-    EXPECT_FALSE(FitsUplRecord(ParseFidoAddress("1:1/1.99999999999999")));
-    EXPECT_FALSE(FitsUplRecord(ParseFidoAddress("-1:1/1")));
-}
-
 TEST(QuoteInitials, FirstLetterAndEveryLetterAfterABlank) {
     EXPECT_EQ(QuoteInitials("Alpha Beta"), "AB");
     EXPECT_EQ(QuoteInitials("Alpha Beta Gamma"), "ABG");
