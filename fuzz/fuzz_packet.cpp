@@ -6,7 +6,7 @@
 #include "fuzz_support.h"
 #include "model/keys.h"
 #include "navigation/listings.h"
-#include "navigation/tree.h"
+#include "session/session.h"
 #include "reading/message_status.h"
 #include "reading/rtf_reader.h"
 #include "reading/viewer.h"
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t step = 1 + ((flags >> 3) & 7);
 
     Browser& b = app.browser;
-    ResetTree(ctx);
+    ResetTree(ctx.browser.tree);
     b.tree.Add("MyComputer", id, id, NodeKind::Bbs);
     b.tree.Add(id, kPacket, kPacket, NodeKind::Packet);
     b.tree.selectedKey = kPacket;

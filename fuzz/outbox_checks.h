@@ -8,10 +8,10 @@
 
 #include "fuzz_support.h"
 #include "navigation/listings.h"
-#include "navigation/tree.h"
+#include "session/session.h"
 #include "reading/rtf_reader.h"
 #include "reading/viewer.h"
-#include "replies/outbox_editing.h"
+#include "reading/outbox_editing.h"
 #include "replies/reply_packet.h"
 #include "store/archive.h"
 #include "store/files.h"
@@ -34,7 +34,7 @@ inline std::set<std::string> NamesIn(const fs::path& folder) {
 
 inline void PrepareOutboxTree(vm::testing::TestApp& app) {
     Browser& b = app.browser;
-    ResetTree(app.ctx);
+    ResetTree(app.ctx.browser.tree);
     b.tree.Add("MyComputer", kBbs, kBbs, NodeKind::Bbs);
     b.tree.Add(kBbs, std::string(kBbs) + ":outbox", "OutBox", NodeKind::Outbox);
     b.tree.selectedKey = std::string(kBbs) + ":outbox";

@@ -246,4 +246,16 @@ bool Browser::SetProgressTenth(int tenth) {
     return true;
 }
 
+std::string BbsIdOf(const Tree& tree, const TreeNode& node) {
+    for (const TreeNode* n = &node; n; n = tree.Parent(*n))
+        if (n->kind == NodeKind::Bbs) return n->key;
+    return {};
+}
+
+void ResetTree(Tree& tree) {
+    tree.Clear();
+    tree.Add("", kRootKey, "My Computer", NodeKind::Computer);
+    tree.selectedKey = kRootKey;
+}
+
 }  // namespace vm

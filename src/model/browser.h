@@ -22,6 +22,9 @@ struct TreeNode {
     bool expanded = false;
 };
 
+// The key of the root node "My Computer".
+inline constexpr const char* kRootKey = "MyComputer";
+
 // Nodes in the order they were added; keys are unique.
 class Tree {
 public:
@@ -50,6 +53,11 @@ private:
     // addition looks its key up first.
     std::unordered_map<std::string, std::size_t> index_;
 };
+
+// The BBS a node belongs to: the node itself or its nearest BBS ancestor; "" for the root.
+std::string BbsIdOf(const Tree& tree, const TreeNode& node);
+// Removes every node and adds the selected root "My Computer".
+void ResetTree(Tree& tree);
 
 struct Column {
     std::string title;

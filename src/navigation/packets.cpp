@@ -7,10 +7,8 @@
 
 #include "formats/blue_wave.h"
 #include "navigation/listings.h"
-#include "navigation/tree.h"
 #include "reading/message_status.h"
 #include "reading/unpacked_packet.h"
-#include "replies/reply_packet.h"
 #include "store/archive.h"
 #include "store/files.h"
 #include "store/store.h"
@@ -20,7 +18,6 @@ namespace vm {
 namespace {
 
 const char* const kTitle = "Velmorinth";
-const char* const kRootKey = "MyComputer";
 
 // A packet's file in the download folder named by the descriptor; empty when the descriptor
 // names no folder or the name would leave it.
@@ -82,7 +79,7 @@ void ReportInvalidPacket(AppContext& ctx) {
 void ListBbses(AppContext& ctx) {
     Browser& b = ctx.browser;
     b.contentsCaption = "Bbs listing";
-    ResetTree(ctx);
+    ResetTree(ctx.browser.tree);
     b.list.Clear();
     b.list.SetColumns({{"BBS Name", 1.0 / 2}, {"Address", 1.0 / 4}, {"Packet Name", 1.0 / 4}});
 
@@ -187,10 +184,6 @@ void ListPackets(AppContext& ctx, const std::string& bbsId) {
     b.tree.Add(bbsId, bbsId + ":outbox", "OutBox", NodeKind::Outbox);
     b.tree.Add(bbsId, bbsId + ":history", "Address Book", NodeKind::AddressBook);
     b.tree.Add(bbsId, bbsId + ":ini", "Area Configuration", NodeKind::AreaConfig);
-
-    // Emptying Out and the reply-packet question belong to the outbox's owner, which never
-    // drops waiting messages that are not yet safe in a reply packet.
-    OfferReplyPacket(ctx, bbsId);
 
     b.tree.Expand(b.tree.selectedKey);
 }

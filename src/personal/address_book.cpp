@@ -2,7 +2,6 @@
 
 #include "formats/codecs.h"
 #include "formats/fido_address.h"
-#include "navigation/tree.h"
 #include "store/files.h"
 
 namespace vm {
@@ -48,11 +47,6 @@ std::optional<std::string> EditorBbsId(const AppContext& ctx) {
 const Row* SelectedBookRow(const AppContext& ctx) {
     const Row* row = ctx.browser.list.Selected();
     return row && row->kind == RowKind::AddressBook ? row : nullptr;
-}
-
-void Reopen(AppContext& ctx) {
-    const std::string key = ctx.browser.tree.selectedKey;
-    if (ctx.browser.tree.Find(key)) OpenNode(ctx, key);
 }
 
 }  // namespace
@@ -230,7 +224,7 @@ std::optional<BookForm> OpenCaptureAddressBookEntry(const AppContext& ctx) {
     return form;
 }
 
-bool AcceptAddressBookEntry(AppContext& ctx, const BookForm& form) {
+bool WriteAddressBookEntry(AppContext& ctx, const BookForm& form) {
     const AddressBookRecord record{form.userName, form.address, form.comments};
     bool written = false;
     if (form.mode == BookMode::Edit) {
@@ -247,13 +241,12 @@ bool AcceptAddressBookEntry(AppContext& ctx, const BookForm& form) {
             ctx.prompts.Message("The address book could not be written.", kTitle,
                                 Icon::Exclamation);
     }
-    if (form.mode != BookMode::Capturing) Reopen(ctx);
     return written;
 }
 
-void DeleteAddressBookEntry(AppContext& ctx) {
+bool DeleteSelectedAddressBookEntry(AppContext& ctx) {
     const Row* row = SelectedBookRow(ctx);
-    if (!row) return;
+    if (!row) return false;
     // The book whose rows are listed: the Address Book node's BBS.
     std::string id = ctx.browser.CurrentBbsId();
     if (const TreeNode* node = ctx.browser.tree.Selected();
@@ -264,7 +257,7 @@ void DeleteAddressBookEntry(AppContext& ctx) {
             "The address book entry could not be deleted: it is no longer in the address book, "
             "or the address book could not be written.",
             kTitle, Icon::Exclamation);
-    Reopen(ctx);
+    return true;
 }
 
 std::optional<std::pair<std::string, std::string>> UserListForm::Choice() const {

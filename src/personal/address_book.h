@@ -83,13 +83,13 @@ struct BookForm {
 std::optional<BookForm> OpenNewAddressBookEntry(const AppContext& ctx);
 std::optional<BookForm> OpenEditAddressBookEntry(const AppContext& ctx);
 std::optional<BookForm> OpenCaptureAddressBookEntry(const AppContext& ctx);
-// OK: writes the entry as the mode says and, for New and Edit, opens the current node again so
-// the listing shows the change. False (after telling the user) when the file could not be
-// written.
-bool AcceptAddressBookEntry(AppContext& ctx, const BookForm& form);
+// OK: writes the entry as the mode says. False (after telling the user) when the file could
+// not be written.
+bool WriteAddressBookEntry(AppContext& ctx, const BookForm& form);
 
-// "&Delete Entry": removes the selected row's record at once and lists the book again.
-void DeleteAddressBookEntry(AppContext& ctx);
+// "&Delete Entry": removes the selected row's record at once. False when no entry is selected;
+// otherwise the book is to be listed again, whether the file could be written or not.
+bool DeleteSelectedAddressBookEntry(AppContext& ctx);
 
 // `frmListaUtenti`: the rows of the chooser, in file order, and the choice OK makes.
 struct UserListEntry {

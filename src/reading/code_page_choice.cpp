@@ -2,7 +2,6 @@
 
 #include "formats/code_page.h"
 #include "model/command_surface.h"
-#include "navigation/tree.h"
 #include "reading/viewer.h"
 #include "settings/code_pages.h"
 

@@ -10,7 +10,7 @@
 #include "model/keys.h"
 #include "reading/message_text.h"
 #include "reading/rtf_document.h"
-#include "replies/outbox_editing.h"
+#include "reading/outbox_editing.h"
 #include "store/files.h"
 
 namespace vm {

@@ -7,10 +7,10 @@
 
 #include "formats/codecs.h"
 #include "formats/reply_records.h"
-#include "navigation/area_config.h"
+#include "replies/area_config.h"
 #include "navigation/packets.h"
 #include "reading/message_status.h"
-#include "replies/outbox_editing.h"
+#include "reading/outbox_editing.h"
 #include "store/archive.h"
 #include "store/files.h"
 #include "store/store.h"

@@ -9,13 +9,12 @@
 #include "formats/codecs.h"
 #include "formats/reply_records.h"
 #include "model/keys.h"
-#include "navigation/tree.h"
 #include "personal/signatures.h"
 #include "reading/message_status.h"
 #include "reading/message_text.h"
 #include "reading/viewer.h"
 #include "replies/outbox_delete.h"
-#include "replies/outbox_editing.h"
+#include "reading/outbox_editing.h"
 #include "replies/reply_packet.h"
 #include "store/files.h"
 
@@ -136,8 +135,8 @@ std::string MessageBody(AppContext& ctx, const ComposeForm& form, ComposeMode mo
     return body;
 }
 
-bool WriteNewMessage(AppContext& ctx, ComposeForm& form, ComposeMode mode, UplRecord record,
-                     const std::function<void()>& unload) {
+ComposeWritten WriteNewMessage(AppContext& ctx, ComposeForm& form, ComposeMode mode,
+                               UplRecord record) {
     const auto name = NextMessageFileNameIn(ctx.folder.Out());
     if (!name || LeadingNumber(*name) > kLastMessageNumber) {
         ctx.prompts.Message(
@@ -145,7 +144,7 @@ bool WriteNewMessage(AppContext& ctx, ComposeForm& form, ComposeMode mode, UplRe
             "a message file can have. Send the reply packet before writing "
             "another message.",
             kTitle, Icon::Exclamation);
-        return false;
+        return {};
     }
     record.fileName = *name;
     std::string unwritable;
@@ -159,7 +158,7 @@ bool WriteNewMessage(AppContext& ctx, ComposeForm& form, ComposeMode mode, UplRe
         ctx.prompts.Message("The message file " + *name +
                                 " cannot be written into the outbox. Nothing was written.",
                             kTitle, Icon::Exclamation);
-        return false;
+        return {};
     }
     if (!AppendUplRecord(ctx, form.bbsId, record)) {
         std::error_code ec;
@@ -167,7 +166,7 @@ bool WriteNewMessage(AppContext& ctx, ComposeForm& form, ComposeMode mode, UplRe
         ctx.prompts.Message("The outbox's record file " + form.bbsId +
                                 ".upl cannot be written. Nothing was written.",
                             kTitle, Icon::Exclamation);
-        return false;
+        return {};
     }
 
     if (mode == ComposeMode::NewReply || mode == ComposeMode::ForwardMessage) {
@@ -175,42 +174,20 @@ bool WriteNewMessage(AppContext& ctx, ComposeForm& form, ComposeMode mode, UplRe
             ctx, mode == ComposeMode::NewReply ? MarkCode::Replied : MarkCode::Forwarded);
         SaveMessageStatus(ctx);
     }
-    OpenNewMessageForEditing(ctx, unload);
-    ctx.browser.replyModified = false;
-    return true;
+    return {ComposeWritten::What::NewMessage, *name};
 }
 
-bool ReplaceHeader(AppContext& ctx, ComposeForm& form, UplRecord record,
-                   const std::function<void()>& unload) {
+ComposeWritten ReplaceHeader(AppContext& ctx, ComposeForm& form, UplRecord record) {
     std::string storage;
     const std::string* name = SelectedOutboxFileName(ctx, storage);
     if (!name) {
         ctx.prompts.Message("Please choose a Reply to edit", kTitle, Icon::None);
-        return false;
+        return {};
     }
     record.fileName = *name;
-    if (!RewriteUplFile(ctx, form.bbsId, *name, record)) return false;
+    if (!RewriteUplFile(ctx, form.bbsId, *name, record)) return {};
 
-    if (unload) unload();
-    Browser& b = ctx.browser;
-    const int position = b.list.selected;
-    const int sortColumn = b.list.sortColumn;
-    OpenNode(ctx, b.tree.selectedKey);
-    // The edited message is shown again; the remembered place only serves when its row cannot
-    // be found, since a sorted list has put it elsewhere than its record's place.
-    int shown = position < static_cast<int>(b.list.Size()) ? position : -1;
-    for (std::size_t i = 0; i < b.list.Size(); ++i) {
-        const auto key = ParseOutboxKey(b.list.Rows()[i].key);
-        if (key && EqualsNoCase(key->fileName, *name)) {
-            shown = static_cast<int>(i);
-            break;
-        }
-    }
-    b.list.selected = shown;
-    if (shown >= 0) ShowListItem(ctx);
-    b.list.sortColumn = sortColumn;
-    b.list.SortOnce();
-    return true;
+    return {ComposeWritten::What::Header, *name};
 }
 
 }  // namespace
@@ -270,10 +247,6 @@ std::string ExpandReplyHeader(std::string_view templ, const ReplyHeaderFields& f
     return out;
 }
 
-std::vector<std::string> TextLines(std::string_view text) {
-    return SplitLines(text);
-}
-
 std::vector<std::string> CopiedLines(const std::vector<std::string>& lines) {
     std::vector<std::string> out;
     out.reserve(lines.size());
@@ -287,15 +260,6 @@ std::vector<std::string> CopiedLines(const std::vector<std::string>& lines) {
         out.push_back(std::move(copy));
     }
     return out;
-}
-
-void WarnUnwritable(AppContext& ctx, const std::string& unwritable) {
-    if (unwritable.empty()) return;
-    ctx.prompts.Message("The characters \"" + unwritable + "\" have no place in the code page " +
-                            ctx.codePage +
-                            " of this BBS: the message is written with the closest letters or "
-                            "\"?\" in their place.",
-                        kTitle, Icon::Exclamation);
 }
 
 std::string QuoteAnsweredText(const std::vector<std::string>& lines, std::string_view initials) {
@@ -364,7 +328,7 @@ bool AppendSignature(const ProgramFolder& folder, const std::string& name, std::
     if (name == kNoSignature) return true;
     const auto text = ReadSignatureText(folder, name);
     if (!text) return false;
-    for (const std::string& line : TextLines(*text)) {
+    for (const std::string& line : SplitLines(*text)) {
         if (line.empty()) continue;
         out += line;
         out += kLineEnd;
@@ -372,13 +336,13 @@ bool AppendSignature(const ProgramFolder& folder, const std::string& name, std::
     return true;
 }
 
-bool ComposeOk(AppContext& ctx, ComposeForm& form, const std::function<void()>& unload) {
+ComposeWritten WriteComposedMessage(AppContext& ctx, ComposeForm& form) {
     const auto mode = form.Mode();
     // A caption that names none of the four modes writes nothing and leaves the dialog up.
-    if (!mode) return false;
-    if (!form.cmdOKEnabled || !form.SelectedArea()) return false;
-    if (form.bbsId.empty() || !IsPlainName(form.bbsId + ".upl")) return false;
-    if (!OutboxIsFree(ctx, form.bbsId)) return false;
+    if (!mode) return {};
+    if (!form.cmdOKEnabled || !form.SelectedArea()) return {};
+    if (form.bbsId.empty() || !IsPlainName(form.bbsId + ".upl")) return {};
+    if (!OutboxIsFree(ctx, form.bbsId)) return {};
 
     const FidoAddress address = ParseFidoAddress(form.txtAdd.text, form.txtAdd.enabled);
     if (!FitsUplRecord(address)) {
@@ -386,36 +350,11 @@ bool ComposeOk(AppContext& ctx, ComposeForm& form, const std::function<void()>& 
                                 "\" cannot be used: zone, net, node and point must each be a "
                                 "number from 0 to 65535.",
                             kTitle, Icon::Exclamation);
-        return false;
+        return {};
     }
     const UplRecord record = RecordOfForm(ctx, form, address);
-    if (*mode == ComposeMode::EditReplyHeader) return ReplaceHeader(ctx, form, record, unload);
-    return WriteNewMessage(ctx, form, *mode, record, unload);
-}
-
-void OpenNewMessageForEditing(AppContext& ctx, const std::function<void()>& unload) {
-    if (unload) unload();
-    Browser& b = ctx.browser;
-    const TreeNode* selected = b.tree.Selected();
-    if (!selected || selected->kind != NodeKind::Outbox) {
-        // The current id comes from the packet's file name, whose case may differ from the
-        // BBS node's key (a door's MYBBS.DAT, a terminal program's mybbs.mo1).
-        const std::string key = b.CurrentBbsId() + ":outbox";
-        const TreeNode* outbox = nullptr;
-        for (const TreeNode& n : b.tree.Nodes())
-            if (n.kind == NodeKind::Outbox && EqualsNoCase(n.key, key)) {
-                outbox = &n;
-                break;
-            }
-        if (!outbox) return;
-        b.tree.Expand(outbox->parentKey);
-        b.tree.selectedKey = outbox->key;
-    }
-    OpenNode(ctx, b.tree.selectedKey);
-    if (b.list.Empty()) return;
-    b.list.selected = static_cast<int>(b.list.Size()) - 1;
-    ShowListItem(ctx);
-    if (!EditMode(ctx)) ToggleBodyEditing(ctx);
+    if (*mode == ComposeMode::EditReplyHeader) return ReplaceHeader(ctx, form, record);
+    return WriteNewMessage(ctx, form, *mode, record);
 }
 
 }  // namespace vm

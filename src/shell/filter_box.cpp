@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QTreeView>
 
-#include "reading/search.h"
+#include "navigation/search.h"
 #include "shell/text_codec.h"
 
 namespace vm::shell {

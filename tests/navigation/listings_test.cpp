@@ -9,7 +9,7 @@
 #include "formats/blue_wave.h"
 #include "formats/codecs.h"
 #include "model/keys.h"
-#include "navigation/tree.h"
+#include "session/session.h"
 #include "reading/message_status.h"
 #include "support/fakes.h"
 #include "support/packet_builder.h"
@@ -72,7 +72,7 @@ struct Listings : ::testing::Test {
         WriteFile(app.root / "Data" / "DEMO.inf", files.inf);
         app.browser.openPacketMarker = kPacket;
         Tree& tree = app.browser.tree;
-        ResetTree(app.ctx);
+        ResetTree(app.ctx.browser.tree);
         tree.Add("MyComputer", "DEMO", "Velmorinth Demo BBS", NodeKind::Bbs);
         tree.Add("DEMO", kPacket, kPacket, NodeKind::Packet);
         tree.Add("DEMO", "DEMO:outbox", "OutBox", NodeKind::Outbox);

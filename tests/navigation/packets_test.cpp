@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "navigation/packets_fixture.h"
-#include "navigation/tree.h"
+#include "session/session.h"
 #include "store/files.h"
 #include "store/store.h"
 

@@ -6,11 +6,12 @@
 #include "model/command_surface.h"
 #include "model/keys.h"
 #include "navigation/packets_fixture.h"
-#include "navigation/read_on.h"
-#include "navigation/tree.h"
+#include "session/find.h"
+#include "session/read_on.h"
+#include "session/session.h"
 #include "reading/message_status.h"
-#include "reading/search.h"
-#include "reading/threads.h"
+#include "navigation/search.h"
+#include "navigation/threads.h"
 #include "reading/viewer.h"
 
 namespace vm::testing {

@@ -7,7 +7,8 @@
 #include <fstream>
 
 #include "formats/codecs.h"
-#include "navigation/tree.h"
+#include "session/refresh.h"
+#include "session/session.h"
 #include "support/fakes.h"
 
 namespace vm {
@@ -76,7 +77,7 @@ struct AddressBook : ::testing::Test {
     const std::string bookNode = "DEMO:history";
 
     AddressBook() {
-        ResetTree(app.ctx);
+        ResetTree(app.ctx.browser.tree);
         app.browser.tree.Add("MyComputer", "DEMO", "Demo BBS", NodeKind::Bbs);
         app.browser.tree.Add("DEMO", "DEMO:outbox", "OutBox", NodeKind::Outbox);
         app.browser.tree.Add("DEMO", bookNode, "Address Book", NodeKind::AddressBook);

@@ -7,7 +7,7 @@
 
 #include "model/keys.h"
 #include "navigation/listings.h"
-#include "navigation/tree.h"
+#include "session/session.h"
 #include "reading/viewer.h"
 #include "reading_fixture.h"
 #include "store/files.h"

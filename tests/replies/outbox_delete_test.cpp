@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "formats/codecs.h"
-#include "navigation/tree.h"
-#include "replies/outbox_editing.h"
+#include "session/refresh.h"
+#include "session/session.h"
+#include "reading/outbox_editing.h"
 #include "store/files.h"
 #include "support/fakes.h"
 #include "support/packet_builder.h"

@@ -13,7 +13,7 @@
 #include <QTreeView>
 
 #include "formats/code_page.h"
-#include "navigation/tree.h"
+#include "session/session.h"
 #include "shell/browser_view.h"
 #include "shell/help_window.h"
 #include "shell/rich_text_pane.h"

@@ -1,4 +1,4 @@
-#include "navigation/area_config.h"
+#include "replies/area_config.h"
 
 #include <algorithm>
 #include <optional>
@@ -11,7 +11,6 @@
 #include "formats/code_page.h"
 #include "formats/codecs.h"
 #include "formats/pdq.h"
-#include "navigation/tree.h"
 #include "replies/reply_packet.h"
 #include "store/files.h"
 #include "store/store.h"
@@ -92,12 +91,9 @@ void ToggleAreaSubscription(AppContext& ctx) {
     ctx.browser.areaConfigChanged = true;
 }
 
-void ResetAreaSubscription(AppContext& ctx) {
+void DiscardAreaConfiguration(AppContext& ctx) {
     ctx.browser.areaConfigChanged = false;
     DeleteMatching(ctx.folder.Out(), "*.pdq");
-    const TreeNode* node = ctx.browser.tree.Selected();
-    if (node && node->kind == NodeKind::AreaConfig) OpenNode(ctx, node->key);
-    ctx.browser.Command("BBS6").enabled = false;
 }
 
 void SaveAreaConfiguration(AppContext& ctx) {
@@ -156,22 +152,5 @@ void SaveAreaConfiguration(AppContext& ctx) {
     ctx.events.ProcessPending();
 }
 
-void RemoveBbs(AppContext& ctx) {
-    const Row* row = ctx.browser.list.Selected();
-    if (!row || row->kind != RowKind::Bbs) return;
-    const std::string question = "Attention: do you really want remove the BBS " +
-                                 DecodeText(row->text, ctx.codePage) + " ?";
-    if (ctx.prompts.AskYesNo(question, "", Icon::None, false) != Answer::Yes) return;
-    const std::string id = row->sub.size() > 1 ? row->sub[1] : std::string();
-    if (!id.empty()) {
-        for (const char* ext : {".dir", ".inf", ".Log", ".abk"}) {
-            const fs::path file = ctx.folder.DataFile(id + ext);
-            std::error_code ignored;
-            if (!file.empty()) fs::remove(file, ignored);
-        }
-    }
-    ResetTree(ctx);
-    OpenNode(ctx, "MyComputer");
-}
 
 }  // namespace vm

@@ -1,12 +1,13 @@
-#include "navigation/add_bbs.h"
+#include "session/add_bbs.h"
 
 #include <string>
 #include <system_error>
 
+#include "formats/code_page.h"
 #include "navigation/packets.h"
-#include "navigation/tree.h"
+#include "session/session.h"
 #include "reading/message_status.h"
-#include "replies/outbox_editing.h"
+#include "reading/outbox_editing.h"
 #include "replies/reply_packet.h"
 #include "store/archive.h"
 #include "store/files.h"
@@ -81,7 +82,7 @@ void AddBbs(AppContext& ctx) {
                                 "line break. Move the packet into a folder whose name has none "
                                 "and add it from there.",
                             "Velmorinth", Icon::Exclamation);
-        OpenNode(ctx, "MyComputer");
+        OpenNode(ctx, kRootKey);
         return;
     }
 
@@ -101,7 +102,25 @@ void AddBbs(AppContext& ctx) {
     }
     RemoveFolder(tmpWork);
 
-    OpenNode(ctx, "MyComputer");
+    OpenNode(ctx, kRootKey);
+}
+
+void RemoveBbs(AppContext& ctx) {
+    const Row* row = ctx.browser.list.Selected();
+    if (!row || row->kind != RowKind::Bbs) return;
+    const std::string question = "Attention: do you really want remove the BBS " +
+                                 DecodeText(row->text, ctx.codePage) + " ?";
+    if (ctx.prompts.AskYesNo(question, "", Icon::None, false) != Answer::Yes) return;
+    const std::string id = row->sub.size() > 1 ? row->sub[1] : std::string();
+    if (!id.empty()) {
+        for (const char* ext : {".dir", ".inf", ".Log", ".abk"}) {
+            const fs::path file = ctx.folder.DataFile(id + ext);
+            std::error_code ignored;
+            if (!file.empty()) fs::remove(file, ignored);
+        }
+    }
+    ResetTree(ctx.browser.tree);
+    OpenNode(ctx, kRootKey);
 }
 
 }  // namespace vm

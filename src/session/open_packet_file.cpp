@@ -1,9 +1,9 @@
-#include "navigation/open_packet_file.h"
+#include "session/open_packet_file.h"
 
 #include <system_error>
 
-#include "navigation/add_bbs.h"
-#include "navigation/tree.h"
+#include "session/add_bbs.h"
+#include "session/session.h"
 #include "store/files.h"
 #include "store/store.h"
 
@@ -80,7 +80,7 @@ bool OpenPacketFile(AppContext& ctx, const std::string& path) {
         // registered, but its listing cannot show this file.
         if (id.empty()) return false;
     }
-    if (!ctx.browser.tree.Find(id)) OpenNode(ctx, "MyComputer");
+    if (!ctx.browser.tree.Find(id)) OpenNode(ctx, kRootKey);
     if (!ctx.browser.tree.Find(id)) return false;
     OpenNode(ctx, id);
     const std::string name = fs::path(path).filename().string();

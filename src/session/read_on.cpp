@@ -1,8 +1,8 @@
-#include "navigation/read_on.h"
+#include "session/read_on.h"
 
 #include "formats/codecs.h"
 #include "navigation/listings.h"
-#include "navigation/tree.h"
+#include "session/session.h"
 #include "reading/viewer.h"
 
 namespace vm {

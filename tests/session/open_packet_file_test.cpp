@@ -1,11 +1,11 @@
-#include "navigation/open_packet_file.h"
+#include "session/open_packet_file.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "navigation/packets_fixture.h"
-#include "navigation/tree.h"
+#include "session/session.h"
 #include "store/store.h"
 
 namespace vm::testing {

@@ -1,4 +1,4 @@
-#include "replies/outbox_editing.h"
+#include "reading/outbox_editing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "navigation/tree.h"
+#include "session/session.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ namespace {
 // rules are seen on their own.
 struct HistoryApp : NavApp {
     HistoryApp() {
-        ResetTree(ctx);
+        ResetTree(ctx.browser.tree);
         for (std::string id : {"A", "B", "C", "D"}) {
             browser.tree.Add("MyComputer", id, id, NodeKind::Bbs);
             browser.tree.Add(id, id + ":history", "Address Book", NodeKind::AddressBook);

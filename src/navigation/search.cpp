@@ -1,4 +1,4 @@
-#include "reading/search.h"
+#include "navigation/search.h"
 
 #include <algorithm>
 #include <fstream>
@@ -8,7 +8,6 @@
 #include "model/command_surface.h"
 #include "navigation/listings.h"
 #include "navigation/packets.h"
-#include "navigation/tree.h"
 #include "reading/message_status.h"
 #include "store/files.h"
 
@@ -196,13 +195,14 @@ std::vector<FoundMessage> SearchOpenPacket(AppContext& ctx, const SearchRequest&
     return found;
 }
 
-SearchOutcome SearchPackets(AppContext& ctx, const SearchRequest& request, const bool& cancel) {
+std::optional<SearchOutcome> CollectSearchResults(AppContext& ctx, const SearchRequest& request,
+                                                  const bool& cancel) {
     Browser& b = ctx.browser;
     SearchOutcome outcome;
-    if (request.text.empty() || !b.PacketOpen()) return outcome;
+    if (request.text.empty() || !b.PacketOpen()) return std::nullopt;
     const std::string openPacket = b.openPacketMarker;
     const TreeNode* packetNode = b.tree.Find(openPacket);
-    if (!packetNode) return outcome;
+    if (!packetNode) return std::nullopt;
     const std::string bbsId = packetNode->parentKey;
     const std::string shown = b.tree.selectedKey;
 
@@ -237,19 +237,17 @@ SearchOutcome SearchPackets(AppContext& ctx, const SearchRequest& request, const
         if (outcome.cancelled) break;
     }
 
-    const std::string open = !first.empty() ? first : request.allPackets ? shown : std::string();
-    if (!open.empty() && b.tree.Find(open)) {
-        b.tree.selectedKey = open;
-        OpenNode(ctx, open);
-        if (const TreeNode* node = b.tree.Find(open)) b.tree.Expand(node->parentKey);
-    }
+    outcome.open = !first.empty() ? first : request.allPackets ? shown : std::string();
+    return outcome;
+}
+
+void ReportSearch(Browser& b, const SearchOutcome& outcome, const SearchRequest& request) {
     if (outcome.cancelled)
         b.secondo = "Search stopped: " + std::to_string(outcome.hits) + " message(s) found";
     else if (outcome.hits == 0)
         b.secondo = "No message holds '" + request.text + "'";
     b.progress = 10;
     b.progressTenth = 10;
-    return outcome;
 }
 
 std::vector<int> FilterRows(const ContentsList& list, std::string_view text, bool cp1252) {

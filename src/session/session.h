@@ -8,10 +8,6 @@
 
 namespace vm {
 
-// The BBS a node belongs to: the node itself or its nearest BBS ancestor; "" for the root.
-std::string BbsIdOf(const Tree& tree, const TreeNode& node);
-// Removes every node and adds the selected root "My Computer".
-void ResetTree(AppContext& ctx);
 // Opens the node with this key (it must exist): history, the unsaved-reply guard, leaving the
 // current context, the command states, the node's listing and the object count.
 void OpenNode(AppContext& ctx, const std::string& key);

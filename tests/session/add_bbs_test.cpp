@@ -1,4 +1,4 @@
-#include "navigation/add_bbs.h"
+#include "session/add_bbs.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "navigation/packets_fixture.h"
-#include "navigation/tree.h"
+#include "session/session.h"
 #include "store/archive.h"
 
 namespace vm::testing {

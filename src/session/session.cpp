@@ -1,18 +1,18 @@
-#include "navigation/tree.h"
+#include "session/session.h"
 
 #include <cctype>
 #include <vector>
 
 #include "formats/codecs.h"
 #include "model/command_surface.h"
-#include "navigation/area_config.h"
+#include "replies/area_config.h"
 #include "navigation/listings.h"
 #include "navigation/packets.h"
 #include "personal/address_book.h"
 #include "reading/code_page_choice.h"
 #include "reading/message_status.h"
 #include "reading/unpacked_packet.h"
-#include "replies/outbox_editing.h"
+#include "reading/outbox_editing.h"
 #include "replies/reply_packet.h"
 #include "store/files.h"
 
@@ -20,7 +20,6 @@ namespace vm {
 
 namespace {
 
-const char* const kRootKey = "MyComputer";
 const char* const kBackCommand = "TB2";
 const char* const kForwardCommand = "TB3";
 
@@ -76,19 +75,6 @@ void StepHistory(AppContext& ctx, int step) {
 
 }  // namespace
 
-std::string BbsIdOf(const Tree& tree, const TreeNode& node) {
-    for (const TreeNode* n = &node; n; n = tree.Parent(*n))
-        if (n->kind == NodeKind::Bbs) return n->key;
-    return {};
-}
-
-void ResetTree(AppContext& ctx) {
-    Tree& tree = ctx.browser.tree;
-    tree.Clear();
-    tree.Add("", kRootKey, "My Computer", NodeKind::Computer);
-    tree.selectedKey = kRootKey;
-}
-
 void OpenNode(AppContext& ctx, const std::string& key) {
     Browser& b = ctx.browser;
     const TreeNode* found = b.tree.Find(key);
@@ -124,6 +110,9 @@ void OpenNode(AppContext& ctx, const std::string& key) {
             break;
         case NodeKind::Bbs:
             ListPackets(ctx, key);
+            // Emptying Out and the reply-packet question belong to the outbox's owner, which
+            // never drops waiting messages that are not yet safe in a reply packet.
+            OfferReplyPacket(ctx, key);
             break;
         case NodeKind::Packet:
             OpenPacket(ctx, key);
@@ -204,7 +193,7 @@ void OpenListItem(AppContext& ctx) {
 }
 
 void StartBrowser(AppContext& ctx) {
-    ResetTree(ctx);
+    ResetTree(ctx.browser.tree);
     OpenNode(ctx, kRootKey);
     CreateFolder(ctx.folder.Data());
     // A run that never closed (a crash, a kill) left its marks in Work; the first unpacking

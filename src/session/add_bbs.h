@@ -1,0 +1,14 @@
+// Registering a BBS from one of its mail packets (its INF copy and its descriptor in `Data`),
+// and removing one from the store.
+#pragma once
+
+#include "model/app_context.h"
+
+namespace vm {
+
+// Asks for a packet, checks it in `TmpWork`, registers its BBS and rebuilds the tree.
+void AddBbs(AppContext& ctx);
+// Asks, then deletes the selected BBS's descriptor, INF copy, history file and address book.
+void RemoveBbs(AppContext& ctx);
+
+}  // namespace vm
