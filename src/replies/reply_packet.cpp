@@ -67,11 +67,6 @@ void EmptyOutFolder(AppContext& ctx) {
     EmptyFolder(ctx.folder.Out());
 }
 
-void ClearOutbox(AppContext& ctx) {
-    EmptyOutFolder(ctx);
-    ctx.browser.outboxOwner.clear();
-}
-
 // The BBS id in the letters of its descriptor (the key of its node), else as given.
 std::string BbsKeyOf(const AppContext& ctx, const std::string& id) {
     if (auto dir = FindNoCase(ctx.folder.Data(), id + ".dir"))
@@ -166,6 +161,11 @@ bool KeepBackup(AppContext& ctx, const std::string& id, const fs::path& replyPac
 }
 
 }  // namespace
+
+void ClearOutbox(AppContext& ctx) {
+    EmptyOutFolder(ctx);
+    ctx.browser.outboxOwner.clear();
+}
 
 fs::path FindReplyPacket(const fs::path& folder, const std::string& bbsId) {
     std::optional<fs::path> newest;
@@ -387,17 +387,6 @@ void OfferReplyPacket(AppContext& ctx, const std::string& bbsId) {
         }
     }
     LoadReplyPacket(ctx, bbsId, packet);
-}
-
-void CloseBrowser(AppContext& ctx) {
-    Browser& b = ctx.browser;
-    ConfirmSaveModifiedReply(ctx);
-    b.replyModified = false;
-    SaveMessageStatus(ctx);
-    bool packed = BuildReplyPacket(ctx);
-    if (b.PacketOpen()) StoreStatusInPacket(ctx);
-    if (packed) ClearOutbox(ctx);
-    EmptyFolder(ctx.folder.Work());
 }
 
 }  // namespace vm

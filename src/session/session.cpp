@@ -5,14 +5,14 @@
 
 #include "formats/codecs.h"
 #include "model/command_surface.h"
-#include "replies/area_config.h"
 #include "navigation/listings.h"
 #include "navigation/packets.h"
 #include "personal/address_book.h"
 #include "reading/code_page_choice.h"
 #include "reading/message_status.h"
-#include "reading/unpacked_packet.h"
 #include "reading/outbox_editing.h"
+#include "reading/unpacked_packet.h"
+#include "replies/area_config.h"
 #include "replies/reply_packet.h"
 #include "store/files.h"
 
@@ -199,6 +199,17 @@ void StartBrowser(AppContext& ctx) {
     // A run that never closed (a crash, a kill) left its marks in Work; the first unpacking
     // would empty them away.
     KeepMarksLeftInWork(ctx);
+}
+
+void CloseBrowser(AppContext& ctx) {
+    Browser& b = ctx.browser;
+    ConfirmSaveModifiedReply(ctx);
+    b.replyModified = false;
+    SaveMessageStatus(ctx);
+    bool packed = BuildReplyPacket(ctx);
+    if (b.PacketOpen()) StoreStatusInPacket(ctx);
+    if (packed) ClearOutbox(ctx);
+    EmptyFolder(ctx.folder.Work());
 }
 
 }  // namespace vm
