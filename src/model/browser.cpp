@@ -221,7 +221,7 @@ bool Browser::Enabled(const std::string& name) const {
 }
 
 std::string Browser::CurrentBbsId() const {
-    return openPacketMarker.substr(0, openPacketMarker.find('.'));
+    return BbsIdOfFileName(openPacketMarker);
 }
 
 static bool EndsWithNoCase(const std::string& s, const std::string& tail) {
@@ -235,7 +235,7 @@ static bool EndsWithNoCase(const std::string& s, const std::string& tail) {
 }
 
 bool Browser::PacketOpen() const {
-    return openPacketMarker != "CurPacket" && !EndsWithNoCase(openPacketMarker, "mik");
+    return openPacketMarker != kNoPacketMarker && !EndsWithNoCase(openPacketMarker, "mik");
 }
 
 bool Browser::SetProgressTenth(int tenth) {

@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "model/keys.h"
 #include "model/kinds.h"
 
 namespace vm {
@@ -21,9 +22,6 @@ struct TreeNode {
     std::string parentKey;  // empty for the root
     bool expanded = false;
 };
-
-// The key of the root node "My Computer".
-inline constexpr const char* kRootKey = "MyComputer";
 
 // Nodes in the order they were added; keys are unique.
 class Tree {
@@ -53,6 +51,9 @@ private:
     // addition looks its key up first.
     std::unordered_map<std::string, std::size_t> index_;
 };
+
+// The open packet's marker while no packet is open.
+inline constexpr const char* kNoPacketMarker = "CurPacket";
 
 // The BBS a node belongs to: the node itself or its nearest BBS ancestor; "" for the root.
 std::string BbsIdOf(const Tree& tree, const TreeNode& node);
@@ -155,7 +156,7 @@ struct Browser {
     int progress = 0;       // 0..10
     int progressTenth = 0;  // last whole tenth shown
 
-    std::string openPacketMarker = "CurPacket";  // CurPacket
+    std::string openPacketMarker = kNoPacketMarker;
     std::string curMsg;                          // CurMsg
     std::vector<std::string> storia;             // Storia
     int storiaPosition = -1;

@@ -163,9 +163,9 @@ struct PacketOfNode {
 
 PacketOfNode PacketOf(const AppContext& ctx, const std::string& nodeKey) {
     PacketOfNode p;
-    const auto colon = nodeKey.rfind(':');
-    p.packetFile = nodeKey.substr(0, colon == std::string::npos ? nodeKey.size() : colon);
-    p.bbsId = p.packetFile.substr(0, p.packetFile.find('.'));
+    const NodeKey key = NodeKey::Parse(nodeKey);
+    p.packetFile = key.packetFile;
+    p.bbsId = key.bbsId;
     if (const TreeNode* node = ctx.browser.tree.Find(nodeKey)) {
         if (const TreeNode* packet = ctx.browser.tree.Parent(*node)) {
             p.packetFile = packet->key;
@@ -234,7 +234,7 @@ void ShowProgress(AppContext& ctx, long done, long total) {
 
 PacketSums ListPacketAreas(AppContext& ctx, const std::string& packetFile) {
     Browser& b = ctx.browser;
-    std::string bbsId = packetFile.substr(0, packetFile.find('.'));
+    std::string bbsId = BbsIdOfFileName(packetFile);
     if (const TreeNode* node = b.tree.Find(packetFile))
         if (const TreeNode* parent = b.tree.Parent(*node)) bbsId = parent->key;
 
@@ -247,10 +247,10 @@ PacketSums ListPacketAreas(AppContext& ctx, const std::string& packetFile) {
                        {"Unread", 1 / 19.0}});
 
     // The fixed rows keep a cell for every column: the packet opening writes the Pers cell.
-    const std::string personalKey = packetFile + ":Personal";
+    const std::string personalKey = PersonalNodeKey(packetFile);
     b.tree.Add(packetFile, personalKey, "Personal Messages", NodeKind::Personal);
     b.list.AddRow({personalKey, "", {"Personal Messages", "", "", ""}, RowKind::Personal, 15});
-    const std::string filesKey = packetFile + ":Files";
+    const std::string filesKey = NewFilesNodeKey(packetFile);
     b.tree.Add(packetFile, filesKey, "New Files", NodeKind::NewFiles);
     b.list.AddRow({filesKey, "", {"New Files", "", "", ""}, RowKind::NewFiles, 16});
 
@@ -327,7 +327,7 @@ PacketSums ListPacketAreas(AppContext& ctx, const std::string& packetFile) {
                             RowKind::Area,
                             4}))
             continue;
-        b.tree.Add(packetFile, packetFile + ":" + number, row.title, NodeKind::Area);
+        b.tree.Add(packetFile, AreaNodeKey(packetFile, number), row.title, NodeKind::Area);
     }
     return sums;
 }
@@ -392,8 +392,7 @@ void ListPersonalMessages(AppContext& ctx, const std::string& nodeKey) {
 int ListAreaMessages(AppContext& ctx, const std::string& nodeKey) {
     Browser& b = ctx.browser;
     const PacketOfNode p = PacketOf(ctx, nodeKey);
-    const auto colon = nodeKey.rfind(':');
-    const std::string area = colon == std::string::npos ? "" : nodeKey.substr(colon + 1);
+    const std::string area = NodeKey::Parse(nodeKey).area;
     const long value = LeadingNumber(area);
 
     ctx.events.SetBusy(true);
@@ -488,7 +487,7 @@ void ListOutbox(AppContext& ctx) {
     if (foreign > 0 && b.foreignRecordsTold != told)
         ctx.prompts.Message(std::to_string(foreign) + " waiting message(s) of " + upl.string() +
                                 " name no message file of the outbox and are left out.",
-                            "Velmorinth", Icon::Exclamation);
+                            kProgramTitle, Icon::Exclamation);
     b.foreignRecordsTold = foreign > 0 ? told : std::string();
 }
 
@@ -499,7 +498,7 @@ void ShowNewFiles(AppContext& ctx) {
     ctx.browser.list.Clear();
     const auto text = ReadWholeFile(ctx.folder.WorkFile("newfiles.bw"));
     if (!text) {
-        ctx.prompts.Message("Newfiles file not found!", "Velmorinth", Icon::None);
+        ctx.prompts.Message("Newfiles file not found!", kProgramTitle, Icon::None);
         return;
     }
     std::string rtf =

@@ -17,7 +17,7 @@ namespace vm {
 
 namespace {
 
-const char* const kTitle = "Velmorinth";
+const char* const kTitle = kProgramTitle;
 
 // A packet's file in the download folder named by the descriptor; empty when the descriptor
 // names no folder or the name would leave it.
@@ -84,7 +84,7 @@ void ListBbses(AppContext& ctx) {
     b.list.SetColumns({{"BBS Name", 1.0 / 2}, {"Address", 1.0 / 4}, {"Packet Name", 1.0 / 4}});
 
     for (const auto& file : ListFiles(ctx.folder.Data(), "*.dir")) {
-        const std::string id = file.substr(0, file.find('.'));
+        const std::string id = BbsIdOfFileName(file);
         // A descriptor named ".dir" names no BBS (adding one never writes it): a node with an
         // empty key would stand for the root's parent, and opening it would clear the tree.
         if (!IsPlainName(id)) continue;
@@ -181,9 +181,9 @@ void ListPackets(AppContext& ctx, const std::string& bbsId) {
 
     b.SetProgressTenth(10);
     b.tree.Expand(bbsId);
-    b.tree.Add(bbsId, bbsId + ":outbox", "OutBox", NodeKind::Outbox);
-    b.tree.Add(bbsId, bbsId + ":history", "Address Book", NodeKind::AddressBook);
-    b.tree.Add(bbsId, bbsId + ":ini", "Area Configuration", NodeKind::AreaConfig);
+    b.tree.Add(bbsId, OutboxNodeKey(bbsId), "OutBox", NodeKind::Outbox);
+    b.tree.Add(bbsId, AddressBookNodeKey(bbsId), "Address Book", NodeKind::AddressBook);
+    b.tree.Add(bbsId, AreaConfigNodeKey(bbsId), "Area Configuration", NodeKind::AreaConfig);
 
     b.tree.Expand(b.tree.selectedKey);
 }

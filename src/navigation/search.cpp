@@ -144,10 +144,6 @@ bool FindNextInMessage(AppContext& ctx) {
     return true;
 }
 
-std::string SearchResultsKey(const std::string& packetFile) {
-    return packetFile + ":Search";
-}
-
 std::vector<FoundMessage> SearchOpenPacket(AppContext& ctx, const SearchRequest& request,
                                            const bool& cancel) {
     const TextMatcher m(request.text, FoldsCp1252(ctx));
@@ -228,7 +224,7 @@ std::optional<SearchOutcome> CollectSearchResults(AppContext& ctx, const SearchR
         auto hits = SearchOpenPacket(ctx, request, cancel);
         outcome.cancelled = cancel;
         if (!hits.empty()) {
-            const std::string key = SearchResultsKey(packet);
+            const std::string key = SearchResultsNodeKey(packet);
             b.tree.Add(packet, key, kResultsNodeText, NodeKind::SearchResults);
             outcome.hits += hits.size();
             b.found[key] = std::move(hits);

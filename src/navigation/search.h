@@ -50,9 +50,6 @@ struct SearchOutcome {
     std::string open;
 };
 
-// The key of the Search Results node of a packet.
-std::string SearchResultsKey(const std::string& packetFile);
-
 // The search form's Find up to opening what it found: searches the open packet (or every packet
 // of its BBS) and keeps the hits of each packet for its Search Results node. Marks are left as
 // they were. `cancel` is read after each time pending events ran: the form's Stop sets it.

@@ -163,7 +163,7 @@ std::optional<std::string> CollectReplies(AppContext& ctx) {
         b.secondo = "No message of the packet answers this one";
         return std::nullopt;
     }
-    const std::string node = SearchResultsKey(b.openPacketMarker);
+    const std::string node = SearchResultsNodeKey(b.openPacketMarker);
     b.found.clear();
     b.found[node] = std::move(found);
     b.foundCaption = "Replies to '" + subject + "'";

@@ -8,7 +8,7 @@ namespace vm {
 
 namespace {
 
-const char* const kTitle = "Velmorinth";
+const char* const kTitle = kProgramTitle;
 
 std::string Field(std::string_view text, std::size_t width) {
     std::string out(text.substr(0, width));
@@ -33,13 +33,12 @@ std::string WriteAll(const std::vector<AddressBookRecord>& records) {
     return bytes;
 }
 
-// The BBS of the editor: the selected node's key before its first ":", and of that the part
-// before the first ".", so a packet or area node names its BBS as well.
+// The BBS of the editor: the BBS the selected node's key names, so a packet or area node
+// names its BBS as well.
 std::optional<std::string> EditorBbsId(const AppContext& ctx) {
     const TreeNode* node = ctx.browser.tree.Selected();
     if (!node || node->kind == NodeKind::Computer) return std::nullopt;
-    std::string id = node->key.substr(0, node->key.find(':'));
-    id = id.substr(0, id.find('.'));
+    const std::string id = NodeKey::Parse(node->key).bbsId;
     if (!IsPlainName(id)) return std::nullopt;
     return id;
 }
@@ -251,7 +250,7 @@ bool DeleteSelectedAddressBookEntry(AppContext& ctx) {
     std::string id = ctx.browser.CurrentBbsId();
     if (const TreeNode* node = ctx.browser.tree.Selected();
         node && node->kind == NodeKind::AddressBook)
-        id = node->key.substr(0, node->key.find(':'));
+        id = NodeKey::Parse(node->key).bbsId;
     if (!RemoveAddressBookEntry(ctx.folder, id, row->text, row->Cell(1)))
         ctx.prompts.Message(
             "The address book entry could not be deleted: it is no longer in the address book, "

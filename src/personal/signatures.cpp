@@ -10,7 +10,7 @@ namespace vm {
 
 namespace {
 
-const char* const kTitle = "Velmorinth";
+const char* const kTitle = kProgramTitle;
 const char* const kExtension = ".sig";
 
 std::optional<fs::path> SignatureFile(const ProgramFolder& folder, const std::string& name) {

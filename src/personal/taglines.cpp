@@ -117,7 +117,7 @@ void TaglineEditorForm::Delete() {
 
 bool TaglineEditorForm::Ok(AppContext& ctx) const {
     if (SaveTaglineArchive(ctx.folder, list.Items())) return true;
-    ctx.prompts.Message("The tagline archive could not be written.", "Velmorinth",
+    ctx.prompts.Message("The tagline archive could not be written.", kProgramTitle,
                         Icon::Exclamation);
     return false;
 }

@@ -10,7 +10,7 @@ namespace vm {
 
 namespace {
 
-const char* const kTitle = "Velmorinth";
+const char* const kTitle = kProgramTitle;
 
 // The extended view hides a message's control lines (its CHRS line among them), so a text
 // edited there has none: the file's own go back in front of it.
@@ -61,19 +61,19 @@ std::string MessageFileText(const std::string& plainText) {
 }
 
 bool EditMode(const AppContext& ctx) {
-    auto it = ctx.browser.commands.find("MSG9");
+    auto it = ctx.browser.commands.find(kEditBodyCommand);
     return it != ctx.browser.commands.end() && it->second.checked;
 }
 
 void EnterEditMode(AppContext& ctx) {
-    ctx.browser.Command("MSG9").checked = true;
+    ctx.browser.Command(kEditBodyCommand).checked = true;
     ctx.messaggio.SetReadOnly(false);
     SetEditModeCommandState(ctx, true);
     ctx.browser.replyModified = false;
 }
 
 void LeaveEditMode(AppContext& ctx) {
-    ctx.browser.Command("MSG9").checked = false;
+    ctx.browser.Command(kEditBodyCommand).checked = false;
     ctx.messaggio.SetReadOnly(true);
     SetEditModeCommandState(ctx, false);
 }

@@ -248,7 +248,7 @@ bool WriteTarget(const fs::path& target, const std::string& bytes, bool append) 
 }
 
 void ReportNotWritten(AppContext& ctx, const std::string& path) {
-    ctx.prompts.Message("The file " + path + " could not be written.", "Velmorinth",
+    ctx.prompts.Message("The file " + path + " could not be written.", kProgramTitle,
                         Icon::Exclamation);
 }
 
@@ -292,7 +292,7 @@ void SaveListItem(AppContext& ctx) {
     }
     bool append = false;
     if (fs::exists(target, ec)) {
-        switch (ctx.prompts.AskYesNoCancel(kAppendQuestion, "Velmorinth", Icon::Exclamation)) {
+        switch (ctx.prompts.AskYesNoCancel(kAppendQuestion, kProgramTitle, Icon::Exclamation)) {
             case Answer::Yes:
                 append = true;
                 break;

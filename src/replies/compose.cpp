@@ -15,7 +15,7 @@ namespace vm {
 
 namespace {
 
-const char* const kTitle = "Velmorinth";
+const char* const kTitle = kProgramTitle;
 // Blanks between an entry's title and its echo tag, so that tag and flags lie beyond the
 // visible width of the list.
 constexpr std::size_t kEntryPadding = 100;

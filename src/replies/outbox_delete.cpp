@@ -12,7 +12,7 @@ namespace vm {
 
 namespace {
 
-const char* const kTitle = "Velmorinth";
+const char* const kTitle = kProgramTitle;
 
 void TellForeignNames(AppContext& ctx, const std::vector<std::string>& names) {
     if (names.empty()) return;

@@ -19,11 +19,7 @@ namespace vm {
 
 namespace {
 
-const char* const kTitle = "Velmorinth";
-
-std::string IdOf(const std::string& fileName) {
-    return fileName.substr(0, fileName.find('.'));
-}
+const char* const kTitle = kProgramTitle;
 
 // A record or area-change file of another BBS than `id`.
 bool OtherBbsFile(const fs::path& file, const std::string& id) {
@@ -70,7 +66,7 @@ void EmptyOutFolder(AppContext& ctx) {
 // The BBS id in the letters of its descriptor (the key of its node), else as given.
 std::string BbsKeyOf(const AppContext& ctx, const std::string& id) {
     if (auto dir = FindNoCase(ctx.folder.Data(), id + ".dir"))
-        return IdOf(dir->filename().string());
+        return BbsIdOfFileName(dir->filename().string());
     return id;
 }
 
@@ -189,7 +185,7 @@ std::string OutboxOwner(AppContext& ctx) {
     if (!b.outboxOwner.empty()) return b.outboxOwner;
     for (const char* pattern : {"*.upl", "*.pdq"}) {
         auto names = ListFiles(ctx.folder.Out(), pattern);
-        if (!names.empty()) return b.outboxOwner = IdOf(names.front());
+        if (!names.empty()) return b.outboxOwner = BbsIdOfFileName(names.front());
     }
     return {};
 }
@@ -235,8 +231,8 @@ bool BuildReplyPacket(AppContext& ctx) {
         // Out holds no outbox: it was packed and cleared, or nothing was ever loaded. Such an
         // empty folder says nothing about the reply packet on disk, which stays.
         if (files.empty()) return true;
-        id = IdOf(marker);
-        if (id.empty() || marker == "CurPacket") return true;
+        id = BbsIdOfFileName(marker);
+        if (id.empty() || marker == kNoPacketMarker) return true;
         b.outboxOwner = id;
     }
     // A file another BBS left in this outbox would reach the wrong door.
@@ -322,11 +318,11 @@ void SwitchOutboxToBbs(AppContext& ctx, const std::string& newBbsId) {
     Browser& b = ctx.browser;
     NodeKind kind = SelectedKind(ctx);
     bool rootOrBbs = kind == NodeKind::Computer || kind == NodeKind::Bbs;
-    if (b.openPacketMarker == "CurPacket" && OutboxOwner(ctx).empty()) return;
+    if (b.openPacketMarker == kNoPacketMarker && OutboxOwner(ctx).empty()) return;
 
     if (!rootOrBbs) {
         std::string current = OutboxOwner(ctx);
-        if (current.empty()) current = IdOf(b.openPacketMarker);
+        if (current.empty()) current = BbsIdOfFileName(b.openPacketMarker);
         if (EqualsNoCase(newBbsId, current)) return;
         // The user turned to another BBS: its outbox replaces the one being left, which must
         // first be safe in its own reply packet.

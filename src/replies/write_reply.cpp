@@ -22,7 +22,7 @@ namespace vm {
 
 namespace {
 
-const char* const kTitle = "Velmorinth";
+const char* const kTitle = kProgramTitle;
 const char* const kLineEnd = "\r\n";
 constexpr std::size_t kQuoteWidth = 70;
 constexpr std::size_t kForwardWidth = 80;

@@ -33,7 +33,7 @@ std::string DownloadFolderOf(const std::string& chosen) {
 bool RegisterBbs(AppContext& ctx, const fs::path& tmpWork, const std::string& chosen) {
     if (!HoldsBlueWavePacket(tmpWork)) return false;
     const auto dats = ListFiles(tmpWork, "*.dat");
-    const std::string id = dats.front().substr(0, dats.front().find('.'));
+    const std::string id = BbsIdOfFileName(dats.front());
     // A ".dat" with no base name names no BBS.
     if (!IsPlainName(id)) return false;
 
@@ -46,7 +46,7 @@ bool RegisterBbs(AppContext& ctx, const fs::path& tmpWork, const std::string& ch
     if (!stored) {
         ctx.prompts.Message("The BBS " + id + " cannot be added: its files cannot be written in " +
                                 ctx.folder.Data().string() + ".",
-                            "Velmorinth", Icon::Exclamation);
+                            kProgramTitle, Icon::Exclamation);
     }
     return true;
 }
@@ -81,7 +81,7 @@ void AddBbs(AppContext& ctx) {
                                 "\" cannot be the download folder of a BBS: its name holds a "
                                 "line break. Move the packet into a folder whose name has none "
                                 "and add it from there.",
-                            "Velmorinth", Icon::Exclamation);
+                            kProgramTitle, Icon::Exclamation);
         OpenNode(ctx, kRootKey);
         return;
     }
@@ -96,7 +96,7 @@ void AddBbs(AppContext& ctx) {
         ctx.prompts.Message("The packet " + *chosen + " cannot be unpacked into " +
                                 tmpWork.string() + " (" + unpacked.error +
                                 "), so the BBS cannot be added.",
-                            "Velmorinth", Icon::Exclamation);
+                            kProgramTitle, Icon::Exclamation);
     } else if (!RegisterBbs(ctx, tmpWork, *chosen)) {
         ReportInvalidPacket(ctx);
     }

@@ -28,7 +28,7 @@ bool GoToOriginal(AppContext& ctx) {
     if (!original) return false;
     int row = RowOfFound(b.list, *original);
     if (row < 0) {
-        const std::string area = b.openPacketMarker + ":" + std::to_string(original->area);
+        const std::string area = AreaNodeKey(b.openPacketMarker, std::to_string(original->area));
         if (!b.tree.Find(area)) return false;
         b.tree.selectedKey = area;
         OpenNode(ctx, area);

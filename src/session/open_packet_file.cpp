@@ -49,12 +49,12 @@ bool SameFolder(const fs::path& a, const fs::path& b) {
 std::string BbsOfPacketFile(const ProgramFolder& folder, const std::string& path) {
     const fs::path file(path);
     const std::string name = file.filename().string();
-    const std::string stem = name.substr(0, name.find('.'));
+    const std::string stem = BbsIdOfFileName(name);
     if (!IsPlainName(stem)) return {};
     std::error_code ec;
     const fs::path fileFolder = fs::absolute(file, ec).parent_path();
     for (const auto& descriptor : ListFiles(folder.Data(), "*.dir")) {
-        const std::string id = descriptor.substr(0, descriptor.find('.'));
+        const std::string id = BbsIdOfFileName(descriptor);
         if (!EqualsNoCase(id, stem)) continue;
         const std::string downloads = ReadBbsFolder(folder, id);
         if (!downloads.empty() && SameFolder(fs::path(downloads), fileFolder)) return id;
@@ -65,7 +65,7 @@ std::string BbsOfPacketFile(const ProgramFolder& folder, const std::string& path
 bool OpenPacketFile(AppContext& ctx, const std::string& path) {
     std::error_code ec;
     if (!fs::is_regular_file(fs::path(path), ec)) {
-        ctx.prompts.Message("The file " + path + " cannot be found.", "Velmorinth",
+        ctx.prompts.Message("The file " + path + " cannot be found.", kProgramTitle,
                             Icon::Exclamation);
         return false;
     }

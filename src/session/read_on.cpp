@@ -50,7 +50,7 @@ bool ShowNextUnread(AppContext& ctx) {
     for (std::size_t k = 0; k < areas.size(); ++k) {
         const std::string& key = areas[(current + k) % areas.size()];
         if (key == node->key) continue;
-        const auto it = unread.find(LeadingNumber(key.substr(key.rfind(':') + 1)));
+        const auto it = unread.find(LeadingNumber(NodeKey::Parse(key).area));
         if (it == unread.end() || it->second <= 0) continue;
         b.tree.selectedKey = key;
         OpenNode(ctx, key);

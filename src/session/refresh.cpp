@@ -67,7 +67,7 @@ void OpenNewMessageForEditing(AppContext& ctx, const std::function<void()>& unlo
     if (!selected || selected->kind != NodeKind::Outbox) {
         // The current id comes from the packet's file name, whose case may differ from the
         // BBS node's key (a door's MYBBS.DAT, a terminal program's mybbs.mo1).
-        const std::string key = b.CurrentBbsId() + ":outbox";
+        const std::string key = OutboxNodeKey(b.CurrentBbsId());
         const TreeNode* outbox = nullptr;
         for (const TreeNode& n : b.tree.Nodes())
             if (n.kind == NodeKind::Outbox && EqualsNoCase(n.key, key)) {

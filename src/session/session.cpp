@@ -91,7 +91,7 @@ void OpenNode(AppContext& ctx, const std::string& key) {
 
     if (ConfirmSaveModifiedReply(ctx) && (kind == NodeKind::Computer || kind == NodeKind::Bbs))
         BuildReplyPacket(ctx);
-    if (b.Command("MSG9").checked) ToggleBodyEditing(ctx);
+    if (b.Command(kEditBodyCommand).checked) ToggleBodyEditing(ctx);
 
     ctx.info.Clear();
     ctx.messaggio.Clear();
@@ -176,8 +176,8 @@ void OpenListItem(AppContext& ctx) {
             break;
         case RowKind::Area:
             // Always the area of the packet in Work, whatever other packets the tree shows.
-            OpenFromList(ctx,
-                         b.openPacketMarker + ":" + std::to_string(AreaNumberValue(chosen.text)));
+            OpenFromList(ctx, AreaNodeKey(b.openPacketMarker,
+                                          std::to_string(AreaNumberValue(chosen.text))));
             break;
         case RowKind::UnsubscribedArea:
         case RowKind::SubscribedArea:

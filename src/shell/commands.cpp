@@ -58,7 +58,7 @@ FileStamp Stamp(const std::filesystem::path& file) {
 std::map<std::string, FileStamp> Descriptors(const vm::ProgramFolder& folder) {
     std::map<std::string, FileStamp> out;
     for (const auto& name : vm::ListFiles(folder.Data(), "*.dir"))
-        out[name.substr(0, name.find('.'))] = Stamp(folder.Data() / name);
+        out[vm::BbsIdOfFileName(name)] = Stamp(folder.Data() / name);
     return out;
 }
 

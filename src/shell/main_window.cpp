@@ -65,7 +65,7 @@ MainWindow::MainWindow(const std::filesystem::path& programFolder, vm::Prompts* 
                        QWidget* parent)
     : QMainWindow(parent), folder_(programFolder) {
     setObjectName(QStringLiteral("Main"));
-    setWindowTitle(QStringLiteral("Velmorinth"));
+    setWindowTitle(QString::fromLatin1(vm::kProgramTitle));
     EnsureBundledPictures();
     setWindowIcon(QIcon(QStringLiteral(":/icons/velmorinth.png")));
     setAcceptDrops(true);
