@@ -99,7 +99,7 @@ void Restart(testing::TestApp& app) {
     app.settings = Settings{};
     app.window = WindowState{};
     app.info.Clear();
-    app.messaggio.Clear();
+    app.messagePane.Clear();
     StartBrowser(app.ctx);
 }
 
@@ -213,12 +213,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ShowListItem(app.ctx);
         const auto before = ReadWholeFile(app.root / "Out" / b.curMsg);
         EnterEditMode(app.ctx);
-        app.messaggio.plain = "An edited body\n";
+        app.messagePane.plain = "An edited body\n";
         b.replyModified = true;
         // A record whose file is missing gets one.
         if (SaveEditedReply(app.ctx)) {
             if (before && edited.count(*before)) edited.erase(edited.find(*before));
-            edited.insert(MessageFileText(app.messaggio.plain));
+            edited.insert(MessageFileText(app.messagePane.plain));
         }
         LeaveEditMode(app.ctx);
         // The last one a new subject through "Edit Header": nothing else of its record changes.

@@ -23,7 +23,7 @@ void ShowRows(AppContext& ctx, std::size_t step) {
     for (std::size_t i = 0; i < list.Size() && i < kRowsShown * step; i += step) {
         list.selected = static_cast<int>(i);
         ShowListItem(ctx);
-        ParseRtf(static_cast<vm::testing::FakeTextPane&>(ctx.messaggio).rtf);
+        ParseRtf(static_cast<vm::testing::FakeTextPane&>(ctx.messagePane).rtf);
         ParseRtf(static_cast<vm::testing::FakeTextPane&>(ctx.info).rtf);
     }
 }
@@ -92,6 +92,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     b.tree.selectedKey = std::string(kPacket) + ":Files";
     ShowNewFiles(ctx);
-    ParseRtf(app.messaggio.rtf);
+    ParseRtf(app.messagePane.rtf);
     return 0;
 }

@@ -49,10 +49,10 @@ inline void ShowOutbox(vm::testing::TestApp& app, bool edit) {
     for (std::size_t i = 0; i < list.Size() && i < 8; ++i) {
         list.selected = static_cast<int>(i);
         ShowListItem(ctx);
-        ParseRtf(app.messaggio.rtf);
+        ParseRtf(app.messagePane.rtf);
         ParseRtf(app.info.rtf);
         if (edit && EditMode(ctx)) {
-            app.messaggio.plain = "edited\n";
+            app.messagePane.plain = "edited\n";
             app.browser.replyModified = true;
             SaveEditedReply(ctx);
         }

@@ -151,15 +151,15 @@ struct Browser {
     ContentsList list;
 
     std::string contentsCaption = "Contents";  // Label1(1)
-    std::string primo;
-    std::string secondo;
+    std::string countText;   // `Primo`: the number of objects listed
+    std::string statusText;  // `Secondo`: what the program is doing or found
     int progress = 0;       // 0..10
     int progressTenth = 0;  // last whole tenth shown
 
     std::string openPacketMarker = kNoPacketMarker;
     std::string curMsg;                          // CurMsg
-    std::vector<std::string> storia;             // Storia
-    int storiaPosition = -1;
+    std::vector<std::string> history;            // `Storia`: the keys of the nodes opened
+    int historyPosition = -1;
     bool historyStep = false;
     bool replyModified = false;
     bool itemShown = false;

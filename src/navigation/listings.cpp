@@ -220,7 +220,7 @@ void ApplyDefaultSort(AppContext& ctx, int fromColumn, int toColumn, int subjCol
             return;
     }
     ctx.browser.list.sortColumn = column;
-    ctx.browser.secondo = "Sorting Messages..";
+    ctx.browser.statusText = "Sorting Messages..";
     ctx.events.ProcessPending();
     ctx.browser.list.SortOnce();
 }
@@ -366,7 +366,7 @@ void ListPersonalMessages(AppContext& ctx, const std::string& nodeKey) {
         long position = before;
         before += entry.total;
         if (entry.personal == 0) continue;
-        b.secondo = "Searching personal messages...";
+        b.statusText = "Searching personal messages...";
         const std::string area = std::to_string(value);
         const auto marks = status.Of(value);
         const std::string areaNumber = FieldText(entry.areaNumber);
@@ -396,7 +396,7 @@ int ListAreaMessages(AppContext& ctx, const std::string& nodeKey) {
     const long value = LeadingNumber(area);
 
     ctx.events.SetBusy(true);
-    b.secondo = "Loading message headers...";
+    b.statusText = "Loading message headers...";
     ctx.events.ProcessPending();
     UnpackPacket(ctx, p.bbsId, p.packetFile, false);
 
@@ -431,7 +431,7 @@ int ListAreaMessages(AppContext& ctx, const std::string& nodeKey) {
             b.list.AddNewRow(std::move(row));
         });
     }
-    b.secondo.clear();
+    b.statusText.clear();
     b.progress = 10;
     b.progressTenth = 10;
     ctx.events.SetBusy(false);
@@ -443,7 +443,7 @@ void ListOutbox(AppContext& ctx) {
     Browser& b = ctx.browser;
     const std::string id = b.CurrentBbsId();
     b.contentsCaption = "OutBox";
-    b.secondo = "Reading message headers...";
+    b.statusText = "Reading message headers...";
     b.list.Clear();
     b.list.SetColumns({{"ID", 1 / 15.0}, {"Area", 1 / 5.0}, {"To", 1 / 5.0}, {"Subj", 1 / 3.0}});
 
@@ -516,8 +516,8 @@ void ShowNewFiles(AppContext& ctx) {
         const std::size_t skip = rest.compare(end, 2, "\r\n") == 0 ? 2 : 1;
         rest.remove_prefix(end + skip);
     }
-    ctx.messaggio.SetCodePage(ctx.codePage);
-    ctx.messaggio.SetRtf(rtf);
+    ctx.messagePane.SetCodePage(ctx.codePage);
+    ctx.messagePane.SetRtf(rtf);
 }
 
 void ForEachPacketMessage(AppContext& ctx,
@@ -600,14 +600,14 @@ unsigned char FoldedByte(unsigned char c, bool cp1252) {
 void SortListByColumn(AppContext& ctx, int column) {
     ContentsList& list = ctx.browser.list;
     ctx.events.SetBusy(true);
-    ctx.browser.secondo = "Sorting...";
+    ctx.browser.statusText = "Sorting...";
     ctx.events.ProcessPending();
     if (column == list.sortColumn)
         list.sortAscending = !list.sortAscending;
     else
         list.sortColumn = column;
     list.SortOnce();
-    ctx.browser.secondo.clear();
+    ctx.browser.statusText.clear();
     ctx.events.SetBusy(false);
 }
 

@@ -65,7 +65,7 @@ ArchiveResult ExtractShowingProgress(AppContext& ctx, const fs::path& archive,
                                      const fs::path& folder) {
     Browser& b = ctx.browser;
     ArchiveResult result = ExtractAll(archive, folder, [&](int percent, const std::string& name) {
-        b.secondo = "Decompressing " + name;
+        b.statusText = "Decompressing " + name;
         if (b.SetProgressTenth(percent / 10)) ctx.events.ProcessPending();
     });
     ctx.events.ProcessPending();
@@ -145,7 +145,7 @@ void ListPackets(AppContext& ctx, const std::string& bbsId) {
 
     SortByAge(entries);
 
-    b.secondo = "Scanning download directory...";
+    b.statusText = "Scanning download directory...";
     b.SetProgressTenth(0);
     ctx.events.ProcessPending();
     if (!folderFound) {
@@ -204,7 +204,7 @@ bool UnpackPacket(AppContext& ctx, const std::string& bbsId, const std::string& 
     ArchiveResult result;
     if (!archive.empty()) result = ExtractShowingProgress(ctx, archive, work);
     b.SetProgressTenth(10);
-    b.secondo.clear();
+    b.statusText.clear();
     b.openPacketMarker = packetFile;
 
     // A full disk is no fault of the packet: saying it is invalid would send the user after

@@ -128,18 +128,18 @@ bool FindInMessage(AppContext& ctx, const std::string& text) {
 bool FindNextInMessage(AppContext& ctx) {
     Browser& b = ctx.browser;
     if (b.findText.empty()) return false;
-    const std::string body = ctx.messaggio.PlainText();
+    const std::string body = ctx.messagePane.PlainText();
     const TextMatcher m(b.findText, FoldsCp1252(ctx));
     auto at = m.Find(body, std::min(b.findFrom, body.size()));
     // Past the last match the search starts over from the top, as editors do.
     if (at == std::string::npos && b.findFrom > 0) at = m.Find(body);
     if (at == std::string::npos) {
-        b.secondo = "'" + b.findText + "' not found in the message";
+        b.statusText = "'" + b.findText + "' not found in the message";
         b.findFrom = 0;
         return false;
     }
-    b.secondo.clear();
-    ctx.messaggio.Select(at, m.Size());
+    b.statusText.clear();
+    ctx.messagePane.Select(at, m.Size());
     b.findFrom = at + 1;
     return true;
 }
@@ -215,12 +215,12 @@ std::optional<SearchOutcome> CollectSearchResults(AppContext& ctx, const SearchR
 
     b.found.clear();
     b.foundCaption = "Search results for '" + request.text + "'";
-    b.secondo = "Searching messages...";
+    b.statusText = "Searching messages...";
     ctx.events.ProcessPending();
     std::string first;
     for (const std::string& packet : packets) {
         if (!UnpackPacket(ctx, bbsId, packet, true)) continue;
-        b.secondo = "Searching messages...";
+        b.statusText = "Searching messages...";
         auto hits = SearchOpenPacket(ctx, request, cancel);
         outcome.cancelled = cancel;
         if (!hits.empty()) {
@@ -239,9 +239,9 @@ std::optional<SearchOutcome> CollectSearchResults(AppContext& ctx, const SearchR
 
 void ReportSearch(Browser& b, const SearchOutcome& outcome, const SearchRequest& request) {
     if (outcome.cancelled)
-        b.secondo = "Search stopped: " + std::to_string(outcome.hits) + " message(s) found";
+        b.statusText = "Search stopped: " + std::to_string(outcome.hits) + " message(s) found";
     else if (outcome.hits == 0)
-        b.secondo = "No message holds '" + request.text + "'";
+        b.statusText = "No message holds '" + request.text + "'";
     b.progress = 10;
     b.progressTenth = 10;
 }

@@ -142,7 +142,7 @@ std::optional<FoundMessage> FindOriginal(AppContext& ctx) {
         return ids.msgid == reply;
     });
     if (found.empty()) {
-        b.secondo = reply.empty() ? "This message answers no other message"
+        b.statusText = reply.empty() ? "This message answers no other message"
                                   : "The message it answers is not in this packet";
         return std::nullopt;
     }
@@ -160,7 +160,7 @@ std::optional<std::string> CollectReplies(AppContext& ctx) {
         return ids.reply == msgid;
     });
     if (found.empty()) {
-        b.secondo = "No message of the packet answers this one";
+        b.statusText = "No message of the packet answers this one";
         return std::nullopt;
     }
     const std::string node = SearchResultsNodeKey(b.openPacketMarker);

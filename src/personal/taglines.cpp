@@ -143,7 +143,7 @@ std::string AppendTaglineToRtf(const std::string& rtf, const std::string& taglin
 void AddTaglineToMessage(AppContext& ctx, const TaglineChooserForm& form) {
     if (form.selected < 0 || form.selected >= static_cast<int>(form.list.Items().size())) return;
     const std::string& tagline = form.list.Items()[static_cast<std::size_t>(form.selected)];
-    ctx.messaggio.SetRtf(AppendTaglineToRtf(ctx.messaggio.Rtf(), tagline));
+    ctx.messagePane.SetRtf(AppendTaglineToRtf(ctx.messagePane.Rtf(), tagline));
     // A tagline changes the reply as typing does, so the guard asks before it is lost.
     ctx.browser.replyModified = true;
 }

@@ -113,7 +113,7 @@ bool IsAreaListing(const std::string& caption) {
 
 void WriteListingMarks(AppContext& ctx) {
     Browser& b = ctx.browser;
-    b.secondo = "Saving message status...";
+    b.statusText = "Saving message status...";
     ctx.events.ProcessPending();
     b.list.sortColumn = 0;
     b.list.sortAscending = true;

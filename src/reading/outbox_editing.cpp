@@ -26,9 +26,9 @@ std::string KeepControlLines(const fs::path& file, std::string text) {
 bool SaveInto(AppContext& ctx, const std::string& fileName) {
     if (!IsWaitingMessageFileName(fileName)) return false;
     const fs::path file = ResolveNoCase(ctx.folder.Out(), fileName);
-    WarnUnwritable(ctx, ctx.messaggio.UnwritableCharacters());
+    WarnUnwritable(ctx, ctx.messagePane.UnwritableCharacters());
     bool ok =
-        WriteFileAtomically(file, KeepControlLines(file, MessageFileText(ctx.messaggio.PlainText())));
+        WriteFileAtomically(file, KeepControlLines(file, MessageFileText(ctx.messagePane.PlainText())));
     if (!ok)
         ctx.prompts.Message("The message " + fileName + " cannot be saved in the outbox.", kTitle,
                             Icon::Exclamation);
@@ -67,14 +67,14 @@ bool EditMode(const AppContext& ctx) {
 
 void EnterEditMode(AppContext& ctx) {
     ctx.browser.Command(kEditBodyCommand).checked = true;
-    ctx.messaggio.SetReadOnly(false);
+    ctx.messagePane.SetReadOnly(false);
     SetEditModeCommandState(ctx, true);
     ctx.browser.replyModified = false;
 }
 
 void LeaveEditMode(AppContext& ctx) {
     ctx.browser.Command(kEditBodyCommand).checked = false;
-    ctx.messaggio.SetReadOnly(true);
+    ctx.messagePane.SetReadOnly(true);
     SetEditModeCommandState(ctx, false);
 }
 

@@ -123,7 +123,7 @@ void WriteRule(ListingOutput& out) {
 }
 
 void SetStep(AppContext& ctx, std::string text) {
-    ctx.browser.secondo = std::move(text);
+    ctx.browser.statusText = std::move(text);
     ctx.events.ProcessPending();
 }
 
@@ -234,7 +234,7 @@ void Finish(AppContext& ctx, bool listed) {
         b.progressTenth = 10;
     }
     ctx.events.EnableBrowser(true);
-    b.secondo.clear();
+    b.statusText.clear();
 }
 
 // Replaces the file with `bytes`, or appends them, through a temporary file: a failed write

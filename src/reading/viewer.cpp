@@ -65,7 +65,7 @@ bool IsUtf8(const char* codePage) {
 
 void ShowMessage(AppContext& ctx) {
     Browser& b = ctx.browser;
-    b.secondo = "Loading message...";
+    b.statusText = "Loading message...";
     ctx.events.SetBusy(true);
     b.Command("EDIT3").enabled = true;
 
@@ -98,11 +98,11 @@ void ShowMessage(AppContext& ctx) {
     }
 
     const std::string title = AreaTitle(ctx, key ? LeadingNumber(key->area) : 0);
-    ctx.messaggio.SetCodePage(page);
+    ctx.messagePane.SetCodePage(page);
     if (ctx.window.viewExtended)
-        ctx.messaggio.SetRtf(MessageDocument(ctx.window.fontMsg.name, MessageHalfPoints(ctx), body));
+        ctx.messagePane.SetRtf(MessageDocument(ctx.window.fontMsg.name, MessageHalfPoints(ctx), body));
     else
-        ctx.messaggio.SetPlainText(body);
+        ctx.messagePane.SetPlainText(body);
     ctx.info.SetCodePage(ctx.codePage);
     ctx.info.SetRtf(MessageInfoDocument(ctx.window.fontInf.name, InfoHalfPoints(ctx), header,
                                         key ? key->date : "", title));
@@ -148,11 +148,11 @@ void ShowReply(AppContext& ctx) {
         }
     }
 
-    ctx.messaggio.SetCodePage(text.codePage);
+    ctx.messagePane.SetCodePage(text.codePage);
     if (ctx.window.viewExtended)
-        ctx.messaggio.SetRtf(ReplyDocument(ctx.window.fontMsg.name, MessageHalfPoints(ctx), body));
+        ctx.messagePane.SetRtf(ReplyDocument(ctx.window.fontMsg.name, MessageHalfPoints(ctx), body));
     else
-        ctx.messaggio.SetPlainText(body);
+        ctx.messagePane.SetPlainText(body);
     // The writer stores the local time plus five hours.
     const std::string date = ctx.clock.GeneralDateTime(key->date - 18000);
     ctx.info.SetCodePage(ctx.codePage);
@@ -164,7 +164,7 @@ void ShowReply(AppContext& ctx) {
 
 void Finish(AppContext& ctx) {
     Browser& b = ctx.browser;
-    b.secondo.clear();
+    b.statusText.clear();
     ctx.events.EnableBrowser(true);
     ctx.events.SetBusy(false);
     b.itemShown = true;
@@ -176,7 +176,7 @@ void ShowListItem(AppContext& ctx) {
     ConfirmSaveModifiedReply(ctx);
     if (EditMode(ctx)) ToggleBodyEditing(ctx);
     UpdateRowCommandState(ctx);
-    ctx.messaggio.SetReadOnly(true);
+    ctx.messagePane.SetReadOnly(true);
     ctx.events.EnableBrowser(false);
 
     if (const Row* row = ctx.browser.list.Selected()) {
@@ -194,8 +194,8 @@ void ShowListItem(AppContext& ctx) {
                 ShowReply(ctx);
                 break;
             case RowKind::AddressBook:
-                ctx.messaggio.SetCodePage(ctx.codePage);
-                ctx.messaggio.SetPlainText(row->Cell(2));
+                ctx.messagePane.SetCodePage(ctx.codePage);
+                ctx.messagePane.SetPlainText(row->Cell(2));
                 break;
             default:
                 break;

@@ -46,7 +46,7 @@ void ListAreaConfiguration(AppContext& ctx, const std::string& nodeKey) {
 
     ctx.events.SetBusy(true);
     b.contentsCaption = "Areas available for '" + bbsId + "'";
-    b.secondo = "Searching for available areas...";
+    b.statusText = "Searching for available areas...";
     ctx.events.ProcessPending();
     b.list.SetColumns({{"Num", 1 / 8.0}, {"Name", 1 / 2.0}});
     b.list.Clear();
@@ -115,7 +115,7 @@ void SaveAreaConfiguration(AppContext& ctx) {
         b.areaConfigChanged = false;
         return;
     }
-    b.secondo = "Saving area configuration...";
+    b.statusText = "Saving area configuration...";
     ctx.events.ProcessPending();
 
     // The packet's header when one is unpacked, else the INF copy of the same BBS: both carry
@@ -148,7 +148,7 @@ void SaveAreaConfiguration(AppContext& ctx) {
         WriteFileAtomically(out, SerializePdqFile(PdqFlags(flags), tags));
     }
     b.areaConfigChanged = false;
-    b.secondo.clear();
+    b.statusText.clear();
     ctx.events.ProcessPending();
 }
 

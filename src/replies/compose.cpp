@@ -160,8 +160,8 @@ bool ComposeForm::Load(AppContext& ctx) {
         return false;
     }
     const InfHeader header = ParseInfHeader(*bytes);
-    nomeUtente = FieldText(header.loginName);
-    aliasUtente = FieldText(header.aliasName);
+    loginName = FieldText(header.loginName);
+    aliasName = FieldText(header.aliasName);
 
     const auto areas = ReadInfAreaRecords(*bytes);
     lstAree.clear();
@@ -203,7 +203,7 @@ void ComposeForm::SelectArea(int index) {
     cmdOKEnabled = (flags & kAreaMayPost) != 0;
     txtAdd.enabled = (flags & kAreaNetmail) != 0;
     txtFrom.enabled = (flags & kAreaAnyName) != 0;
-    txtFrom.text = (flags & kAreaUseAlias) ? aliasUtente : nomeUtente;
+    txtFrom.text = (flags & kAreaUseAlias) ? aliasName : loginName;
 }
 
 bool ComposeForm::SelectAreaNumber(long number) {

@@ -131,7 +131,7 @@ bool LoadReplyPacket(AppContext& ctx, const std::string& id, const fs::path& rep
             why = "the outbox folder " + ctx.folder.Out().string() + " cannot be written";
     }
     b.progress = 0;
-    b.secondo.clear();
+    b.statusText.clear();
     if (why.empty()) {
         if (IsHeld(ctx, id)) b.replyPacketHeld.clear();
         b.replyPacketKnown = StampOf(replyPacket);

@@ -90,7 +90,7 @@ void AddBbs(AppContext& ctx) {
     CreateFolder(tmpWork);
     EmptyFolder(tmpWork);
     const ArchiveResult unpacked = ExtractShowingProgress(ctx, fs::path(*chosen), tmpWork);
-    b.secondo.clear();
+    b.statusText.clear();
     if (unpacked.folderFailed) {
         // A full disk or a scratch folder that refuses files is no fault of the packet.
         ctx.prompts.Message("The packet " + *chosen + " cannot be unpacked into " +

@@ -73,7 +73,7 @@ bool OpenPacketFile(AppContext& ctx, const std::string& path) {
     if (id.empty()) {
         ChosenFile chosen(ctx.prompts, path);
         AppContext adding{ctx.browser, ctx.folder, ctx.settings,  ctx.window, chosen,
-                          ctx.events,  ctx.info,   ctx.messaggio, ctx.clock,  ctx.codePage};
+                          ctx.events,  ctx.info,   ctx.messagePane, ctx.clock,  ctx.codePage};
         AddBbs(adding);
         id = BbsOfPacketFile(ctx.folder, path);
         // Not a packet (AddBbs said so), or a packet named otherwise than its BBS: the BBS is

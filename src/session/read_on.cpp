@@ -59,7 +59,7 @@ bool ShowNextUnread(AppContext& ctx) {
             return true;
         }
     }
-    b.secondo = "No unread message left in this packet";
+    b.statusText = "No unread message left in this packet";
     return false;
 }
 

@@ -24,11 +24,11 @@ const char* const kBackCommand = "TB2";
 const char* const kForwardCommand = "TB3";
 
 void RecordHistory(Browser& b, const std::string& key) {
-    if (b.storiaPosition + 1 < static_cast<int>(b.storia.size()))
-        b.storia.resize(static_cast<std::size_t>(b.storiaPosition + 1));
-    if (b.storia.empty() || b.storia.back() != key) b.storia.push_back(key);
-    b.storiaPosition = static_cast<int>(b.storia.size()) - 1;
-    b.Command(kBackCommand).enabled = b.storia.size() > 1;
+    if (b.historyPosition + 1 < static_cast<int>(b.history.size()))
+        b.history.resize(static_cast<std::size_t>(b.historyPosition + 1));
+    if (b.history.empty() || b.history.back() != key) b.history.push_back(key);
+    b.historyPosition = static_cast<int>(b.history.size()) - 1;
+    b.Command(kBackCommand).enabled = b.history.size() > 1;
     b.Command(kForwardCommand).enabled = false;
 }
 
@@ -53,15 +53,15 @@ std::vector<std::string> KeysWhere(const Tree& tree, Match match) {
 // Moves through the history by `step` (-1 back, +1 forward) and opens the node found there.
 void StepHistory(AppContext& ctx, int step) {
     Browser& b = ctx.browser;
-    const int next = b.storiaPosition + step;
-    if (next < 0 || next >= static_cast<int>(b.storia.size())) return;
-    b.storiaPosition = next;
+    const int next = b.historyPosition + step;
+    if (next < 0 || next >= static_cast<int>(b.history.size())) return;
+    b.historyPosition = next;
     const char* const towards = step < 0 ? kBackCommand : kForwardCommand;
     const char* const away = step < 0 ? kForwardCommand : kBackCommand;
-    const bool atEnd = step < 0 ? next == 0 : next == static_cast<int>(b.storia.size()) - 1;
+    const bool atEnd = step < 0 ? next == 0 : next == static_cast<int>(b.history.size()) - 1;
     if (atEnd) b.Command(towards).enabled = false;
 
-    const std::string key = b.storia[static_cast<std::size_t>(next)];
+    const std::string key = b.history[static_cast<std::size_t>(next)];
     if (!b.tree.Find(key)) {
         ctx.prompts.Message("Item not reachable", "", Icon::None);
         b.Command(towards).enabled = false;
@@ -94,7 +94,7 @@ void OpenNode(AppContext& ctx, const std::string& key) {
     if (b.Command(kEditBodyCommand).checked) ToggleBodyEditing(ctx);
 
     ctx.info.Clear();
-    ctx.messaggio.Clear();
+    ctx.messagePane.Clear();
     b.tree.selectedKey = key;
 
     SaveMessageStatus(ctx);
@@ -142,9 +142,9 @@ void OpenNode(AppContext& ctx, const std::string& key) {
 
     ctx.events.EnableBrowser(true);
     ctx.events.SetBusy(false);
-    b.primo = std::to_string(b.list.Size()) + " object(s)";
-    if (unread >= 0) b.primo += " (" + std::to_string(unread) + " unread)";
-    b.secondo.clear();
+    b.countText = std::to_string(b.list.Size()) + " object(s)";
+    if (unread >= 0) b.countText += " (" + std::to_string(unread) + " unread)";
+    b.statusText.clear();
     b.itemShown = false;
 }
 

@@ -70,9 +70,9 @@ std::string Flag(bool on) {
 
 }  // namespace
 
-void SplitterDefaults(double windowWidth, double windowHeight, double& horRazio, double& verRazio) {
-    horRazio = windowWidth / 4;
-    verRazio = windowHeight / 2.5;
+void SplitterDefaults(double windowWidth, double windowHeight, double& treeWidth, double& listHeight) {
+    treeWidth = windowWidth / 4;
+    listHeight = windowHeight / 2.5;
 }
 
 LoadedSettings LoadSettings(const std::filesystem::path& iniFile, const ScreenFacts& screen) {
@@ -108,10 +108,10 @@ LoadedSettings LoadSettings(const std::filesystem::path& iniFile, const ScreenFa
     }
     double horDefault = 0, verDefault = 0;
     SplitterDefaults(width, height, horDefault, verDefault);
-    loaded.horRazioGiven = in.Given("HorRazio");
-    loaded.verRazioGiven = in.Given("VerRazio");
-    w.horRazio = in.Number("HorRazio", horDefault);
-    w.verRazio = in.Number("VerRazio", verDefault);
+    loaded.treeWidthGiven = in.Given("HorRazio");
+    loaded.listHeightGiven = in.Given("VerRazio");
+    w.treeWidth = in.Number("HorRazio", horDefault);
+    w.listHeight = in.Number("VerRazio", verDefault);
 
     // Only exactly 1 turns these on; 0, 2 and an empty value all mean off.
     w.viewExtended = in.Number("ViewExtend", 1) == 1;
@@ -146,8 +146,8 @@ bool WriteSettings(const std::filesystem::path& iniFile, const Settings& s, cons
     set("WinHeight", FormatNumber(s.WinHeight));
     set("WinWidth", FormatNumber(s.WinWidth));
     set("WinState", FormatNumber(w.winState));
-    set("HorRazio", FormatNumber(w.horRazio));
-    set("VerRazio", FormatNumber(w.verRazio));
+    set("HorRazio", FormatNumber(w.treeWidth));
+    set("VerRazio", FormatNumber(w.listHeight));
     set("ViewExtend", Flag(w.viewExtended));
     set("ToolB_Big", "0");
     for (std::size_t g = 0; g < kToolbarGroupCount; ++g) {

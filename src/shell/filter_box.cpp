@@ -49,7 +49,7 @@ void FilterBox::Follow() {
     const vm::Browser& b = ctx_.browser;
     if (b.tree.selectedKey != node_) {
         node_ = b.tree.selectedKey;
-        plainCount_ = b.primo;
+        plainCount_ = b.countText;
         revision_ = b.list.revision;
         if (!text().isEmpty()) clear();
         return;
@@ -72,8 +72,8 @@ void FilterBox::Apply() {
     }
     lista_->setUpdatesEnabled(true);
     revision_ = b.list.revision;
-    if (plainCount_.empty() || node_ != b.tree.selectedKey) plainCount_ = b.primo;
-    b.primo = wanted.empty() ? plainCount_
+    if (plainCount_.empty() || node_ != b.tree.selectedKey) plainCount_ = b.countText;
+    b.countText = wanted.empty() ? plainCount_
                              : vm::FilteredCount(shown.size(), b.list.Size(), true);
     emit narrowed();
 }

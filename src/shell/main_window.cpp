@@ -218,8 +218,8 @@ void MainWindow::WireViews() {
 void MainWindow::WireReading() {
     filter_ = new FilterBox(*ctx_, browserView_->ContentsCaption(), browserView_->Lista());
     connect(filter_, &FilterBox::narrowed, this, [this] {
-        status_->SetTexts(Decoded(browser_.primo, ctx_->codePage),
-                          Decoded(browser_.secondo, ctx_->codePage), browser_.progress);
+        status_->SetTexts(Decoded(browser_.countText, ctx_->codePage),
+                          Decoded(browser_.statusText, ctx_->codePage), browser_.progress);
     });
     headerPopup_ = BuildHeaderPopup(frmMenu_);
     for (QAction* a : headerPopup_->actions())
@@ -361,20 +361,20 @@ void MainWindow::Terminate() {
 }
 
 void MainWindow::Report(const std::string& line) {
-    browser_.secondo = line;
+    browser_.statusText = line;
 }
 
 void MainWindow::RecountUnread() {
     const vm::TreeNode* node = browser_.tree.Selected();
     if (!node || (node->kind != vm::NodeKind::Area && node->kind != vm::NodeKind::Personal)) return;
     const std::string tail = " unread)";
-    const std::size_t open = browser_.primo.rfind(" (");
-    if (open == std::string::npos || browser_.primo.size() < tail.size() ||
-        browser_.primo.compare(browser_.primo.size() - tail.size(), tail.size(), tail) != 0)
+    const std::size_t open = browser_.countText.rfind(" (");
+    if (open == std::string::npos || browser_.countText.size() < tail.size() ||
+        browser_.countText.compare(browser_.countText.size() - tail.size(), tail.size(), tail) != 0)
         return;
     long unread = 0;
     for (const auto& row : browser_.list.Rows()) unread += row.kind == vm::RowKind::UnreadMessage;
-    browser_.primo = browser_.primo.substr(0, open) + " (" + std::to_string(unread) + tail;
+    browser_.countText = browser_.countText.substr(0, open) + " (" + std::to_string(unread) + tail;
 }
 
 void MainWindow::WatchDownloadFolder() {
@@ -432,7 +432,7 @@ void MainWindow::ApplyLoadedSettings() {
 
     move(Round(window_.winX / px), Round(window_.winY / px));
     resize(std::max(1, Round(window_.winWidth / px)), std::max(1, Round(window_.winHeight / px)));
-    browserView_->SetSplitters(window_.horRazio, window_.verRazio);
+    browserView_->SetSplitters(window_.treeWidth, window_.listHeight);
     toolbar_->ShowGroups(window_);
     ApplyPaneFonts();
 }
@@ -478,8 +478,8 @@ void MainWindow::moveEvent(QMoveEvent* event) {
 
 void MainWindow::CollectWindowState() {
     window_.winState = isMinimized() ? 1 : isMaximized() ? 2 : 0;
-    window_.horRazio = browserView_->HorRazio();
-    window_.verRazio = browserView_->VerRazio();
+    window_.treeWidth = browserView_->HorRazio();
+    window_.listHeight = browserView_->VerRazio();
     for (std::size_t g = 0; g < vm::kToolbarGroupCount; ++g)
         window_.toolbarGroups[g] = toolbar_->GroupShown(static_cast<vm::ToolbarGroup>(g));
     auto fontOf = [](const QWidget* w) {
@@ -596,8 +596,8 @@ void MainWindow::SyncViews() {
     SyncList();
     if (filter_) filter_->Follow();
     browserView_->ContentsCaption()->setText(Decoded(browser_.contentsCaption, ctx_->codePage));
-    status_->SetTexts(Decoded(browser_.primo, ctx_->codePage),
-                      Decoded(browser_.secondo, ctx_->codePage), browser_.progress);
+    status_->SetTexts(Decoded(browser_.countText, ctx_->codePage),
+                      Decoded(browser_.statusText, ctx_->codePage), browser_.progress);
     SyncCommands();
     syncing_ = false;
 }

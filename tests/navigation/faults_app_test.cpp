@@ -274,7 +274,7 @@ TEST(Faults, AReplyPacketNamingFilesOutsideOutTouchesNothingOutside) {
     for (int i = 0; i < 1; ++i) {
         app.browser.list.selected = i;
         ShowListItem(app.ctx);
-        app.messaggio.plain = "overwritten\n";
+        app.messagePane.plain = "overwritten\n";
         app.browser.replyModified = true;
         SaveEditedReply(app.ctx);
     }

@@ -150,9 +150,9 @@ TEST(ResourceBounds, AMessageDeclaringGigabytesShowsWhatTheFileHolds) {
         ASSERT_EQ(app.browser.list.Size(), 1u);
         app.browser.list.selected = 0;
         ShowListItem(app.ctx);
-        EXPECT_EQ(app.messaggio.plain.find("Only this") != std::string::npos, *c.shown != '\0')
-            << app.messaggio.plain;
-        EXPECT_LT(app.messaggio.plain.size(), 100u);
+        EXPECT_EQ(app.messagePane.plain.find("Only this") != std::string::npos, *c.shown != '\0')
+            << app.messagePane.plain;
+        EXPECT_LT(app.messagePane.plain.size(), 100u);
     }
 }
 

@@ -350,8 +350,8 @@ TEST(WaitingReplies, AnotherReadersMessageFilesAreListedShownEditedAndDeleted) {
 
     app.browser.list.selected = 0;
     ShowListItem(app.ctx);
-    EXPECT_NE((app.messaggio.rtf + app.messaggio.plain).find("Text of reply 1"), std::string::npos);
-    app.messaggio.plain = "Changed text\n";
+    EXPECT_NE((app.messagePane.rtf + app.messagePane.plain).find("Text of reply 1"), std::string::npos);
+    app.messagePane.plain = "Changed text\n";
     app.browser.replyModified = true;
     ASSERT_TRUE(SaveEditedReply(app.ctx));
     EXPECT_EQ(NavApp::ReadFile(app.Out() / "STDBB001.TXT"), "Changed text\r\n");

@@ -129,7 +129,7 @@ TEST_F(AreaConfig, TogglingTwiceStillWritesTheWholeSetWithTheUserFlags) {
     EXPECT_EQ(ReadPdqFlags(file), 7u);  // user flags 3, plus 4
     EXPECT_EQ(Tags(file), (std::vector<std::string>{"ALPHA", "GAMMA"}));
     EXPECT_FALSE(app.browser.areaConfigChanged);
-    EXPECT_EQ(app.browser.secondo, "");
+    EXPECT_EQ(app.browser.statusText, "");
 }
 
 TEST_F(AreaConfig, FlagsComeFromThePacketHeaderOrTheInfCopy) {

@@ -89,7 +89,7 @@ TEST_F(DeleteTest, DeletingTheMessageBeingEditedDoesNotBringItBack) {
     app.browser.list.selected = 1;
     EnterEditMode(app.ctx);
     app.browser.curMsg = "00002.msg";
-    app.messaggio.plain = "typed";
+    app.messagePane.plain = "typed";
     app.browser.replyModified = true;
     app.prompts.answers = {Answer::Yes, Answer::Yes};
     DeleteWaitingMessage(app.ctx);

@@ -442,9 +442,9 @@ TEST_F(WriteTest, SavingAnEditedReplyKeepsItsCodePageLineAndWarns) {
     ASSERT_TRUE(form->SelectAreaNumber(2));
     ASSERT_TRUE(ComposeOk(app.ctx, *form));
     ASSERT_TRUE(EditMode(app.ctx));
-    EXPECT_EQ(app.messaggio.codePage, "CP437");
-    app.messaggio.plain = "caf\x82 \x81" "ber ?\n";
-    app.messaggio.unwritable = "\xe2\x82\xac";
+    EXPECT_EQ(app.messagePane.codePage, "CP437");
+    app.messagePane.plain = "caf\x82 \x81" "ber ?\n";
+    app.messagePane.unwritable = "\xe2\x82\xac";
     ASSERT_TRUE(SaveEditedReply(app.ctx));
     EXPECT_EQ(Message("00001.msg"), Lines({"\x01" "CHRS: CP437 2", "caf\x82 \x81" "ber ?"}));
     ASSERT_EQ(app.prompts.Messages().size(), 1u);

@@ -129,7 +129,7 @@ TEST(MainWindow, ClickingANodeOpensItAndBackReturns) {
     EXPECT_EQ(b.tree.selectedKey, "DEMO");
     EXPECT_EQ(b.contentsCaption, "Packet listing");
     EXPECT_EQ(main.findChild<QLabel*>("Label1_1")->text(), "Packet listing");
-    ASSERT_EQ(b.storia.size(), 2u);
+    ASSERT_EQ(b.history.size(), 2u);
     EXPECT_TRUE(main.findChild<QAction*>("TB2")->isEnabled());
     // The BBS node now holds its packet and the three fixed children, shown in the view.
     const QModelIndex bbs = packets->currentIndex();
