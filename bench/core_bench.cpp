@@ -19,10 +19,10 @@
 #include "model/command_surface.h"
 #include "model/keys.h"
 #include "navigation/listings.h"
-#include "navigation/tree.h"
-#include "navigation/read_on.h"
+#include "session/session.h"
+#include "session/read_on.h"
 #include "reading/message_status.h"
-#include "reading/search.h"
+#include "navigation/search.h"
 #include "reading/rtf_reader.h"
 #include "reading/viewer.h"
 #include "replies/reply_packet.h"
@@ -118,11 +118,11 @@ void BM_ShowLongestMessage(benchmark::State& state) {
     for (auto _ : state) {
         vm::ShowListItem(w.app.ctx);
         // The shell parses the document it is given into its text widget.
-        paragraphs = vm::ParseRtf(w.app.messaggio.rtf).paragraphs.size();
+        paragraphs = vm::ParseRtf(w.app.messagePane.rtf).paragraphs.size();
         benchmark::DoNotOptimize(vm::ParseRtf(w.app.info.rtf));
     }
     state.counters["paragraphs"] = static_cast<double>(paragraphs);
-    state.counters["rtf_bytes"] = static_cast<double>(w.app.messaggio.rtf.size());
+    state.counters["rtf_bytes"] = static_cast<double>(w.app.messagePane.rtf.size());
     AtAreaListing(w.app);
 }
 BENCHMARK(BM_ShowLongestMessage)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
@@ -165,10 +165,10 @@ void BM_ShowMessageInItsCodePage(benchmark::State& state) {
     for (auto _ : state) {
         vm::ShowListItem(w.app.ctx);
         characters = 0;
-        const vm::RtfDocument doc = vm::ParseRtf(w.app.messaggio.rtf);
+        const vm::RtfDocument doc = vm::ParseRtf(w.app.messagePane.rtf);
         for (const auto& paragraph : doc.paragraphs)
             for (const auto& run : paragraph.runs)
-                characters += vm::DecodeText(run.text, w.app.messaggio.codePage.c_str()).size();
+                characters += vm::DecodeText(run.text, w.app.messagePane.codePage.c_str()).size();
         benchmark::DoNotOptimize(characters);
     }
     state.counters["utf8_bytes"] = static_cast<double>(characters);

@@ -18,8 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "navigation/tree.h"
-#include "reading/search.h"
+#include "navigation/search.h"
+#include "session/find.h"
+#include "session/session.h"
 #include "shell/browser_view.h"
 #include "shell/list_model.h"
 #include "shell/main_window.h"

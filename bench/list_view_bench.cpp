@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "navigation/tree.h"
+#include "session/session.h"
 #include "reading/rtf_document.h"
 #include "shell/browser_view.h"
 #include "shell/main_window.h"

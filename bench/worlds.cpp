@@ -11,7 +11,7 @@
 #include "formats/blue_wave.h"
 #include "formats/codecs.h"
 #include "model/keys.h"
-#include "navigation/tree.h"
+#include "session/session.h"
 #include "reading/message_status.h"
 #include "store/files.h"
 #include "store/store.h"

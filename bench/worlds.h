@@ -87,9 +87,9 @@ struct FolderApp {
     vm::testing::FakePrompts prompts;
     vm::testing::FakeEvents events;
     vm::testing::FakeTextPane info;
-    vm::testing::FakeTextPane messaggio;
+    vm::testing::FakeTextPane messagePane;
     vm::testing::FakeClock clock;
-    vm::AppContext ctx{browser, folder, settings, window, prompts, events, info, messaggio, clock};
+    vm::AppContext ctx{browser, folder, settings, window, prompts, events, info, messagePane, clock};
     explicit FolderApp(std::filesystem::path programFolder)
         : root(std::move(programFolder)), folder(root) {}
 };

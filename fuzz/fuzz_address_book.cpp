@@ -1,7 +1,7 @@
 // The address book `Data/<id>.abk` on any bytes: read, listed, shown in the chooser, and an
 // entry removed, which must keep every other record byte for byte.
 #include "fuzz_support.h"
-#include "navigation/tree.h"
+#include "session/session.h"
 #include "personal/address_book.h"
 #include "store/files.h"
 
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     VM_FUZZ_CHECK(written == padded);
 
     Browser& b = app.browser;
-    ResetTree(app.ctx);
+    ResetTree(app.ctx.browser.tree);
     b.tree.Add("MyComputer", id, id, NodeKind::Bbs);
     b.tree.Add(id, id + ":history", "Address Book", NodeKind::AddressBook);
     b.tree.selectedKey = id + ":history";

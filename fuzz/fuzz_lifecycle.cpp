@@ -20,15 +20,16 @@
 #include "formats/reply_records.h"
 #include "fuzz_support.h"
 #include "model/keys.h"
-#include "navigation/add_bbs.h"
-#include "navigation/tree.h"
 #include "reading/message_status.h"
 #include "reading/message_text.h"
+#include "reading/outbox_editing.h"
 #include "reading/viewer.h"
 #include "replies/compose.h"
-#include "replies/outbox_editing.h"
 #include "replies/reply_packet.h"
 #include "replies/write_reply.h"
+#include "session/add_bbs.h"
+#include "session/refresh.h"
+#include "session/session.h"
 #include "store/archive.h"
 #include "store/files.h"
 #include "support/packet_builder.h"
@@ -100,7 +101,7 @@ void Restart(testing::TestApp& app) {
     app.settings = Settings{};
     app.window = WindowState{};
     app.info.Clear();
-    app.messaggio.Clear();
+    app.messagePane.Clear();
     StartBrowser(app.ctx);
 }
 
@@ -214,7 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ShowListItem(app.ctx);
         const auto before = ReadWholeFile(app.root / "Out" / b.curMsg);
         EnterEditMode(app.ctx);
-        app.messaggio.plain = "An edited body\n";
+        app.messagePane.plain = "An edited body\n";
         b.replyModified = true;
         // A record whose file is missing gets one.
         if (SaveEditedReply(app.ctx)) {
@@ -223,7 +224,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::string kept;
             for (const std::string& line : TextLines(before.value_or("")))
                 if (IsControlLine(line)) kept += line + "\r\n";
-            edited.insert(kept + MessageFileText(app.messaggio.plain));
+            edited.insert(kept + MessageFileText(app.messagePane.plain));
         }
         LeaveEditMode(app.ctx);
         // The last one a new subject through "Edit Header": nothing else of the records changes.

@@ -6,7 +6,7 @@
 #include "fuzz_support.h"
 #include "model/keys.h"
 #include "navigation/listings.h"
-#include "navigation/tree.h"
+#include "session/session.h"
 #include "reading/message_status.h"
 #include "reading/rtf_reader.h"
 #include "reading/viewer.h"
@@ -23,7 +23,7 @@ void ShowRows(AppContext& ctx, std::size_t step) {
     for (std::size_t i = 0; i < list.Size() && i < kRowsShown * step; i += step) {
         list.selected = static_cast<int>(i);
         ShowListItem(ctx);
-        ParseRtf(static_cast<vm::testing::FakeTextPane&>(ctx.messaggio).rtf);
+        ParseRtf(static_cast<vm::testing::FakeTextPane&>(ctx.messagePane).rtf);
         ParseRtf(static_cast<vm::testing::FakeTextPane&>(ctx.info).rtf);
     }
 }
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t step = 1 + ((flags >> 3) & 7);
 
     Browser& b = app.browser;
-    ResetTree(ctx);
+    ResetTree(ctx.browser.tree);
     b.tree.Add("MyComputer", id, id, NodeKind::Bbs);
     b.tree.Add(id, kPacket, kPacket, NodeKind::Packet);
     b.tree.selectedKey = kPacket;
@@ -92,6 +92,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     b.tree.selectedKey = std::string(kPacket) + ":Files";
     ShowNewFiles(ctx);
-    ParseRtf(app.messaggio.rtf);
+    ParseRtf(app.messagePane.rtf);
     return 0;
 }

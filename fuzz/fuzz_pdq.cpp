@@ -2,8 +2,8 @@
 // saved and listed again.
 #include "formats/pdq.h"
 #include "fuzz_support.h"
-#include "navigation/area_config.h"
-#include "navigation/tree.h"
+#include "replies/area_config.h"
+#include "session/session.h"
 #include "store/files.h"
 
 using namespace vm;
@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ReadPdqFlags(parts[1]);
 
     Browser& b = app.browser;
-    ResetTree(ctx);
+    ResetTree(ctx.browser.tree);
     b.tree.Add("MyComputer", id, id, NodeKind::Bbs);
     const std::string key = id + ":ini";
     b.tree.Add(id, key, "Area Configuration", NodeKind::AreaConfig);

@@ -78,7 +78,7 @@ inline vm::testing::TestApp& FreshApp() {
     app.prompts.files.clear();
     app.prompts.fallback = Answer::No;
     app.info.Clear();
-    app.messaggio.Clear();
+    app.messagePane.Clear();
     return app;
 }
 

@@ -46,11 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     VM_FUZZ_CHECK(chooser.list.Items() == expected);
 
     // The chosen tagline is the reply's last line, after "... ", in bold.
-    app.messaggio.rtf = "{\\rtf1 text}";
+    app.messagePane.rtf = "{\\rtf1 text}";
     chooser.selected = static_cast<int>(pick % chooser.list.Items().size());
     AddTaglineToMessage(app.ctx, chooser);
     VM_FUZZ_CHECK(app.browser.replyModified);
-    const RtfDocument doc = ParseRtf(app.messaggio.rtf);
+    const RtfDocument doc = ParseRtf(app.messagePane.rtf);
     VM_FUZZ_CHECK(doc.paragraphs.size() >= 2);
     VM_FUZZ_CHECK(doc.paragraphs.front().Text() == "text");
     const RtfParagraph& last = doc.paragraphs.back();

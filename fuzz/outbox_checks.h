@@ -8,10 +8,10 @@
 
 #include "fuzz_support.h"
 #include "navigation/listings.h"
-#include "navigation/tree.h"
+#include "session/session.h"
 #include "reading/rtf_reader.h"
 #include "reading/viewer.h"
-#include "replies/outbox_editing.h"
+#include "reading/outbox_editing.h"
 #include "replies/reply_packet.h"
 #include "store/archive.h"
 #include "store/files.h"
@@ -34,7 +34,7 @@ inline std::set<std::string> NamesIn(const fs::path& folder) {
 
 inline void PrepareOutboxTree(vm::testing::TestApp& app) {
     Browser& b = app.browser;
-    ResetTree(app.ctx);
+    ResetTree(app.ctx.browser.tree);
     b.tree.Add("MyComputer", kBbs, kBbs, NodeKind::Bbs);
     b.tree.Add(kBbs, std::string(kBbs) + ":outbox", "OutBox", NodeKind::Outbox);
     b.tree.selectedKey = std::string(kBbs) + ":outbox";
@@ -49,10 +49,10 @@ inline void ShowOutbox(vm::testing::TestApp& app, bool edit) {
     for (std::size_t i = 0; i < list.Size() && i < 8; ++i) {
         list.selected = static_cast<int>(i);
         ShowListItem(ctx);
-        ParseRtf(app.messaggio.rtf);
+        ParseRtf(app.messagePane.rtf);
         ParseRtf(app.info.rtf);
         if (edit && EditMode(ctx)) {
-            app.messaggio.plain = "edited\n";
+            app.messagePane.plain = "edited\n";
             app.browser.replyModified = true;
             SaveEditedReply(ctx);
         }

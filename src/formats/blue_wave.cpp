@@ -144,6 +144,16 @@ std::optional<InfHeader> ReadInfHeader(std::istream& in) {
     return ReadRecord<InfHeader, ParseInfHeader>(in, kInfHeaderSize);
 }
 
+std::string InfAreaTitle(std::istream& inf, long areaNumber) {
+    if (!ReadInfHeader(inf)) return {};
+    std::string title;
+    while (auto record = ReadInfAreaRecord(inf)) {
+        title = record->title;
+        if (AreaNumberValue(record->areaNumber) == areaNumber) break;
+    }
+    return title;
+}
+
 std::optional<InfAreaRecord> ReadInfAreaRecord(std::istream& in) {
     return ReadRecord<InfAreaRecord, ParseInfAreaRecord>(in, kInfAreaRecordSize);
 }

@@ -86,6 +86,9 @@ std::optional<FtiRecord> ReadFtiRecord(std::istream& in);
 std::size_t InfAreaRecordCount(std::uint64_t infFileLength);
 // Every whole area record of an INF file image, in file order.
 std::vector<InfAreaRecord> ReadInfAreaRecords(std::string_view infFileBytes);
+// The title field of the area record numbered `areaNumber` in an INF file read from its start,
+// or of the last record when none has that number; empty when not even the header is there.
+std::string InfAreaTitle(std::istream& inf, long areaNumber);
 
 // The record number under which a packet's counts are kept in the history file:
 // MO..SU give 0..69 by weekday and digit, any other extension 70 + its leading number.

@@ -64,6 +64,20 @@ long LeadingNumber(std::string_view text) {
     return v;
 }
 
+std::string TrimTrailingBlanks(std::string_view text) {
+    const auto last = text.find_last_not_of(' ');
+    return std::string(text.substr(0, last == std::string_view::npos ? 0 : last + 1));
+}
+
+std::string TrimLeadingBlanks(std::string_view text) {
+    const auto first = text.find_first_not_of(' ');
+    return first == std::string_view::npos ? std::string{} : std::string(text.substr(first));
+}
+
+std::string TrimBlanks(std::string_view text) {
+    return TrimLeadingBlanks(TrimTrailingBlanks(text));
+}
+
 long AreaNumberValue(std::string_view field) {
     std::string digits;
     for (char c : field) {

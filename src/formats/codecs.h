@@ -1,5 +1,5 @@
 // Number codecs and text-field helpers shared by every binary record of the program:
-// little-endian words and longs, NUL-ended text fields, area-number values.
+// little-endian words and longs, NUL-ended and blank-padded text fields, area-number values.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +25,12 @@ std::string WriteLong(std::int64_t value);
 std::string FieldText(std::string_view field);
 // A field of exactly `width` bytes: the text cut to the width, NUL-filled.
 std::string PadField(std::string_view text, std::size_t width, char fill = '\0');
+
+// A text with its blanks (spaces only: fields are space-padded) cut from the right, from the
+// left or from both ends.
+std::string TrimTrailingBlanks(std::string_view text);
+std::string TrimLeadingBlanks(std::string_view text);
+std::string TrimBlanks(std::string_view text);
 
 // The value of an area number field: blanks anywhere are skipped, then the leading run of
 // decimal digits is taken; no digits gives 0 (" 1 2" is 12).

@@ -19,7 +19,7 @@ struct AppContext {
     Prompts& prompts;
     Events& events;
     TextPane& info;       // `Info`
-    TextPane& messaggio;  // `messaggio`
+    TextPane& messagePane;  // `messaggio`
     const Clock& clock;
     // The current BBS's code page (a name of KnownCodePages): its packet headers, and its
     // texts that name no page of their own, are written in it.

@@ -221,7 +221,7 @@ bool Browser::Enabled(const std::string& name) const {
 }
 
 std::string Browser::CurrentBbsId() const {
-    return openPacketMarker.substr(0, openPacketMarker.find('.'));
+    return BbsIdOfFileName(openPacketMarker);
 }
 
 static bool EndsWithNoCase(const std::string& s, const std::string& tail) {
@@ -235,7 +235,7 @@ static bool EndsWithNoCase(const std::string& s, const std::string& tail) {
 }
 
 bool Browser::PacketOpen() const {
-    return openPacketMarker != "CurPacket" && !EndsWithNoCase(openPacketMarker, "mik");
+    return openPacketMarker != kNoPacketMarker && !EndsWithNoCase(openPacketMarker, "mik");
 }
 
 bool Browser::SetProgressTenth(int tenth) {
@@ -244,6 +244,18 @@ bool Browser::SetProgressTenth(int tenth) {
     progressTenth = tenth;
     progress = tenth;
     return true;
+}
+
+std::string BbsIdOf(const Tree& tree, const TreeNode& node) {
+    for (const TreeNode* n = &node; n; n = tree.Parent(*n))
+        if (n->kind == NodeKind::Bbs) return n->key;
+    return {};
+}
+
+void ResetTree(Tree& tree) {
+    tree.Clear();
+    tree.Add("", kRootKey, "My Computer", NodeKind::Computer);
+    tree.selectedKey = kRootKey;
 }
 
 }  // namespace vm

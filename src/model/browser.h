@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "model/keys.h"
 #include "model/kinds.h"
 
 namespace vm {
@@ -50,6 +51,14 @@ private:
     // addition looks its key up first.
     std::unordered_map<std::string, std::size_t> index_;
 };
+
+// The open packet's marker while no packet is open.
+inline constexpr const char* kNoPacketMarker = "CurPacket";
+
+// The BBS a node belongs to: the node itself or its nearest BBS ancestor; "" for the root.
+std::string BbsIdOf(const Tree& tree, const TreeNode& node);
+// Removes every node and adds the selected root "My Computer".
+void ResetTree(Tree& tree);
 
 struct Column {
     std::string title;
@@ -142,15 +151,15 @@ struct Browser {
     ContentsList list;
 
     std::string contentsCaption = "Contents";  // Label1(1)
-    std::string primo;
-    std::string secondo;
+    std::string countText;   // `Primo`: the number of objects listed
+    std::string statusText;  // `Secondo`: what the program is doing or found
     int progress = 0;       // 0..10
     int progressTenth = 0;  // last whole tenth shown
 
-    std::string openPacketMarker = "CurPacket";  // CurPacket
+    std::string openPacketMarker = kNoPacketMarker;
     std::string curMsg;                          // CurMsg
-    std::vector<std::string> storia;             // Storia
-    int storiaPosition = -1;
+    std::vector<std::string> history;            // `Storia`: the keys of the nodes opened
+    int historyPosition = -1;
     bool historyStep = false;
     bool replyModified = false;
     bool itemShown = false;

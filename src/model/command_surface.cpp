@@ -58,7 +58,7 @@ std::vector<MenuItem> CodePageItems() {
 }
 
 std::vector<Menu> BuildMainMenus() {
-    MenuItem editBody = Item("MSG9", "Edit &Body");
+    MenuItem editBody = Item(kEditBodyCommand, "Edit &Body");
     editBody.checkable = true;
     editBody.visible = false;
 
@@ -518,7 +518,7 @@ void UpdateRowCommandState(AppContext& ctx) {
 
 void SetEditModeCommandState(AppContext& ctx, bool editing) {
     Browser& b = ctx.browser;
-    b.Command("MSG9").checked = editing;
+    b.Command(kEditBodyCommand).checked = editing;
     Set(b, {"MSG12", "MSG14", "EDIT1", "EDIT2", "EDIT4", "EDIT5", "EDIT6"}, editing);
     b.Command("EDIT3").enabled = true;
 }

@@ -13,6 +13,9 @@
 
 namespace vm {
 
+// The menu item that turns the edit mode of the message pane on and off ("Edit &Body").
+inline constexpr const char* kEditBodyCommand = "MSG9";
+
 struct MenuItem {
     std::string name;      // objectName of the item
     std::string caption;   // with its "&"

@@ -51,6 +51,76 @@ void AppendNumber(std::string& out, long value) {
 
 }  // namespace
 
+namespace {
+
+constexpr std::string_view kOutboxPart = "outbox";
+constexpr std::string_view kAddressBookPart = "history";
+constexpr std::string_view kAreaConfigPart = "ini";
+constexpr std::string_view kPersonalPart = "Personal";
+constexpr std::string_view kNewFilesPart = "Files";
+constexpr std::string_view kSearchResultsPart = "Search";
+
+std::string Joined(std::string_view owner, std::string_view part) {
+    std::string key(owner);
+    key += ':';
+    key += part;
+    return key;
+}
+
+}  // namespace
+
+std::string BbsIdOfFileName(std::string_view fileName) {
+    return std::string(fileName.substr(0, fileName.find('.')));
+}
+
+NodeKey NodeKey::Parse(std::string_view key) {
+    NodeKey k;
+    if (key == kRootKey) return k;
+    const std::size_t colon = key.rfind(':');
+    const std::string_view owner = key.substr(0, colon);
+    k.bbsId = BbsIdOfFileName(owner);
+    if (colon == std::string_view::npos) {
+        k.kind = owner.find('.') == std::string_view::npos ? NodeKind::Bbs : NodeKind::Packet;
+        if (k.kind == NodeKind::Packet) k.packetFile = owner;
+        return k;
+    }
+    const std::string_view part = key.substr(colon + 1);
+    if (part == kOutboxPart || part == kAddressBookPart || part == kAreaConfigPart) {
+        k.kind = part == kOutboxPart       ? NodeKind::Outbox
+                 : part == kAddressBookPart ? NodeKind::AddressBook
+                                            : NodeKind::AreaConfig;
+        return k;
+    }
+    k.packetFile = owner;
+    if (part == kPersonalPart)
+        k.kind = NodeKind::Personal;
+    else if (part == kNewFilesPart)
+        k.kind = NodeKind::NewFiles;
+    else if (part == kSearchResultsPart)
+        k.kind = NodeKind::SearchResults;
+    else {
+        k.kind = NodeKind::Area;
+        k.area = part;
+    }
+    return k;
+}
+
+std::string OutboxNodeKey(std::string_view bbsId) { return Joined(bbsId, kOutboxPart); }
+std::string AddressBookNodeKey(std::string_view bbsId) { return Joined(bbsId, kAddressBookPart); }
+std::string AreaConfigNodeKey(std::string_view bbsId) { return Joined(bbsId, kAreaConfigPart); }
+std::string AreaNodeKey(std::string_view packetFile, std::string_view area) {
+    return Joined(packetFile, area);
+}
+std::string PersonalNodeKey(std::string_view packetFile) {
+    return Joined(packetFile, kPersonalPart);
+}
+std::string NewFilesNodeKey(std::string_view packetFile) {
+    return Joined(packetFile, kNewFilesPart);
+}
+std::string SearchResultsNodeKey(std::string_view packetFile) {
+    return Joined(packetFile, kSearchResultsPart);
+}
+
 void FormatMessageKeyInto(std::string& out, std::string_view prefix, const MessageKeyFields& k) {
     out.assign(prefix);
     out.append(kPound);

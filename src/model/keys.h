@@ -1,5 +1,6 @@
-// The keys of message rows and outbox rows: what the readers of a selected row (viewer, marks,
-// printing, replies) take from it to find the message or waiting reply it stands for.
+// The keys of the navigation tree's nodes, and of message rows and outbox rows: what the readers
+// of a selected row (viewer, marks, printing, replies) take from it to find the message or
+// waiting reply it stands for.
 //
 // A key opens with a prefix that keeps it unique in the list and holds no separator; the
 // separators are the byte strings below (UTF-8). Dates are kept as the BBS wrote them and may
@@ -11,7 +12,36 @@
 #include <string>
 #include <string_view>
 
+#include "model/kinds.h"
+
 namespace vm {
+
+// The key of the root node "My Computer".
+inline constexpr const char* kRootKey = "MyComputer";
+
+// The BBS a file of it is named for: the name up to its first "." ("MYBBS" of "MYBBS.MO1",
+// "mybbs.dir" or "MYBBS.upl").
+std::string BbsIdOfFileName(std::string_view fileName);
+
+// A node key read once. A BBS's key is its id; its fixed nodes are "<id>:outbox", "<id>:history"
+// (the address book) and "<id>:ini" (the area configuration); a packet's key is its file name,
+// and its listings are "<packet>:<area number>", "<packet>:Personal", "<packet>:Files" and
+// "<packet>:Search".
+struct NodeKey {
+    NodeKind kind = NodeKind::Computer;  // what the key's text names
+    std::string bbsId;       // the BBS the node belongs to ("" for the root)
+    std::string packetFile;  // a packet or one of its listings: the packet's file name
+    std::string area;        // an area's listing: the area number as the key holds it
+    static NodeKey Parse(std::string_view key);
+};
+
+std::string OutboxNodeKey(std::string_view bbsId);
+std::string AddressBookNodeKey(std::string_view bbsId);
+std::string AreaConfigNodeKey(std::string_view bbsId);
+std::string AreaNodeKey(std::string_view packetFile, std::string_view area);
+std::string PersonalNodeKey(std::string_view packetFile);
+std::string NewFilesNodeKey(std::string_view packetFile);
+std::string SearchResultsNodeKey(std::string_view packetFile);
 
 // prefix "£" node "$" net "£" zone "&" date "=" area "*" position "^" text offset "_" length
 struct MessageKey {

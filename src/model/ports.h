@@ -10,6 +10,9 @@
 
 namespace vm {
 
+// The title of the program's window and of its prompts.
+inline constexpr const char* kProgramTitle = "Velmorinth";
+
 enum class Answer { Yes, No, Cancel };
 enum class Icon { None, Information, Question, Exclamation, Critical };
 

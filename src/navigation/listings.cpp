@@ -13,13 +13,15 @@
 #include "formats/code_page.h"
 #include "formats/codecs.h"
 #include "formats/reply_records.h"
+#include "formats/rtf_text.h"
 #include "formats/status_file.h"
 #include "model/keys.h"
 #include "model/repaint_pacer.h"
 #include "navigation/packets.h"
-#include "reading/bounded_reads.h"
+#include "model/bounded_reads.h"
 #include "reading/message_status.h"
 #include "store/files.h"
+#include "store/store.h"
 
 namespace vm {
 
@@ -50,12 +52,6 @@ std::vector<Record> ParseRecords(std::string_view bytes, std::size_t offset, std
     for (std::size_t at = 0; at + size <= bytes.size(); at += size)
         records.push_back(parse(bytes.substr(at, size)));
     return records;
-}
-
-std::vector<InfAreaRecord> ReadAreaRecords(const AppContext& ctx, const fs::path& infFile) {
-    const auto bytes = ReadBoundedFile(ctx, infFile, kMaxInfBytes).value_or("");
-    return ParseRecords<InfAreaRecord, ParseInfAreaRecord>(bytes, kInfHeaderSize,
-                                                           kInfAreaRecordSize);
 }
 
 std::vector<MixRecord> ReadIndex(const AppContext& ctx, const fs::path& mixFile) {
@@ -169,9 +165,9 @@ struct PacketOfNode {
 
 PacketOfNode PacketOf(const AppContext& ctx, const std::string& nodeKey) {
     PacketOfNode p;
-    const auto colon = nodeKey.rfind(':');
-    p.packetFile = nodeKey.substr(0, colon == std::string::npos ? nodeKey.size() : colon);
-    p.bbsId = p.packetFile.substr(0, p.packetFile.find('.'));
+    const NodeKey key = NodeKey::Parse(nodeKey);
+    p.packetFile = key.packetFile;
+    p.bbsId = key.bbsId;
     if (const TreeNode* node = ctx.browser.tree.Find(nodeKey)) {
         if (const TreeNode* packet = ctx.browser.tree.Parent(*node)) {
             p.packetFile = packet->key;
@@ -226,7 +222,7 @@ void ApplyDefaultSort(AppContext& ctx, int fromColumn, int toColumn, int subjCol
             return;
     }
     ctx.browser.list.sortColumn = column;
-    ctx.browser.secondo = "Sorting Messages..";
+    ctx.browser.statusText = "Sorting Messages..";
     ctx.events.ProcessPending();
     ctx.browser.list.SortOnce();
 }
@@ -236,22 +232,11 @@ void ShowProgress(AppContext& ctx, long done, long total) {
         ctx.events.ProcessPending();
 }
 
-// RTF text of a line: backslashes and braces would otherwise end or open groups and commands.
-std::string EscapeRtf(std::string_view line) {
-    std::string out;
-    out.reserve(line.size());
-    for (char c : line) {
-        if (c == '\\' || c == '{' || c == '}') out += '\\';
-        out += c;
-    }
-    return out;
-}
-
 }  // namespace
 
 PacketSums ListPacketAreas(AppContext& ctx, const std::string& packetFile) {
     Browser& b = ctx.browser;
-    std::string bbsId = packetFile.substr(0, packetFile.find('.'));
+    std::string bbsId = BbsIdOfFileName(packetFile);
     if (const TreeNode* node = b.tree.Find(packetFile))
         if (const TreeNode* parent = b.tree.Parent(*node)) bbsId = parent->key;
 
@@ -264,14 +249,14 @@ PacketSums ListPacketAreas(AppContext& ctx, const std::string& packetFile) {
                        {"Unread", 1 / 19.0}});
 
     // The fixed rows keep a cell for every column: the packet opening writes the Pers cell.
-    const std::string personalKey = packetFile + ":Personal";
+    const std::string personalKey = PersonalNodeKey(packetFile);
     b.tree.Add(packetFile, personalKey, "Personal Messages", NodeKind::Personal);
     b.list.AddRow({personalKey, "", {"Personal Messages", "", "", ""}, RowKind::Personal, 15});
-    const std::string filesKey = packetFile + ":Files";
+    const std::string filesKey = NewFilesNodeKey(packetFile);
     b.tree.Add(packetFile, filesKey, "New Files", NodeKind::NewFiles);
     b.list.AddRow({filesKey, "", {"New Files", "", "", ""}, RowKind::NewFiles, 16});
 
-    const auto areas = ReadAreaRecords(ctx, ctx.folder.WorkFile(bbsId + ".inf"));
+    const auto areas = ReadBoundedInfAreas(ctx, ctx.folder.WorkFile(bbsId + ".inf"));
     const auto index = ReadIndex(ctx, ctx.folder.WorkFile(bbsId + ".mix"));
     const AreaMarks status(ReadStatusFile(ctx));
 
@@ -344,7 +329,7 @@ PacketSums ListPacketAreas(AppContext& ctx, const std::string& packetFile) {
                             RowKind::Area,
                             4}))
             continue;
-        b.tree.Add(packetFile, packetFile + ":" + number, row.title, NodeKind::Area);
+        b.tree.Add(packetFile, AreaNodeKey(packetFile, number), row.title, NodeKind::Area);
     }
     return sums;
 }
@@ -388,7 +373,7 @@ void ListPersonalMessages(AppContext& ctx, const std::string& nodeKey) {
         long position = before;
         before += entry.total;
         if (entry.personal == 0) continue;
-        b.secondo = "Searching personal messages...";
+        b.statusText = "Searching personal messages...";
         const std::string area = std::to_string(value);
         const auto marks = status.Of(value);
         const std::string areaNumber = FieldText(entry.areaNumber);
@@ -414,12 +399,11 @@ void ListPersonalMessages(AppContext& ctx, const std::string& nodeKey) {
 int ListAreaMessages(AppContext& ctx, const std::string& nodeKey) {
     Browser& b = ctx.browser;
     const PacketOfNode p = PacketOf(ctx, nodeKey);
-    const auto colon = nodeKey.rfind(':');
-    const std::string area = colon == std::string::npos ? "" : nodeKey.substr(colon + 1);
+    const std::string area = NodeKey::Parse(nodeKey).area;
     const long value = LeadingNumber(area);
 
     ctx.events.SetBusy(true);
-    b.secondo = "Loading message headers...";
+    b.statusText = "Loading message headers...";
     ctx.events.ProcessPending();
     UnpackPacket(ctx, p.bbsId, p.packetFile, false);
 
@@ -454,7 +438,7 @@ int ListAreaMessages(AppContext& ctx, const std::string& nodeKey) {
             b.list.AddNewRow(std::move(row));
         });
     }
-    b.secondo.clear();
+    b.statusText.clear();
     b.progress = 10;
     b.progressTenth = 10;
     ctx.events.SetBusy(false);
@@ -466,7 +450,7 @@ void ListOutbox(AppContext& ctx) {
     Browser& b = ctx.browser;
     const std::string id = b.CurrentBbsId();
     b.contentsCaption = "OutBox";
-    b.secondo = "Reading message headers...";
+    b.statusText = "Reading message headers...";
     b.list.Clear();
     b.list.SetColumns({{"ID", 1 / 15.0}, {"Area", 1 / 5.0}, {"To", 1 / 5.0}, {"Subj", 1 / 3.0}});
 
@@ -476,7 +460,7 @@ void ListOutbox(AppContext& ctx) {
     // Only whole records are replies: a torn last record would list an empty reply with no
     // message file.
     const auto replies = ReadUplRecords(*bytes);
-    const auto areas = ReadAreaRecords(ctx, ctx.folder.DataFile(id + ".inf"));
+    const auto areas = ReadBoundedInfAreas(ctx, ctx.folder.DataFile(id + ".inf"));
     b.list.Reserve(replies.size());
     std::size_t foreign = 0;
     for (std::size_t i = 0; i < replies.size(); ++i) {
@@ -510,7 +494,7 @@ void ListOutbox(AppContext& ctx) {
     if (foreign > 0 && b.foreignRecordsTold != told)
         ctx.prompts.Message(std::to_string(foreign) + " waiting message(s) of " + upl.string() +
                                 " name no message file of the outbox and are left out.",
-                            "Velmorinth", Icon::Exclamation);
+                            kProgramTitle, Icon::Exclamation);
     b.foreignRecordsTold = foreign > 0 ? told : std::string();
 }
 
@@ -527,7 +511,7 @@ void ShowNewFiles(AppContext& ctx) {
     }
     const auto& text = read.bytes;
     if (!text) {
-        ctx.prompts.Message("Newfiles file not found!", "Velmorinth", Icon::None);
+        ctx.prompts.Message("Newfiles file not found!", kProgramTitle, Icon::None);
         return;
     }
     std::string rtf =
@@ -545,8 +529,8 @@ void ShowNewFiles(AppContext& ctx) {
         const std::size_t skip = rest.compare(end, 2, "\r\n") == 0 ? 2 : 1;
         rest.remove_prefix(end + skip);
     }
-    ctx.messaggio.SetCodePage(ctx.codePage);
-    ctx.messaggio.SetRtf(rtf);
+    ctx.messagePane.SetCodePage(ctx.codePage);
+    ctx.messagePane.SetRtf(rtf);
 }
 
 void ForEachPacketMessage(AppContext& ctx,
@@ -634,14 +618,14 @@ unsigned char FoldedByte(unsigned char c, bool cp1252) {
 void SortListByColumn(AppContext& ctx, int column) {
     ContentsList& list = ctx.browser.list;
     ctx.events.SetBusy(true);
-    ctx.browser.secondo = "Sorting...";
+    ctx.browser.statusText = "Sorting...";
     ctx.events.ProcessPending();
     if (column == list.sortColumn)
         list.sortAscending = !list.sortAscending;
     else
         list.sortColumn = column;
     list.SortOnce();
-    ctx.browser.secondo.clear();
+    ctx.browser.statusText.clear();
     ctx.events.SetBusy(false);
 }
 

@@ -8,10 +8,8 @@
 #include "formats/blue_wave.h"
 #include "model/repaint_pacer.h"
 #include "navigation/listings.h"
-#include "navigation/tree.h"
 #include "reading/message_status.h"
 #include "reading/unpacked_packet.h"
-#include "replies/reply_packet.h"
 #include "store/archive.h"
 #include "store/files.h"
 #include "store/store.h"
@@ -20,8 +18,7 @@ namespace vm {
 
 namespace {
 
-const char* const kTitle = "Velmorinth";
-const char* const kRootKey = "MyComputer";
+const char* const kTitle = kProgramTitle;
 
 // A packet's file in the download folder named by the descriptor; empty when the descriptor
 // names no folder or the name would leave it.
@@ -71,9 +68,9 @@ ArchiveResult ExtractShowingProgress(AppContext& ctx, const fs::path& archive,
     RepaintPacer pacer(ctx.events);
     std::string shownName;
     ArchiveResult result = ExtractAll(archive, folder, [&](int percent, const std::string& name) {
-        if (name != shownName || b.secondo.empty()) {
+        if (name != shownName || b.statusText.empty()) {
             shownName = name;
-            b.secondo = "Decompressing " + name;
+            b.statusText = "Decompressing " + name;
         }
         pacer.Step(b.SetProgressTenth(percent / 10));
     });
@@ -88,12 +85,12 @@ void ReportInvalidPacket(AppContext& ctx) {
 void ListBbses(AppContext& ctx) {
     Browser& b = ctx.browser;
     b.contentsCaption = "Bbs listing";
-    ResetTree(ctx);
+    ResetTree(ctx.browser.tree);
     b.list.Clear();
     b.list.SetColumns({{"BBS Name", 1.0 / 2}, {"Address", 1.0 / 4}, {"Packet Name", 1.0 / 4}});
 
     for (const auto& file : ListFiles(ctx.folder.Data(), "*.dir")) {
-        const std::string id = file.substr(0, file.find('.'));
+        const std::string id = BbsIdOfFileName(file);
         // A descriptor named ".dir" names no BBS (adding one never writes it): a node with an
         // empty key would stand for the root's parent, and opening it would clear the tree.
         if (!IsPlainName(id)) continue;
@@ -154,7 +151,7 @@ void ListPackets(AppContext& ctx, const std::string& bbsId) {
 
     SortByAge(entries);
 
-    b.secondo = "Scanning download directory...";
+    b.statusText = "Scanning download directory...";
     b.SetProgressTenth(0);
     ctx.events.ProcessPending();
     if (!folderFound) {
@@ -190,13 +187,9 @@ void ListPackets(AppContext& ctx, const std::string& bbsId) {
 
     b.SetProgressTenth(10);
     b.tree.Expand(bbsId);
-    b.tree.Add(bbsId, bbsId + ":outbox", "OutBox", NodeKind::Outbox);
-    b.tree.Add(bbsId, bbsId + ":history", "Address Book", NodeKind::AddressBook);
-    b.tree.Add(bbsId, bbsId + ":ini", "Area Configuration", NodeKind::AreaConfig);
-
-    // Emptying Out and the reply-packet question belong to the outbox's owner, which never
-    // drops waiting messages that are not yet safe in a reply packet.
-    OfferReplyPacket(ctx, bbsId);
+    b.tree.Add(bbsId, OutboxNodeKey(bbsId), "OutBox", NodeKind::Outbox);
+    b.tree.Add(bbsId, AddressBookNodeKey(bbsId), "Address Book", NodeKind::AddressBook);
+    b.tree.Add(bbsId, AreaConfigNodeKey(bbsId), "Area Configuration", NodeKind::AreaConfig);
 
     b.tree.Expand(b.tree.selectedKey);
 }
@@ -217,7 +210,7 @@ bool UnpackPacket(AppContext& ctx, const std::string& bbsId, const std::string& 
     ArchiveResult result;
     if (!archive.empty()) result = ExtractShowingProgress(ctx, archive, work);
     b.SetProgressTenth(10);
-    b.secondo.clear();
+    b.statusText.clear();
     b.openPacketMarker = packetFile;
 
     // A full disk is no fault of the packet: saying it is invalid would send the user after

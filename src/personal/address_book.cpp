@@ -1,16 +1,15 @@
 #include "personal/address_book.h"
 
-
-#include "navigation/tree.h"
-#include "reading/bounded_reads.h"
-#include "replies/write_reply.h"
+#include "formats/codecs.h"
+#include "formats/fido_address.h"
+#include "model/bounded_reads.h"
 #include "store/files.h"
 
 namespace vm {
 
 namespace {
 
-const char* const kTitle = "Velmorinth";
+const char* const kTitle = kProgramTitle;
 // Far more entries than anyone keeps for one BBS.
 constexpr std::uint64_t kMaxBookBytes = 65535 * kAddressBookRecordSize;
 
@@ -41,13 +40,12 @@ std::string WriteAll(const std::vector<AddressBookRecord>& records) {
     return bytes;
 }
 
-// The BBS of the editor: the selected node's key before its first ":", and of that the part
-// before the first ".", so a packet or area node names its BBS as well.
+// The BBS of the editor: the BBS the selected node's key names, so a packet or area node
+// names its BBS as well.
 std::optional<std::string> EditorBbsId(const AppContext& ctx) {
     const TreeNode* node = ctx.browser.tree.Selected();
     if (!node || node->kind == NodeKind::Computer) return std::nullopt;
-    std::string id = node->key.substr(0, node->key.find(':'));
-    id = id.substr(0, id.find('.'));
+    const std::string id = NodeKey::Parse(node->key).bbsId;
     if (!IsPlainName(id)) return std::nullopt;
     return id;
 }
@@ -57,18 +55,7 @@ const Row* SelectedBookRow(const AppContext& ctx) {
     return row && row->kind == RowKind::AddressBook ? row : nullptr;
 }
 
-void Reopen(AppContext& ctx) {
-    const std::string key = ctx.browser.tree.selectedKey;
-    if (ctx.browser.tree.Find(key)) OpenNode(ctx, key);
-}
-
 }  // namespace
-
-std::string TrimTrailingBlanks(std::string_view text) {
-    std::size_t end = text.size();
-    while (end > 0 && text[end - 1] == ' ') --end;
-    return std::string(text.substr(0, end));
-}
 
 std::string WriteAddressBookRecord(const AddressBookRecord& record) {
     return Field(record.userName, kBookUserNameWidth) + Field(record.address, kBookAddressWidth) +
@@ -175,14 +162,6 @@ std::string AddressBookRowComment(const Row& row) {
     return out;
 }
 
-bool IsValidFidoAddress(std::string_view text) {
-    // The parts are cut and read as the reply writer reads them; a part outside the range of a
-    // signed word counts as 0.
-    const FidoAddress a = ParseFidoAddress(text);
-    const auto word = [](std::int64_t v) { return v >= -32768 && v <= 32767 ? v : 0; };
-    return word(a.zone) != 0 && word(a.net) != 0 && word(a.node) != 0;
-}
-
 bool CheckFidoAddressBox(Prompts& prompts, std::string& box, bool emptyAccepted) {
     if (box.empty() && emptyAccepted) return true;
     if (IsValidFidoAddress(box)) return true;
@@ -256,7 +235,7 @@ std::optional<BookForm> OpenCaptureAddressBookEntry(const AppContext& ctx) {
     return form;
 }
 
-bool AcceptAddressBookEntry(AppContext& ctx, const BookForm& form) {
+bool WriteAddressBookEntry(AppContext& ctx, const BookForm& form) {
     const AddressBookRecord record{form.userName, form.address, form.comments};
     bool written = false;
     if (form.mode == BookMode::Edit) {
@@ -273,24 +252,23 @@ bool AcceptAddressBookEntry(AppContext& ctx, const BookForm& form) {
             ctx.prompts.Message("The address book could not be written.", kTitle,
                                 Icon::Exclamation);
     }
-    if (form.mode != BookMode::Capturing) Reopen(ctx);
     return written;
 }
 
-void DeleteAddressBookEntry(AppContext& ctx) {
+bool DeleteSelectedAddressBookEntry(AppContext& ctx) {
     const Row* row = SelectedBookRow(ctx);
-    if (!row) return;
+    if (!row) return false;
     // The book whose rows are listed: the Address Book node's BBS.
     std::string id = ctx.browser.CurrentBbsId();
     if (const TreeNode* node = ctx.browser.tree.Selected();
         node && node->kind == NodeKind::AddressBook)
-        id = node->key.substr(0, node->key.find(':'));
+        id = NodeKey::Parse(node->key).bbsId;
     if (!RemoveAddressBookEntry(ctx.folder, id, row->text, row->Cell(1)))
         ctx.prompts.Message(
             "The address book entry could not be deleted: it is no longer in the address book, "
             "or the address book could not be written.",
             kTitle, Icon::Exclamation);
-    Reopen(ctx);
+    return true;
 }
 
 std::optional<std::pair<std::string, std::string>> UserListForm::Choice() const {

@@ -36,10 +36,6 @@ std::vector<AddressBookRecord> ReadAddressBookRecords(std::string_view bytes);
 std::vector<AddressBookRecord> ReadAddressBook(const ProgramFolder& folder,
                                                const std::string& bbsId);
 
-// The text with blanks removed on the right: how names, addresses and comments are compared
-// and shown.
-std::string TrimTrailingBlanks(std::string_view text);
-
 // Appends a record to `Data/<bbsId>.abk`, creating the file. False when it cannot be written.
 bool AppendAddressBookEntry(const ProgramFolder& folder, const std::string& bbsId,
                             const AddressBookRecord& record);
@@ -58,10 +54,6 @@ void ListAddressBook(AppContext& ctx, const std::string& bbsId);
 // The comment of an AddressBookRow as the message pane takes plain text (line feeds only).
 std::string AddressBookRowComment(const Row& row);
 
-// The FidoNet address rule: zone, net and node all non-zero, each read leniently (blanks
-// ignored, digits up to the first other character, out of -32768..32767 or not there = 0).
-// The point is not checked. An empty text is not a valid address.
-bool IsValidFidoAddress(std::string_view text);
 // The check a box runs when it loses the focus: an invalid address shows "Invalid Fidonet
 // Address" and empties the box. The compose dialog accepts an empty box at once
 // (`emptyAccepted`); the address book editor checks it like any other text.
@@ -91,13 +83,13 @@ struct BookForm {
 std::optional<BookForm> OpenNewAddressBookEntry(const AppContext& ctx);
 std::optional<BookForm> OpenEditAddressBookEntry(const AppContext& ctx);
 std::optional<BookForm> OpenCaptureAddressBookEntry(const AppContext& ctx);
-// OK: writes the entry as the mode says and, for New and Edit, opens the current node again so
-// the listing shows the change. False (after telling the user) when the file could not be
-// written.
-bool AcceptAddressBookEntry(AppContext& ctx, const BookForm& form);
+// OK: writes the entry as the mode says. False (after telling the user) when the file could
+// not be written.
+bool WriteAddressBookEntry(AppContext& ctx, const BookForm& form);
 
-// "&Delete Entry": removes the selected row's record at once and lists the book again.
-void DeleteAddressBookEntry(AppContext& ctx);
+// "&Delete Entry": removes the selected row's record at once. False when no entry is selected;
+// otherwise the book is to be listed again, whether the file could be written or not.
+bool DeleteSelectedAddressBookEntry(AppContext& ctx);
 
 // `frmListaUtenti`: the rows of the chooser, in file order, and the choice OK makes.
 struct UserListEntry {

@@ -4,14 +4,14 @@
 #include <system_error>
 
 #include "formats/code_page.h"
-#include "reading/bounded_reads.h"
+#include "model/bounded_reads.h"
 #include "store/files.h"
 
 namespace vm {
 
 namespace {
 
-const char* const kTitle = "Velmorinth";
+const char* const kTitle = kProgramTitle;
 const char* const kExtension = ".sig";
 
 std::optional<fs::path> SignatureFile(const ProgramFolder& folder, const std::string& name) {

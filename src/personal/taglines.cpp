@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
-#include "reading/bounded_reads.h"
+#include "formats/rtf_text.h"
+#include "model/bounded_reads.h"
 #include "store/files.h"
 
 namespace vm {
@@ -25,26 +26,6 @@ std::vector<std::string> Lines(std::string_view bytes) {
         start = end + 1;
     }
     return lines;
-}
-
-// RTF text of code-page bytes: a tagline may hold braces or backslashes, which would otherwise
-// end or break the document.
-std::string EscapeRtf(std::string_view bytes) {
-    static const char* hex = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        if (c == '\\' || c == '{' || c == '}') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c >= 0x80 || c < 0x20) {
-            out += "\\'";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
 }
 
 void SelectClamped(int& selected, std::size_t size) {
@@ -143,7 +124,7 @@ void TaglineEditorForm::Delete() {
 
 bool TaglineEditorForm::Ok(AppContext& ctx) const {
     if (SaveTaglineArchive(ctx.folder, list.Items())) return true;
-    ctx.prompts.Message("The tagline archive could not be written.", "Velmorinth",
+    ctx.prompts.Message("The tagline archive could not be written.", kProgramTitle,
                         Icon::Exclamation);
     return false;
 }
@@ -162,14 +143,14 @@ std::string AppendTaglineToRtf(const std::string& rtf, const std::string& taglin
         out.erase(close);
     else if (out.empty())
         out = "{\\rtf1\\ansi ";
-    out += "\\par \\plain\\f6\\fs19\\b ... " + EscapeRtf(tagline) + " \\plain\\f3\\fs20 }";
+    out += "\\par \\plain\\f6\\fs19\\b ... " + EscapeRtf(tagline, true) + " \\plain\\f3\\fs20 }";
     return out;
 }
 
 void AddTaglineToMessage(AppContext& ctx, const TaglineChooserForm& form) {
     if (form.selected < 0 || form.selected >= static_cast<int>(form.list.Items().size())) return;
     const std::string& tagline = form.list.Items()[static_cast<std::size_t>(form.selected)];
-    ctx.messaggio.SetRtf(AppendTaglineToRtf(ctx.messaggio.Rtf(), tagline));
+    ctx.messagePane.SetRtf(AppendTaglineToRtf(ctx.messagePane.Rtf(), tagline));
     // A tagline changes the reply as typing does, so the guard asks before it is lost.
     ctx.browser.replyModified = true;
 }

@@ -2,7 +2,6 @@
 
 #include "formats/code_page.h"
 #include "model/command_surface.h"
-#include "navigation/tree.h"
 #include "reading/viewer.h"
 #include "settings/code_pages.h"
 
@@ -35,7 +34,7 @@ bool ChooseBbsCodePage(AppContext& ctx, const char* codePage) {
     if (!SetBbsCodePage(ctx.folder.SettingsFile(), bbsId, page))
         ctx.prompts.Message("The settings file cannot be written: the choice of the code page " +
                                 std::string(page) + " is not kept.",
-                            "Velmorinth", Icon::Exclamation);
+                            kProgramTitle, Icon::Exclamation);
     UseCodePage(ctx, page, true);
     // Headers in the listing are bytes: the views decode them anew with the page.
     ++ctx.browser.list.revision;

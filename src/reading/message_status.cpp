@@ -50,7 +50,7 @@ void WriteStatusFile(AppContext& ctx, const std::string& base, const std::string
         fs::remove(tmp, ec);
         ctx.prompts.Message("The message marks cannot be saved in " + work.string() +
                                 " (the disk may be full). The marks of this listing are lost.",
-                            "Velmorinth", Icon::Exclamation);
+                            kProgramTitle, Icon::Exclamation);
     }
 }
 
@@ -113,7 +113,7 @@ bool IsAreaListing(const std::string& caption) {
 
 void WriteListingMarks(AppContext& ctx) {
     Browser& b = ctx.browser;
-    b.secondo = "Saving message status...";
+    b.statusText = "Saving message status...";
     ctx.events.ProcessPending();
     b.list.sortColumn = 0;
     b.list.sortAscending = true;
@@ -153,13 +153,13 @@ void KeepMarks(AppContext& ctx, const fs::path& packet, const std::string& why) 
         "The message marks cannot be stored in the packet " + packet.string() + " (" + why + ")";
     if (!kept.empty() && CreateFolder(ctx.folder.Data()) && CopyFileAtomically(*status, kept)) {
         ctx.prompts.Message(head + ". Velmorinth keeps them until the packet can take them.",
-                            "Velmorinth", Icon::Exclamation);
+                            kProgramTitle, Icon::Exclamation);
         return;
     }
     ctx.prompts.Message(head + ", nor kept in " + ctx.folder.Data().string() +
                             ". They are lost when another packet is opened or the program "
                             "closes.",
-                        "Velmorinth", Icon::Exclamation);
+                        kProgramTitle, Icon::Exclamation);
 }
 
 }  // namespace
@@ -182,7 +182,7 @@ std::string ReadStatusFile(AppContext& ctx) {
                                 std::to_string(size) + " bytes, more than this packet can need (" +
                                 std::to_string(limit) +
                                 "). Its marks are not read: every message shows as unread.",
-                            "Velmorinth", Icon::Exclamation);
+                            kProgramTitle, Icon::Exclamation);
     }
     return {};
 }
@@ -269,7 +269,7 @@ bool RestoreKeptMarks(AppContext& ctx, const std::string& packetFile, const fs::
     // marks were kept is another packet, whose messages they do not describe.
     const auto packetTime = fs::last_write_time(packet, ec);
     if (ec || packetTime > keptTime) return false;
-    const std::string base = packetFile.substr(0, packetFile.find('.'));
+    const std::string base = BbsIdOfFileName(packetFile);
     const fs::path target = StatusFilePath(ctx, base);
     // Unpacked files keep their entry's date, so a status file stored after the marks were
     // kept (by another copy of the program, or a removal that failed) shows as newer.

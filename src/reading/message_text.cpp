@@ -1,7 +1,7 @@
 #include "reading/message_text.h"
 
 #include "formats/code_page.h"
-#include "reading/bounded_reads.h"
+#include "model/bounded_reads.h"
 #include "store/files.h"
 
 namespace vm {

@@ -87,12 +87,6 @@ class FileOutput : public ListingOutput {
     std::string bytes;
 };
 
-std::string TrimBlanks(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return std::string(s);
-}
-
 std::string Labelled(std::string_view label, std::string_view value) {
     std::string line(label);
     line += value;
@@ -116,13 +110,8 @@ std::string LoginName(const AppContext& ctx) {
 // or the last record when none has it.
 std::string PersonalAreaTitle(const AppContext& ctx, long area) {
     std::ifstream in(ctx.folder.DataFile(ctx.browser.CurrentBbsId() + ".inf"), std::ios::binary);
-    if (!in || !ReadInfHeader(in)) return {};
-    std::string title;
-    while (auto record = ReadInfAreaRecord(in)) {
-        title = record->title;
-        if (AreaNumberValue(record->areaNumber) == area) break;
-    }
-    return FieldText(title);
+    if (!in) return {};
+    return FieldText(InfAreaTitle(in, area));
 }
 
 void WriteBanner(ListingOutput& out) {
@@ -134,7 +123,7 @@ void WriteRule(ListingOutput& out) {
 }
 
 void SetStep(AppContext& ctx, std::string text) {
-    ctx.browser.secondo = std::move(text);
+    ctx.browser.statusText = std::move(text);
     ctx.events.ProcessPending();
 }
 
@@ -245,7 +234,7 @@ void Finish(AppContext& ctx, bool listed) {
         b.progressTenth = 10;
     }
     ctx.events.EnableBrowser(true);
-    b.secondo.clear();
+    b.statusText.clear();
 }
 
 // Replaces the file with `bytes`, or appends them, through a temporary file: a failed write
@@ -259,7 +248,7 @@ bool WriteTarget(const fs::path& target, const std::string& bytes, bool append) 
 }
 
 void ReportNotWritten(AppContext& ctx, const std::string& path) {
-    ctx.prompts.Message("The file " + path + " could not be written.", "Velmorinth",
+    ctx.prompts.Message("The file " + path + " could not be written.", kProgramTitle,
                         Icon::Exclamation);
 }
 
@@ -303,7 +292,7 @@ void SaveListItem(AppContext& ctx) {
     }
     bool append = false;
     if (fs::exists(target, ec)) {
-        switch (ctx.prompts.AskYesNoCancel(kAppendQuestion, "Velmorinth", Icon::Exclamation)) {
+        switch (ctx.prompts.AskYesNoCancel(kAppendQuestion, kProgramTitle, Icon::Exclamation)) {
             case Answer::Yes:
                 append = true;
                 break;

@@ -5,26 +5,6 @@
 
 namespace vm {
 
-std::string EscapeRtf(std::string_view text) {
-    static const char* const hex = "0123456789abcdef";
-    std::string out;
-    out.reserve(text.size() + 8);
-    for (char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c == '\\' || c == '{' || c == '}') {
-            out += '\\';
-            out += ch;
-        } else if (c >= 0x80) {
-            out += "\\'";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        } else {
-            out += ch;
-        }
-    }
-    return out;
-}
-
 int HalfPoints(double points) {
     // The small allowance keeps sizes such as 9.75 from landing just under their half point.
     return static_cast<int>(std::floor(points * 2 + 1e-9));

@@ -5,11 +5,9 @@
 #include <string>
 #include <string_view>
 
-namespace vm {
+#include "formats/rtf_text.h"
 
-// Packet text made safe for a document: "\", "{" and "}" get a backslash in front, bytes from
-// 0x80 up become \'hh, so a name or line shows as written and cannot open or close a group.
-std::string EscapeRtf(std::string_view text);
+namespace vm {
 
 // A font size in points as twice the points with the fraction dropped (9.75 gives 19).
 int HalfPoints(double points);

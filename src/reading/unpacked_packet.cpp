@@ -35,7 +35,7 @@ struct Note {
 fs::path NotePath(const AppContext& ctx) { return ctx.folder.Work() / kNoteName; }
 
 fs::path StatusFileOf(const AppContext& ctx, const std::string& packetFile) {
-    const std::string base = packetFile.substr(0, packetFile.find('.'));
+    const std::string base = BbsIdOfFileName(packetFile);
     return FindNoCase(ctx.folder.Work(), base + ".Exp").value_or(fs::path());
 }
 
@@ -99,7 +99,7 @@ void KeepMarksLeftInWork(AppContext& ctx) {
         ctx.prompts.Message("The message marks left in " + ctx.folder.Work().string() +
                                 " for the packet " + note->packetFile + " cannot be kept in " +
                                 ctx.folder.Data().string() + ". They are lost.",
-                            "Velmorinth", Icon::Exclamation);
+                            kProgramTitle, Icon::Exclamation);
         return;
     }
     // Kept once is enough: emptying Work twice must not copy them again.

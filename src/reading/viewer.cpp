@@ -11,17 +11,12 @@
 #include "model/repaint_pacer.h"
 #include "reading/message_text.h"
 #include "reading/rtf_document.h"
-#include "replies/outbox_editing.h"
+#include "reading/outbox_editing.h"
 #include "store/files.h"
 
 namespace vm {
 
 namespace {
-
-std::string TrimEndBlanks(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
 
 void ShowProgress(AppContext& ctx, long long done, long long total) {
     if (total <= 0) return;
@@ -60,15 +55,10 @@ void ShowBbs(AppContext& ctx, const Row& row) {
 std::string AreaTitle(const AppContext& ctx, long area) {
     const TreeNode* node = ctx.browser.tree.Selected();
     if (!node) return {};
-    if (!ListsManyAreas(node->kind)) return TrimEndBlanks(FieldText(node->text));
+    if (!ListsManyAreas(node->kind)) return TrimTrailingBlanks(FieldText(node->text));
     std::ifstream in(ctx.folder.DataFile(ctx.browser.CurrentBbsId() + ".inf"), std::ios::binary);
-    if (!in || !ReadInfHeader(in)) return {};
-    std::string title;
-    while (auto record = ReadInfAreaRecord(in)) {
-        title = record->title;
-        if (AreaNumberValue(record->areaNumber) == area) break;
-    }
-    return TrimEndBlanks(FieldText(title));
+    if (!in) return {};
+    return TrimTrailingBlanks(FieldText(InfAreaTitle(in, area)));
 }
 
 bool IsUtf8(const char* codePage) {
@@ -77,7 +67,7 @@ bool IsUtf8(const char* codePage) {
 
 void ShowMessage(AppContext& ctx) {
     Browser& b = ctx.browser;
-    b.secondo = "Loading message...";
+    b.statusText = "Loading message...";
     ctx.events.SetBusy(true);
     b.Command("EDIT3").enabled = true;
 
@@ -114,11 +104,11 @@ void ShowMessage(AppContext& ctx) {
     }
 
     const std::string title = AreaTitle(ctx, key ? LeadingNumber(key->area) : 0);
-    ctx.messaggio.SetCodePage(page);
+    ctx.messagePane.SetCodePage(page);
     if (ctx.window.viewExtended)
-        ctx.messaggio.SetRtf(MessageDocument(ctx.window.fontMsg.name, MessageHalfPoints(ctx), body));
+        ctx.messagePane.SetRtf(MessageDocument(ctx.window.fontMsg.name, MessageHalfPoints(ctx), body));
     else
-        ctx.messaggio.SetPlainText(body);
+        ctx.messagePane.SetPlainText(body);
     ctx.info.SetCodePage(ctx.codePage);
     ctx.info.SetRtf(MessageInfoDocument(ctx.window.fontInf.name, InfoHalfPoints(ctx), header,
                                         key ? key->date : "", title));
@@ -164,11 +154,11 @@ void ShowReply(AppContext& ctx) {
         }
     }
 
-    ctx.messaggio.SetCodePage(text.codePage);
+    ctx.messagePane.SetCodePage(text.codePage);
     if (ctx.window.viewExtended)
-        ctx.messaggio.SetRtf(ReplyDocument(ctx.window.fontMsg.name, MessageHalfPoints(ctx), body));
+        ctx.messagePane.SetRtf(ReplyDocument(ctx.window.fontMsg.name, MessageHalfPoints(ctx), body));
     else
-        ctx.messaggio.SetPlainText(body);
+        ctx.messagePane.SetPlainText(body);
     // The writer stores the local time plus five hours.
     const std::string date = ctx.clock.GeneralDateTime(key->date - 18000);
     ctx.info.SetCodePage(ctx.codePage);
@@ -180,7 +170,7 @@ void ShowReply(AppContext& ctx) {
 
 void Finish(AppContext& ctx) {
     Browser& b = ctx.browser;
-    b.secondo.clear();
+    b.statusText.clear();
     ctx.events.EnableBrowser(true);
     ctx.events.SetBusy(false);
     b.itemShown = true;
@@ -192,7 +182,7 @@ void ShowListItem(AppContext& ctx) {
     ConfirmSaveModifiedReply(ctx);
     if (EditMode(ctx)) ToggleBodyEditing(ctx);
     UpdateRowCommandState(ctx);
-    ctx.messaggio.SetReadOnly(true);
+    ctx.messagePane.SetReadOnly(true);
     ctx.events.EnableBrowser(false);
 
     if (const Row* row = ctx.browser.list.Selected()) {
@@ -210,8 +200,8 @@ void ShowListItem(AppContext& ctx) {
                 ShowReply(ctx);
                 break;
             case RowKind::AddressBook:
-                ctx.messaggio.SetCodePage(ctx.codePage);
-                ctx.messaggio.SetPlainText(row->Cell(2));
+                ctx.messagePane.SetCodePage(ctx.codePage);
+                ctx.messagePane.SetPlainText(row->Cell(2));
                 break;
             default:
                 break;

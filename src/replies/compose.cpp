@@ -8,7 +8,7 @@
 #include "model/keys.h"
 #include "personal/address_book.h"
 #include "personal/signatures.h"
-#include "reading/bounded_reads.h"
+#include "model/bounded_reads.h"
 #include "replies/reply_packet.h"
 #include "store/files.h"
 
@@ -16,7 +16,7 @@ namespace vm {
 
 namespace {
 
-const char* const kTitle = "Velmorinth";
+const char* const kTitle = kProgramTitle;
 // Blanks between an entry's title and its echo tag, so that tag and flags lie beyond the
 // visible width of the list.
 constexpr std::size_t kEntryPadding = 100;
@@ -161,8 +161,8 @@ bool ComposeForm::Load(AppContext& ctx) {
         return false;
     }
     const InfHeader header = ParseInfHeader(*bytes);
-    nomeUtente = FieldText(header.loginName);
-    aliasUtente = FieldText(header.aliasName);
+    loginName = FieldText(header.loginName);
+    aliasName = FieldText(header.aliasName);
 
     const auto areas = ReadInfAreaRecords(*bytes);
     lstAree.clear();
@@ -204,7 +204,7 @@ void ComposeForm::SelectArea(int index) {
     cmdOKEnabled = (flags & kAreaMayPost) != 0;
     txtAdd.enabled = (flags & kAreaNetmail) != 0;
     txtFrom.enabled = (flags & kAreaAnyName) != 0;
-    txtFrom.text = (flags & kAreaUseAlias) ? aliasUtente : nomeUtente;
+    txtFrom.text = (flags & kAreaUseAlias) ? aliasName : loginName;
 }
 
 bool ComposeForm::SelectAreaNumber(long number) {

@@ -61,8 +61,8 @@ struct ComposeForm {
     std::vector<std::string> lstAree;
     int lstAreeSelected = -1;
     bool cmdOKEnabled = false;
-    std::string nomeUtente;   // `NomeUtente`: login name of the BBS's INF header
-    std::string aliasUtente;  // `AliasUtente`
+    std::string loginName;  // `NomeUtente`: login name of the BBS's INF header
+    std::string aliasName;  // `AliasUtente`
 
     // Fills the names, the areas of `Data/<id>.inf` and the signatures, then selects the first
     // area. False (after telling the user) when the BBS's information file cannot be read.

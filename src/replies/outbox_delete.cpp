@@ -5,16 +5,15 @@
 #include <vector>
 
 #include "formats/codecs.h"
+#include "model/bounded_reads.h"
 #include "model/keys.h"
-#include "navigation/tree.h"
-#include "reading/bounded_reads.h"
 #include "store/files.h"
 
 namespace vm {
 
 namespace {
 
-const char* const kTitle = "Velmorinth";
+const char* const kTitle = kProgramTitle;
 
 void TellForeignNames(AppContext& ctx, const std::vector<std::string>& names) {
     if (names.empty()) return;
@@ -97,18 +96,18 @@ bool RewriteUplFile(AppContext& ctx, const std::string& bbsId, const std::string
     return true;
 }
 
-void DeleteWaitingMessage(AppContext& ctx) {
+bool DeleteSelectedWaitingMessage(AppContext& ctx) {
     Browser& b = ctx.browser;
     const Row* row = b.list.Selected();
-    if (!row || row->kind != RowKind::Outbox) return;
+    if (!row || row->kind != RowKind::Outbox) return false;
     const auto key = ParseOutboxKey(row->key);
-    if (!key) return;
+    if (!key) return false;
     if (!IsWaitingMessageFileName(key->fileName)) {
         TellForeignNames(ctx, {key->fileName});
-        return;
+        return false;
     }
     if (ctx.prompts.AskYesNo("Delete current message?", kTitle, Icon::None, false) != Answer::Yes)
-        return;
+        return false;
 
     const std::string id = b.CurrentBbsId();
     bool deleted = true;
@@ -136,7 +135,7 @@ void DeleteWaitingMessage(AppContext& ctx) {
         b.replyModified = false;
         b.curMsg.clear();
     }
-    OpenNode(ctx, b.tree.selectedKey);
+    return true;
 }
 
 }  // namespace vm

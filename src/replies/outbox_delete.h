@@ -24,8 +24,8 @@ bool RewriteUplFile(AppContext& ctx, const std::string& bbsId, const std::string
                     std::optional<std::size_t> onlyRecord = std::nullopt);
 
 // "&Delete": asks "Delete current message?"; Yes removes the selected waiting message and its
-// record (the only one: the record file and the message files, an area-change file stays),
-// then lists the node again.
-void DeleteWaitingMessage(AppContext& ctx);
+// record (the only one: the record file and the message files, an area-change file stays).
+// True when the question was answered Yes: the outbox is to be listed again.
+bool DeleteSelectedWaitingMessage(AppContext& ctx);
 
 }  // namespace vm

@@ -7,10 +7,10 @@
 
 #include "formats/codecs.h"
 #include "formats/reply_records.h"
-#include "navigation/area_config.h"
+#include "replies/area_config.h"
 #include "navigation/packets.h"
 #include "reading/message_status.h"
-#include "replies/outbox_editing.h"
+#include "reading/outbox_editing.h"
 #include "store/archive.h"
 #include "store/files.h"
 #include "store/store.h"
@@ -19,11 +19,7 @@ namespace vm {
 
 namespace {
 
-const char* const kTitle = "Velmorinth";
-
-std::string IdOf(const std::string& fileName) {
-    return fileName.substr(0, fileName.find('.'));
-}
+const char* const kTitle = kProgramTitle;
 
 // A record or area-change file of another BBS than `id`.
 bool OtherBbsFile(const fs::path& file, const std::string& id) {
@@ -67,15 +63,10 @@ void EmptyOutFolder(AppContext& ctx) {
     EmptyFolder(ctx.folder.Out());
 }
 
-void ClearOutbox(AppContext& ctx) {
-    EmptyOutFolder(ctx);
-    ctx.browser.outboxOwner.clear();
-}
-
 // The BBS id in the letters of its descriptor (the key of its node), else as given.
 std::string BbsKeyOf(const AppContext& ctx, const std::string& id) {
     if (auto dir = FindNoCase(ctx.folder.Data(), id + ".dir"))
-        return IdOf(dir->filename().string());
+        return BbsIdOfFileName(dir->filename().string());
     return id;
 }
 
@@ -140,7 +131,7 @@ bool LoadReplyPacket(AppContext& ctx, const std::string& id, const fs::path& rep
             why = "the outbox folder " + ctx.folder.Out().string() + " cannot be written";
     }
     b.progress = 0;
-    b.secondo.clear();
+    b.statusText.clear();
     if (why.empty()) {
         if (IsHeld(ctx, id)) b.replyPacketHeld.clear();
         b.replyPacketKnown = StampOf(replyPacket);
@@ -167,6 +158,11 @@ bool KeepBackup(AppContext& ctx, const std::string& id, const fs::path& replyPac
 
 }  // namespace
 
+void ClearOutbox(AppContext& ctx) {
+    EmptyOutFolder(ctx);
+    ctx.browser.outboxOwner.clear();
+}
+
 fs::path FindReplyPacket(const fs::path& folder, const std::string& bbsId) {
     std::optional<fs::path> newest;
     fs::file_time_type newestTime{};
@@ -189,7 +185,7 @@ std::string OutboxOwner(AppContext& ctx) {
     if (!b.outboxOwner.empty()) return b.outboxOwner;
     for (const char* pattern : {"*.upl", "*.pdq"}) {
         auto names = ListFiles(ctx.folder.Out(), pattern);
-        if (!names.empty()) return b.outboxOwner = IdOf(names.front());
+        if (!names.empty()) return b.outboxOwner = BbsIdOfFileName(names.front());
     }
     return {};
 }
@@ -235,8 +231,8 @@ bool BuildReplyPacket(AppContext& ctx) {
         // Out holds no outbox: it was packed and cleared, or nothing was ever loaded. Such an
         // empty folder says nothing about the reply packet on disk, which stays.
         if (files.empty()) return true;
-        id = IdOf(marker);
-        if (id.empty() || marker == "CurPacket") return true;
+        id = BbsIdOfFileName(marker);
+        if (id.empty() || marker == kNoPacketMarker) return true;
         b.outboxOwner = id;
     }
     // A file another BBS left in this outbox would reach the wrong door.
@@ -322,11 +318,11 @@ void SwitchOutboxToBbs(AppContext& ctx, const std::string& newBbsId) {
     Browser& b = ctx.browser;
     NodeKind kind = SelectedKind(ctx);
     bool rootOrBbs = kind == NodeKind::Computer || kind == NodeKind::Bbs;
-    if (b.openPacketMarker == "CurPacket" && OutboxOwner(ctx).empty()) return;
+    if (b.openPacketMarker == kNoPacketMarker && OutboxOwner(ctx).empty()) return;
 
     if (!rootOrBbs) {
         std::string current = OutboxOwner(ctx);
-        if (current.empty()) current = IdOf(b.openPacketMarker);
+        if (current.empty()) current = BbsIdOfFileName(b.openPacketMarker);
         if (EqualsNoCase(newBbsId, current)) return;
         // The user turned to another BBS: its outbox replaces the one being left, which must
         // first be safe in its own reply packet.
@@ -387,17 +383,6 @@ void OfferReplyPacket(AppContext& ctx, const std::string& bbsId) {
         }
     }
     LoadReplyPacket(ctx, bbsId, packet);
-}
-
-void CloseBrowser(AppContext& ctx) {
-    Browser& b = ctx.browser;
-    ConfirmSaveModifiedReply(ctx);
-    b.replyModified = false;
-    SaveMessageStatus(ctx);
-    bool packed = BuildReplyPacket(ctx);
-    if (b.PacketOpen()) StoreStatusInPacket(ctx);
-    if (packed) ClearOutbox(ctx);
-    EmptyFolder(ctx.folder.Work());
 }
 
 }  // namespace vm

@@ -1,7 +1,6 @@
 // The reply packet `<download folder><id>.new`: packing the outbox, bringing a BBS's waiting
-// messages back into `Out`, moving the outbox from one BBS to another, and the closing
-// sequence. Waiting messages are never lost: `Out` is emptied only after its content is safely
-// in its own BBS's reply packet.
+// messages back into `Out` and moving the outbox from one BBS to another. Waiting messages are
+// never lost: `Out` is emptied only after its content is safely in its own BBS's reply packet.
 #pragma once
 
 #include <string>
@@ -32,6 +31,9 @@ bool OutboxIsFree(AppContext& ctx, const std::string& bbsId);
 // Returns false on failure.
 bool BuildReplyPacket(AppContext& ctx);
 
+// Empties `Out`, which then holds no outbox.
+void ClearOutbox(AppContext& ctx);
+
 // Packs the outbox and, when that succeeded, empties `Out`: it then holds no outbox. Returns
 // false (and keeps `Out`) when the outbox could not be packed.
 bool PackAndClearOutbox(AppContext& ctx);
@@ -47,10 +49,5 @@ void SwitchOutboxToBbs(AppContext& ctx, const std::string& newBbsId);
 // holding this BBS's messages is kept as it is. A load is all or nothing: one that fails, or
 // that an earlier run left cut short, is removed from `Out` and the reply packet stays.
 void OfferReplyPacket(AppContext& ctx, const std::string& bbsId);
-
-// The browser closes: the guard, the message status, the reply packet, the status file into
-// the open packet, then `Out` (only when packed) and `Work` are emptied. The caller writes the
-// settings afterwards.
-void CloseBrowser(AppContext& ctx);
 
 }  // namespace vm

@@ -9,14 +9,13 @@
 #include "formats/codecs.h"
 #include "formats/reply_records.h"
 #include "model/keys.h"
-#include "navigation/tree.h"
 #include "personal/signatures.h"
-#include "reading/bounded_reads.h"
+#include "model/bounded_reads.h"
 #include "reading/message_status.h"
 #include "reading/message_text.h"
 #include "reading/viewer.h"
 #include "replies/outbox_delete.h"
-#include "replies/outbox_editing.h"
+#include "reading/outbox_editing.h"
 #include "replies/reply_packet.h"
 #include "store/files.h"
 
@@ -24,30 +23,14 @@ namespace vm {
 
 namespace {
 
-const char* const kTitle = "Velmorinth";
+const char* const kTitle = kProgramTitle;
 const char* const kLineEnd = "\r\n";
 constexpr std::size_t kQuoteWidth = 70;
 constexpr std::size_t kForwardWidth = 80;
 constexpr std::size_t kQuoteMarkReach = 10;
 // Message files keep five digits: the highest number a new message may take.
 constexpr long kLastMessageNumber = 99999;
-constexpr std::int64_t kWordMax = 65535;
 
-// A part of an address: blanks ignored, an optional sign, then the digits up to the first
-// other character; no digits is 0. Runs of digits too long for any field stop growing, so the
-// range check still refuses them.
-std::int64_t AddressNumber(std::string_view text) {
-    std::string packed;
-    for (char c : text)
-        if (c != ' ' && c != '\t') packed += c;
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < packed.size() && (packed[i] == '-' || packed[i] == '+')) negative = packed[i++] == '-';
-    std::int64_t value = 0;
-    for (; i < packed.size() && std::isdigit(static_cast<unsigned char>(packed[i])); ++i)
-        if (value <= 0x7FFFFFFF) value = value * 10 + (packed[i] - '0');
-    return negative ? -value : value;
-}
 
 bool IsQuoted(std::string_view line) {
     return line.substr(0, kQuoteMarkReach).find('>') != std::string_view::npos;
@@ -60,21 +43,9 @@ std::string Requote(std::string_view line) {
     return out;
 }
 
-std::string TrimRight(std::string_view text) {
-    std::size_t end = text.size();
-    while (end > 0 && text[end - 1] == ' ') --end;
-    return std::string(text.substr(0, end));
-}
-
-std::string TrimLeft(std::string_view text) {
-    std::size_t start = 0;
-    while (start < text.size() && text[start] == ' ') ++start;
-    return std::string(text.substr(start));
-}
-
 // A line that starts a paragraph of its own: it is never joined to the text being wrapped.
 bool EndsParagraph(std::string_view line) {
-    return TrimRight(line).empty() || IsQuoted(line);
+    return TrimTrailingBlanks(line).empty() || IsQuoted(line);
 }
 
 const std::string* SelectedOutboxFileName(const AppContext& ctx, std::string& storage) {
@@ -90,7 +61,7 @@ const std::string* SelectedOutboxFileName(const AppContext& ctx, std::string& st
 std::optional<std::size_t> SelectedOutboxRecord(const AppContext& ctx) {
     const Row* row = ctx.browser.list.Selected();
     const auto key = row ? ParseOutboxKey(row->key) : std::nullopt;
-    const long number = key ? LeadingNumber(TrimLeft(key->recordNumber)) : 0;
+    const long number = key ? LeadingNumber(TrimLeadingBlanks(key->recordNumber)) : 0;
     if (number < 1) return std::nullopt;
     return static_cast<std::size_t>(number - 1);
 }
@@ -181,8 +152,8 @@ std::string MessageBody(AppContext& ctx, const ComposeForm& form, ComposeMode mo
     return body;
 }
 
-bool WriteNewMessage(AppContext& ctx, ComposeForm& form, ComposeMode mode, UplRecord record,
-                     const std::function<void()>& unload) {
+ComposeWritten WriteNewMessage(AppContext& ctx, ComposeForm& form, ComposeMode mode,
+                               UplRecord record) {
     const auto name = NextMessageFileNameIn(ctx.folder.Out());
     if (!name || LeadingNumber(*name) > kLastMessageNumber) {
         ctx.prompts.Message(
@@ -190,7 +161,7 @@ bool WriteNewMessage(AppContext& ctx, ComposeForm& form, ComposeMode mode, UplRe
             "a message file can have. Send the reply packet before writing "
             "another message.",
             kTitle, Icon::Exclamation);
-        return false;
+        return {};
     }
     record.fileName = *name;
     std::string unwritable;
@@ -204,7 +175,7 @@ bool WriteNewMessage(AppContext& ctx, ComposeForm& form, ComposeMode mode, UplRe
         ctx.prompts.Message("The message file " + *name +
                                 " cannot be written into the outbox. Nothing was written.",
                             kTitle, Icon::Exclamation);
-        return false;
+        return {};
     }
     if (!AppendUplRecord(ctx, form.bbsId, record)) {
         std::error_code ec;
@@ -212,7 +183,7 @@ bool WriteNewMessage(AppContext& ctx, ComposeForm& form, ComposeMode mode, UplRe
         ctx.prompts.Message("The outbox's record file " + form.bbsId +
                                 ".upl cannot be written. Nothing was written.",
                             kTitle, Icon::Exclamation);
-        return false;
+        return {};
     }
 
     if (mode == ComposeMode::NewReply || mode == ComposeMode::ForwardMessage) {
@@ -220,71 +191,23 @@ bool WriteNewMessage(AppContext& ctx, ComposeForm& form, ComposeMode mode, UplRe
             ctx, mode == ComposeMode::NewReply ? MarkCode::Replied : MarkCode::Forwarded);
         SaveMessageStatus(ctx);
     }
-    OpenNewMessageForEditing(ctx, unload);
-    ctx.browser.replyModified = false;
-    return true;
+    return {ComposeWritten::What::NewMessage, *name};
 }
 
-bool ReplaceHeader(AppContext& ctx, ComposeForm& form, UplRecord record,
-                   const std::function<void()>& unload) {
+ComposeWritten ReplaceHeader(AppContext& ctx, ComposeForm& form, UplRecord record) {
     std::string storage;
     const std::string* name = SelectedOutboxFileName(ctx, storage);
     if (!name) {
         ctx.prompts.Message("Please choose a Reply to edit", kTitle, Icon::None);
-        return false;
+        return {};
     }
     record.fileName = *name;
-    if (!RewriteUplFile(ctx, form.bbsId, *name, record, SelectedOutboxRecord(ctx))) return false;
+    if (!RewriteUplFile(ctx, form.bbsId, *name, record, SelectedOutboxRecord(ctx))) return {};
 
-    if (unload) unload();
-    Browser& b = ctx.browser;
-    const int position = b.list.selected;
-    const int sortColumn = b.list.sortColumn;
-    OpenNode(ctx, b.tree.selectedKey);
-    // The edited message is shown again; the remembered place only serves when its row cannot
-    // be found, since a sorted list has put it elsewhere than its record's place.
-    int shown = position < static_cast<int>(b.list.Size()) ? position : -1;
-    for (std::size_t i = 0; i < b.list.Size(); ++i) {
-        const auto key = ParseOutboxKey(b.list.Rows()[i].key);
-        if (key && EqualsNoCase(key->fileName, *name)) {
-            shown = static_cast<int>(i);
-            break;
-        }
-    }
-    b.list.selected = shown;
-    if (shown >= 0) ShowListItem(ctx);
-    b.list.sortColumn = sortColumn;
-    b.list.SortOnce();
-    return true;
+    return {ComposeWritten::What::Header, *name};
 }
 
 }  // namespace
-
-FidoAddress ParseFidoAddress(std::string_view text, bool enabled) {
-    FidoAddress a;
-    if (!enabled) return a;
-    constexpr auto npos = std::string_view::npos;
-    const std::size_t colon = text.find(':');
-    const std::size_t slash = text.find('/');
-    const std::size_t dot = text.find('.');
-    if (colon != npos) a.zone = AddressNumber(text.substr(0, colon));
-    if (colon != npos && slash != npos && slash > colon)
-        a.net = AddressNumber(text.substr(colon + 1, slash - colon - 1));
-    if (dot != npos) {
-        if (slash != npos && dot > slash)
-            a.node = AddressNumber(text.substr(slash + 1, dot - slash - 1));
-        a.point = AddressNumber(text.substr(dot + 1));
-    } else if (slash != npos) {
-        a.node = AddressNumber(text.substr(slash + 1));
-    }
-    return a;
-}
-
-bool FitsUplRecord(const FidoAddress& a) {
-    for (std::int64_t part : {a.zone, a.net, a.node, a.point})
-        if (part < 0 || part > kWordMax) return false;
-    return true;
-}
 
 std::string QuoteInitials(std::string_view name) {
     std::string initials;
@@ -341,10 +264,6 @@ std::string ExpandReplyHeader(std::string_view templ, const ReplyHeaderFields& f
     return out;
 }
 
-std::vector<std::string> TextLines(std::string_view text) {
-    return SplitLines(text);
-}
-
 std::vector<std::string> CopiedLines(const std::vector<std::string>& lines) {
     std::vector<std::string> out;
     out.reserve(lines.size());
@@ -358,15 +277,6 @@ std::vector<std::string> CopiedLines(const std::vector<std::string>& lines) {
         out.push_back(std::move(copy));
     }
     return out;
-}
-
-void WarnUnwritable(AppContext& ctx, const std::string& unwritable) {
-    if (unwritable.empty()) return;
-    ctx.prompts.Message("The characters \"" + unwritable + "\" have no place in the code page " +
-                            ctx.codePage +
-                            " of this BBS: the message is written with the closest letters or "
-                            "\"?\" in their place.",
-                        kTitle, Icon::Exclamation);
 }
 
 std::string QuoteAnsweredText(const std::vector<std::string>& lines, std::string_view initials) {
@@ -397,14 +307,14 @@ std::string QuoteAnsweredText(const std::vector<std::string>& lines, std::string
                 }
             write(std::string_view(text).substr(0, k));
             wrapped = true;
-            line = TrimRight(line);
+            line = TrimTrailingBlanks(line);
             const std::string rest = carry + line;
             carry = rest.size() > k ? rest.substr(k) : std::string();
             line.clear();
             // The paragraph goes on with the next line, one blank between its words and the
             // carried ones; an empty or quoted line starts a paragraph of its own.
             if (!carry.empty() && next < lines.size() && !EndsParagraph(lines[next]))
-                line = " " + TrimLeft(lines[next++]);
+                line = " " + TrimLeadingBlanks(lines[next++]);
         }
         if (!wrapped || !(carry + line).empty()) write(carry + line);
     }
@@ -435,7 +345,7 @@ bool AppendSignature(const ProgramFolder& folder, const std::string& name, std::
     if (name == kNoSignature) return true;
     const auto text = ReadSignatureText(folder, name);
     if (!text) return false;
-    for (const std::string& line : TextLines(*text)) {
+    for (const std::string& line : SplitLines(*text)) {
         if (line.empty()) continue;
         out += line;
         out += kLineEnd;
@@ -443,13 +353,13 @@ bool AppendSignature(const ProgramFolder& folder, const std::string& name, std::
     return true;
 }
 
-bool ComposeOk(AppContext& ctx, ComposeForm& form, const std::function<void()>& unload) {
+ComposeWritten WriteComposedMessage(AppContext& ctx, ComposeForm& form) {
     const auto mode = form.Mode();
     // A caption that names none of the four modes writes nothing and leaves the dialog up.
-    if (!mode) return false;
-    if (!form.cmdOKEnabled || !form.SelectedArea()) return false;
-    if (form.bbsId.empty() || !IsPlainName(form.bbsId + ".upl")) return false;
-    if (!OutboxIsFree(ctx, form.bbsId)) return false;
+    if (!mode) return {};
+    if (!form.cmdOKEnabled || !form.SelectedArea()) return {};
+    if (form.bbsId.empty() || !IsPlainName(form.bbsId + ".upl")) return {};
+    if (!OutboxIsFree(ctx, form.bbsId)) return {};
 
     const FidoAddress address = ParseFidoAddress(form.txtAdd.text, form.txtAdd.enabled);
     if (!FitsUplRecord(address)) {
@@ -457,36 +367,11 @@ bool ComposeOk(AppContext& ctx, ComposeForm& form, const std::function<void()>& 
                                 "\" cannot be used: zone, net, node and point must each be a "
                                 "number from 0 to 65535.",
                             kTitle, Icon::Exclamation);
-        return false;
+        return {};
     }
     const UplRecord record = RecordOfForm(ctx, form, address);
-    if (*mode == ComposeMode::EditReplyHeader) return ReplaceHeader(ctx, form, record, unload);
-    return WriteNewMessage(ctx, form, *mode, record, unload);
-}
-
-void OpenNewMessageForEditing(AppContext& ctx, const std::function<void()>& unload) {
-    if (unload) unload();
-    Browser& b = ctx.browser;
-    const TreeNode* selected = b.tree.Selected();
-    if (!selected || selected->kind != NodeKind::Outbox) {
-        // The current id comes from the packet's file name, whose case may differ from the
-        // BBS node's key (a door's MYBBS.DAT, a terminal program's mybbs.mo1).
-        const std::string key = b.CurrentBbsId() + ":outbox";
-        const TreeNode* outbox = nullptr;
-        for (const TreeNode& n : b.tree.Nodes())
-            if (n.kind == NodeKind::Outbox && EqualsNoCase(n.key, key)) {
-                outbox = &n;
-                break;
-            }
-        if (!outbox) return;
-        b.tree.Expand(outbox->parentKey);
-        b.tree.selectedKey = outbox->key;
-    }
-    OpenNode(ctx, b.tree.selectedKey);
-    if (b.list.Empty()) return;
-    b.list.selected = static_cast<int>(b.list.Size()) - 1;
-    ShowListItem(ctx);
-    if (!EditMode(ctx)) ToggleBodyEditing(ctx);
+    if (*mode == ComposeMode::EditReplyHeader) return ReplaceHeader(ctx, form, record);
+    return WriteNewMessage(ctx, form, *mode, record);
 }
 
 }  // namespace vm

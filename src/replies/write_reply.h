@@ -10,21 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/fido_address.h"
 #include "model/app_context.h"
 #include "replies/compose.h"
 
 namespace vm {
-
-// The destination written into a reply record.
-struct FidoAddress {
-    std::int64_t zone = 0, net = 0, node = 0, point = 0;
-};
-
-// The Address box read leniently, each part as a 32-bit number (a missing separator gives 0);
-// all 0 when the box is disabled.
-FidoAddress ParseFidoAddress(std::string_view text, bool enabled = true);
-// True when every part fits the record's 16-bit fields.
-bool FitsUplRecord(const FidoAddress& address);
 
 // The quote prefix letters: the first character and every one that follows a blank.
 std::string QuoteInitials(std::string_view name);
@@ -40,17 +30,10 @@ std::string ReplyHeaderDateTime(long long localSeconds);
 // a "{" without "}" are written as they stand.
 std::string ExpandReplyHeader(std::string_view templ, const ReplyHeaderFields& fields);
 
-// The lines of a pane's plain text (CR LF, LF or CR ends a line; a final line end adds none).
-std::vector<std::string> TextLines(std::string_view text);
-
 // The lines of a message as a reply or forward copies them: control lines and SEEN-BY lines
 // left out (a door would take them for the new message's own), a tear line "---" made "-+-"
 // and an origin line " * Origin:" made " + Origin:", as FidoNet editors do.
 std::vector<std::string> CopiedLines(const std::vector<std::string>& lines);
-
-// Tells the user, before a message is written, which of its characters the BBS's code page
-// cannot hold (UTF-8, each once); nothing when there are none.
-void WarnUnwritable(AppContext& ctx, const std::string& unwritable);
 
 // Reply body: unquoted lines wrapped at 70 after `initials` + ">", quoted lines re-quoted.
 // Each output line is followed by CR LF.
@@ -62,13 +45,15 @@ std::string CopyForwardedText(const std::vector<std::string>& lines);
 // False when a named signature cannot be read.
 bool AppendSignature(const ProgramFolder& folder, const std::string& name, std::string& out);
 
-// "&OK". Returns true when the dialog is to be closed; false leaves it open, after telling the
-// user why nothing was written. `unload` closes the dialog at the moment the written message
-// takes over the browser, before the outbox is listed.
-bool ComposeOk(AppContext& ctx, ComposeForm& form, const std::function<void()>& unload = {});
+// What "&OK" wrote: nothing (the dialog stays open, the user was told why), a new message into
+// the outbox, or the new header of the selected waiting message.
+struct ComposeWritten {
+    enum class What { Nothing, NewMessage, Header };
+    What what = What::Nothing;
+    std::string fileName;  // the message file written or whose record was replaced
+};
 
-// After a message was written: the dialog unloaded, the BBS's OutBox selected and listed, its
-// last row shown and open for editing.
-void OpenNewMessageForEditing(AppContext& ctx, const std::function<void()>& unload = {});
+// "&OK" without what follows it in the browser: the message file and its record written.
+ComposeWritten WriteComposedMessage(AppContext& ctx, ComposeForm& form);
 
 }  // namespace vm

@@ -23,45 +23,45 @@ constexpr std::size_t kMaxFileBytes = std::size_t{16} << 20;
 
 // A lone CR inside a line is what is left of a line end; it is written back as a blank, so it
 // reads as one.
-bool isBlank(char c) {
+bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r';
 }
 
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
     return text;
 }
 
-char lowerAscii(char c) {
+char LowerAscii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool equalNoCase(std::string_view a, std::string_view b) {
+bool EqualNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return lowerAscii(x) == lowerAscii(y);
+               return LowerAscii(x) == LowerAscii(y);
            });
 }
 
 // The name inside "[name]", or nothing when the line is not a section line.
-std::optional<std::string_view> sectionName(std::string_view line) {
-    line = trim(line);
+std::optional<std::string_view> SectionName(std::string_view line) {
+    line = Trim(line);
     if (line.empty() || line.front() != '[') return std::nullopt;
     const auto close = line.find(']');
     if (close == std::string_view::npos) return std::nullopt;
-    return trim(line.substr(1, close - 1));
+    return Trim(line.substr(1, close - 1));
 }
 
 // Where the key's "=" is, when the line holds `key`.
-std::optional<std::size_t> keyEquals(std::string_view line, std::string_view key) {
+std::optional<std::size_t> KeyEquals(std::string_view line, std::string_view key) {
     const auto equals = line.find('=');
     if (equals == std::string_view::npos) return std::nullopt;
-    if (!equalNoCase(trim(line.substr(0, equals)), key)) return std::nullopt;
+    if (!EqualNoCase(Trim(line.substr(0, equals)), key)) return std::nullopt;
     return equals;
 }
 
 // The file's lines; `whole` is cleared when the file is larger than we read.
-std::vector<std::string> readLines(const fs::path& file, bool& whole) {
+std::vector<std::string> ReadLines(const fs::path& file, bool& whole) {
     std::vector<std::string> lines;
     whole = true;
     std::ifstream in(file, std::ios::binary);
@@ -93,14 +93,14 @@ std::vector<std::string> readLines(const fs::path& file, bool& whole) {
     return lines;
 }
 
-std::string withoutLineBreaks(std::string_view value) {
+std::string WithoutLineBreaks(std::string_view value) {
     std::string result(value);
     std::replace_if(
         result.begin(), result.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
     return result;
 }
 
-bool writeAll(int fd, std::string_view bytes) {
+bool WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t written = ::write(fd, bytes.data(), bytes.size());
         if (written < 0) {
@@ -114,7 +114,7 @@ bool writeAll(int fd, std::string_view bytes) {
 
 // A new file beside `file` that no one else holds: never an existing file (a link planted
 // under a fixed temporary name would otherwise be written through).
-int createTemporary(const fs::path& file, fs::path& temporary) {
+int CreateTemporary(const fs::path& file, fs::path& temporary) {
     std::random_device seed;
     std::mt19937 random(seed());
     for (int attempt = 0; attempt < 16; ++attempt) {
@@ -129,20 +129,20 @@ int createTemporary(const fs::path& file, fs::path& temporary) {
 }  // namespace
 
 IniFile::IniFile(fs::path file) : file_(std::move(file)) {
-    lines_ = readLines(file_, whole_);
+    lines_ = ReadLines(file_, whole_);
 }
 
 std::optional<std::size_t> IniFile::findSection(std::string_view section) const {
     for (std::size_t i = 0; i < lines_.size(); ++i) {
-        const auto name = sectionName(lines_[i]);
-        if (name && equalNoCase(*name, section)) return i;
+        const auto name = SectionName(lines_[i]);
+        if (name && EqualNoCase(*name, section)) return i;
     }
     return std::nullopt;
 }
 
 std::size_t IniFile::sectionEnd(std::size_t header) const {
     std::size_t i = header + 1;
-    while (i < lines_.size() && !sectionName(lines_[i])) ++i;
+    while (i < lines_.size() && !SectionName(lines_[i])) ++i;
     return i;
 }
 
@@ -153,8 +153,8 @@ std::optional<std::string> IniFile::Find(std::string_view section, std::string_v
     const auto end = sectionEnd(*header);
     for (std::size_t i = *header + 1; i < end; ++i) {
         const std::string_view line = lines_[i];
-        if (const auto equals = keyEquals(line, key)) {
-            return std::string(trim(line.substr(*equals + 1)).substr(0, maxLength));
+        if (const auto equals = KeyEquals(line, key)) {
+            return std::string(Trim(line.substr(*equals + 1)).substr(0, maxLength));
         }
     }
     return std::nullopt;
@@ -167,7 +167,7 @@ std::string IniFile::Read(std::string_view section, std::string_view key, std::s
 }
 
 void IniFile::Set(std::string_view section, std::string_view key, std::string_view value) {
-    const std::string text = withoutLineBreaks(value);
+    const std::string text = WithoutLineBreaks(value);
     const auto header = findSection(section);
     if (!header) {
         lines_.push_back("[" + std::string(section) + "]");
@@ -180,11 +180,11 @@ void IniFile::Set(std::string_view section, std::string_view key, std::string_vi
     std::size_t insertAt = *header + 1;
     for (std::size_t i = *header + 1; i < end; ++i) {
         std::string& line = lines_[i];
-        if (const auto equals = keyEquals(line, key)) {
+        if (const auto equals = KeyEquals(line, key)) {
             line.replace(*equals + 1, std::string::npos, text);
             return;
         }
-        if (!trim(line).empty()) insertAt = i + 1;
+        if (!Trim(line).empty()) insertAt = i + 1;
     }
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt),
                   std::string(key) + "=" + text);
@@ -207,9 +207,9 @@ bool IniFile::Save() const {
         if (error) return false;
     }
     fs::path temporary;
-    const int fd = createTemporary(target, temporary);
+    const int fd = CreateTemporary(target, temporary);
     if (fd < 0) return false;
-    bool ok = writeAll(fd, text);
+    bool ok = WriteAll(fd, text);
     ok = ::fsync(fd) == 0 && ok;
     ok = ::close(fd) == 0 && ok;
     if (ok) fs::rename(temporary, target, error);
@@ -227,7 +227,7 @@ bool IniFile::Write(std::string_view section, std::string_view key, std::string_
 
 double ReadNumber(std::string_view text) {
     std::size_t i = 0;
-    while (i < text.size() && isBlank(text[i])) ++i;
+    while (i < text.size() && IsBlank(text[i])) ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
         negative = text[i] == '-';

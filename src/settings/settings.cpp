@@ -30,7 +30,7 @@ constexpr std::array<FontKeys, 4> kFontKeys = {{
     {"Font_Msg", "Size_Msg", "Courier New", "9", &WindowState::fontMsg},
 }};
 
-std::string withoutTrailingBlanks(std::string text) {
+std::string WithoutTrailingBlanks(std::string text) {
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
     return text;
 }
@@ -59,20 +59,20 @@ class Reader {
 
 // Window lengths in twips pass 32767 on any screen wider than about 2200 pixels, so they are
 // kept in a plain int instead of the 16 bits of the other integer keys.
-int roundLength(double value, int fallback) {
+int RoundLength(double value, int fallback) {
     return RoundToInt(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(),
                       fallback);
 }
 
-std::string flag(bool on) {
+std::string Flag(bool on) {
     return FormatNumber(on ? 1 : 0);
 }
 
 }  // namespace
 
-void SplitterDefaults(double windowWidth, double windowHeight, double& horRazio, double& verRazio) {
-    horRazio = windowWidth / 4;
-    verRazio = windowHeight / 2.5;
+void SplitterDefaults(double windowWidth, double windowHeight, double& treeWidth, double& listHeight) {
+    treeWidth = windowWidth / 4;
+    listHeight = windowHeight / 2.5;
 }
 
 LoadedSettings LoadSettings(const std::filesystem::path& iniFile, const ScreenFacts& screen) {
@@ -93,10 +93,10 @@ LoadedSettings LoadSettings(const std::filesystem::path& iniFile, const ScreenFa
     w.winY = in.Number("WinY", 0);
     w.winHeight = in.Number("WinHeight", screen.screenHeight);
     w.winWidth = in.Number("WinWidth", screen.screenWidth);
-    s.WinX = roundLength(w.winX, 0);
-    s.WinY = roundLength(w.winY, 0);
-    s.WinHeight = roundLength(w.winHeight, roundLength(screen.screenHeight, 0));
-    s.WinWidth = roundLength(w.winWidth, roundLength(screen.screenWidth, 0));
+    s.WinX = RoundLength(w.winX, 0);
+    s.WinY = RoundLength(w.winY, 0);
+    s.WinHeight = RoundLength(w.winHeight, RoundLength(screen.screenHeight, 0));
+    s.WinWidth = RoundLength(w.winWidth, RoundLength(screen.screenWidth, 0));
 
     const int state = in.Int16("WinState", 0);
     w.winState = state == 1 || state == 2 ? state : 0;
@@ -108,10 +108,10 @@ LoadedSettings LoadSettings(const std::filesystem::path& iniFile, const ScreenFa
     }
     double horDefault = 0, verDefault = 0;
     SplitterDefaults(width, height, horDefault, verDefault);
-    loaded.horRazioGiven = in.Given("HorRazio");
-    loaded.verRazioGiven = in.Given("VerRazio");
-    w.horRazio = in.Number("HorRazio", horDefault);
-    w.verRazio = in.Number("VerRazio", verDefault);
+    loaded.treeWidthGiven = in.Given("HorRazio");
+    loaded.listHeightGiven = in.Given("VerRazio");
+    w.treeWidth = in.Number("HorRazio", horDefault);
+    w.listHeight = in.Number("VerRazio", verDefault);
 
     // Only exactly 1 turns these on; 0, 2 and an empty value all mean off.
     w.viewExtended = in.Number("ViewExtend", 1) == 1;
@@ -121,7 +121,7 @@ LoadedSettings LoadSettings(const std::filesystem::path& iniFile, const ScreenFa
 
     for (const FontKeys& keys : kFontKeys) {
         PaneFont& font = w.*keys.font;
-        font.name = withoutTrailingBlanks(in.Text(keys.name, keys.defaultName, kFontNameLength));
+        font.name = WithoutTrailingBlanks(in.Text(keys.name, keys.defaultName, kFontNameLength));
         font.size = ReadNumber(in.Text(keys.size, keys.defaultSize, kNumberLength));
     }
     return loaded;
@@ -146,12 +146,12 @@ bool WriteSettings(const std::filesystem::path& iniFile, const Settings& s, cons
     set("WinHeight", FormatNumber(s.WinHeight));
     set("WinWidth", FormatNumber(s.WinWidth));
     set("WinState", FormatNumber(w.winState));
-    set("HorRazio", FormatNumber(w.horRazio));
-    set("VerRazio", FormatNumber(w.verRazio));
-    set("ViewExtend", flag(w.viewExtended));
+    set("HorRazio", FormatNumber(w.treeWidth));
+    set("VerRazio", FormatNumber(w.listHeight));
+    set("ViewExtend", Flag(w.viewExtended));
     set("ToolB_Big", "0");
     for (std::size_t g = 0; g < kToolbarGroupCount; ++g) {
-        set(kGroupKeys[g], flag(w.toolbarGroups[g]));
+        set(kGroupKeys[g], Flag(w.toolbarGroups[g]));
     }
     for (const FontKeys& keys : kFontKeys) {
         const PaneFont& font = w.*keys.font;

@@ -36,8 +36,8 @@ struct PaneFont {
 struct WindowState {
     double winX = 0, winY = 0, winWidth = 0, winHeight = 0;  // as read, fractions allowed
     int winState = 0;                                        // 0 normal, 1 minimised, 2 maximised
-    double horRazio = 0;                                     // left of SpartiOR, twips
-    double verRazio = 0;                                     // top of SpartiVER, twips
+    double treeWidth = 0;                                    // HorRazio: left of SpartiOR, twips
+    double listHeight = 0;                                   // VerRazio: top of SpartiVER, twips
     bool viewExtended = true;                                // button 24 pressed
     std::array<bool, kToolbarGroupCount> toolbarGroups{true, true, true, true, true, true, true};
     PaneFont fontNav{"MS Sans Serif", 8};
@@ -56,8 +56,8 @@ struct ScreenFacts {
 struct LoadedSettings {
     Settings settings;
     WindowState window;
-    bool horRazioGiven = false;  // the splitter keys were in the file
-    bool verRazioGiven = false;
+    bool treeWidthGiven = false;  // the splitter keys were in the file
+    bool listHeightGiven = false;
 };
 
 // Reads every key with its default and length limit; a missing file reads as all defaults.
@@ -65,7 +65,7 @@ struct LoadedSettings {
 // size of `screen` for a maximised window, the size read otherwise.
 LoadedSettings LoadSettings(const std::filesystem::path& iniFile, const ScreenFacts& screen);
 // HorRazio = width / 4, VerRazio = height / 2.5.
-void SplitterDefaults(double windowWidth, double windowHeight, double& horRazio, double& verRazio);
+void SplitterDefaults(double windowWidth, double windowHeight, double& treeWidth, double& listHeight);
 
 // Writes the file in one replacement: with SaveSettings 0 only that key, otherwise every key
 // in order; lines of other keys stay as they are. Returns false when the write failed; the

@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "formats/code_page.h"
+#include "session/refresh.h"
 #include "shell/layout.h"
 
 namespace vm::shell {

@@ -8,18 +8,20 @@
 
 #include "formats/code_page.h"
 #include "model/command_surface.h"
-#include "navigation/add_bbs.h"
-#include "navigation/area_config.h"
-#include "navigation/read_on.h"
-#include "navigation/tree.h"
+#include "session/add_bbs.h"
+#include "replies/area_config.h"
+#include "session/find.h"
+#include "session/read_on.h"
+#include "session/refresh.h"
+#include "session/session.h"
 #include "reading/code_page_choice.h"
 #include "reading/edit_commands.h"
 #include "reading/message_status.h"
 #include "reading/print_save.h"
-#include "reading/search.h"
-#include "reading/threads.h"
+#include "navigation/search.h"
+#include "navigation/threads.h"
 #include "replies/outbox_delete.h"
-#include "replies/outbox_editing.h"
+#include "reading/outbox_editing.h"
 #include "replies/reply_packet.h"
 #include "shell/about_dialog.h"
 #include "shell/book_dialog.h"
@@ -56,7 +58,7 @@ FileStamp Stamp(const std::filesystem::path& file) {
 std::map<std::string, FileStamp> Descriptors(const vm::ProgramFolder& folder) {
     std::map<std::string, FileStamp> out;
     for (const auto& name : vm::ListFiles(folder.Data(), "*.dir"))
-        out[name.substr(0, name.find('.'))] = Stamp(folder.Data() / name);
+        out[vm::BbsIdOfFileName(name)] = Stamp(folder.Data() / name);
     return out;
 }
 

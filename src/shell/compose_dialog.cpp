@@ -12,6 +12,7 @@
 
 #include "formats/code_page.h"
 #include "replies/write_reply.h"
+#include "session/refresh.h"
 #include "shell/layout.h"
 #include "shell/user_list_dialog.h"
 

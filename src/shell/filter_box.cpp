@@ -6,7 +6,7 @@
 #include <QToolButton>
 #include <QTreeView>
 
-#include "reading/search.h"
+#include "navigation/search.h"
 #include "shell/text_codec.h"
 
 namespace vm::shell {
@@ -52,7 +52,7 @@ void FilterBox::Follow() {
     const vm::Browser& b = ctx_.browser;
     if (b.tree.selectedKey != node_) {
         node_ = b.tree.selectedKey;
-        plainCount_ = b.primo;
+        plainCount_ = b.countText;
         revision_ = b.list.revision;
         if (!text().isEmpty()) clear();
         return;
@@ -75,8 +75,8 @@ void FilterBox::Apply() {
     }
     lista_->setUpdatesEnabled(true);
     revision_ = b.list.revision;
-    if (plainCount_.empty() || node_ != b.tree.selectedKey) plainCount_ = b.primo;
-    b.primo = wanted.empty() ? plainCount_
+    if (plainCount_.empty() || node_ != b.tree.selectedKey) plainCount_ = b.countText;
+    b.countText = wanted.empty() ? plainCount_
                              : vm::FilteredCount(shown.size(), b.list.Size(), true);
     emit narrowed();
 }

@@ -29,10 +29,10 @@
 #include "model/command_surface.h"
 #include "model/popup_rules.h"
 #include "navigation/listings.h"
-#include "navigation/open_packet_file.h"
-#include "navigation/tree.h"
+#include "session/open_packet_file.h"
+#include "session/session.h"
 #include "reading/viewer.h"
-#include "replies/outbox_editing.h"
+#include "reading/outbox_editing.h"
 #include "replies/reply_packet.h"
 #include "settings/settings.h"
 #include "shell/browser_view.h"
@@ -66,7 +66,7 @@ MainWindow::MainWindow(const std::filesystem::path& programFolder, vm::Prompts* 
                        QWidget* parent)
     : QMainWindow(parent), folder_(programFolder) {
     setObjectName(QStringLiteral("Main"));
-    setWindowTitle(QStringLiteral("Velmorinth"));
+    setWindowTitle(QString::fromLatin1(vm::kProgramTitle));
     EnsureBundledPictures();
     setWindowIcon(QIcon(QStringLiteral(":/icons/velmorinth.png")));
     setAcceptDrops(true);
@@ -222,8 +222,8 @@ void MainWindow::WireReading() {
     // filter, which Shift+Tab from the tree reaches at once.
     setTabOrder(browserView_->Messaggio(), filter_);
     connect(filter_, &FilterBox::narrowed, this, [this] {
-        status_->SetTexts(Decoded(browser_.primo, ctx_->codePage),
-                          Decoded(browser_.secondo, ctx_->codePage), browser_.progress);
+        status_->SetTexts(Decoded(browser_.countText, ctx_->codePage),
+                          Decoded(browser_.statusText, ctx_->codePage), browser_.progress);
     });
     headerPopup_ = BuildHeaderPopup(frmMenu_);
     for (QAction* a : headerPopup_->actions())
@@ -365,20 +365,20 @@ void MainWindow::Terminate() {
 }
 
 void MainWindow::Report(const std::string& line) {
-    browser_.secondo = line;
+    browser_.statusText = line;
 }
 
 void MainWindow::RecountUnread() {
     const vm::TreeNode* node = browser_.tree.Selected();
     if (!node || (node->kind != vm::NodeKind::Area && node->kind != vm::NodeKind::Personal)) return;
     const std::string tail = " unread)";
-    const std::size_t open = browser_.primo.rfind(" (");
-    if (open == std::string::npos || browser_.primo.size() < tail.size() ||
-        browser_.primo.compare(browser_.primo.size() - tail.size(), tail.size(), tail) != 0)
+    const std::size_t open = browser_.countText.rfind(" (");
+    if (open == std::string::npos || browser_.countText.size() < tail.size() ||
+        browser_.countText.compare(browser_.countText.size() - tail.size(), tail.size(), tail) != 0)
         return;
     long unread = 0;
     for (const auto& row : browser_.list.Rows()) unread += row.kind == vm::RowKind::UnreadMessage;
-    browser_.primo = browser_.primo.substr(0, open) + " (" + std::to_string(unread) + tail;
+    browser_.countText = browser_.countText.substr(0, open) + " (" + std::to_string(unread) + tail;
 }
 
 void MainWindow::WatchDownloadFolder() {
@@ -436,7 +436,7 @@ void MainWindow::ApplyLoadedSettings() {
 
     move(Round(window_.winX / px), Round(window_.winY / px));
     resize(std::max(1, Round(window_.winWidth / px)), std::max(1, Round(window_.winHeight / px)));
-    browserView_->SetSplitters(window_.horRazio, window_.verRazio);
+    browserView_->SetSplitters(window_.treeWidth, window_.listHeight);
     toolbar_->ShowGroups(window_);
     ApplyPaneFonts();
 }
@@ -482,8 +482,8 @@ void MainWindow::moveEvent(QMoveEvent* event) {
 
 void MainWindow::CollectWindowState() {
     window_.winState = isMinimized() ? 1 : isMaximized() ? 2 : 0;
-    window_.horRazio = browserView_->HorRazio();
-    window_.verRazio = browserView_->VerRazio();
+    window_.treeWidth = browserView_->HorRazio();
+    window_.listHeight = browserView_->VerRazio();
     for (std::size_t g = 0; g < vm::kToolbarGroupCount; ++g)
         window_.toolbarGroups[g] = toolbar_->GroupShown(static_cast<vm::ToolbarGroup>(g));
     auto fontOf = [](const QWidget* w) {
@@ -600,8 +600,8 @@ void MainWindow::SyncViews() {
     SyncList();
     if (filter_) filter_->Follow();
     browserView_->ContentsCaption()->setText(Decoded(browser_.contentsCaption, ctx_->codePage));
-    status_->SetTexts(Decoded(browser_.primo, ctx_->codePage),
-                      Decoded(browser_.secondo, ctx_->codePage), browser_.progress);
+    status_->SetTexts(Decoded(browser_.countText, ctx_->codePage),
+                      Decoded(browser_.statusText, ctx_->codePage), browser_.progress);
     SyncCommands();
     syncing_ = false;
 }

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "model/app_context.h"
-#include "settings/options.h"
+#include "model/options.h"
 
 class QCheckBox;
 class QComboBox;

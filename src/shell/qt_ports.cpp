@@ -13,7 +13,7 @@ namespace vm::shell {
 namespace {
 
 QString Title(const std::string& title) {
-    return title.empty() ? QStringLiteral("Velmorinth") : QString::fromStdString(title);
+    return QString::fromStdString(title.empty() ? std::string(kProgramTitle) : title);
 }
 
 QMessageBox::Icon BoxIcon(vm::Icon icon) {

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "formats/code_page.h"
+#include "formats/rtf_text.h"
 #include "reading/rtf_reader.h"
 #include "shell/text_codec.h"
 
@@ -17,23 +18,14 @@ namespace vm::shell {
 
 namespace {
 
-// RTF text of code-page bytes: the three control characters escaped, everything past ASCII
-// as \'hh, line breaks inside a paragraph as \line.
-void AppendRtfText(std::string& out, const std::string& bytes) {
-    static const char* hex = "0123456789abcdef";
-    for (unsigned char c : bytes) {
-        if (c == '\\' || c == '{' || c == '}') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c == '\n') {
-            out += "\\line ";
-        } else if (c >= 0x80) {
-            out += "\\'";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        } else {
-            out += static_cast<char>(c);
-        }
+// RTF text of code-page bytes, line breaks inside a paragraph as \line.
+void AppendRtfText(std::string& out, std::string_view bytes) {
+    for (;;) {
+        const auto end = bytes.find('\n');
+        out += EscapeRtf(bytes.substr(0, end));
+        if (end == std::string_view::npos) return;
+        out += "\\line ";
+        bytes.remove_prefix(end + 1);
     }
 }
 

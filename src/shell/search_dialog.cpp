@@ -9,7 +9,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "reading/search.h"
+#include "navigation/search.h"
+#include "session/find.h"
 #include "shell/text_codec.h"
 
 namespace vm::shell {

@@ -29,7 +29,7 @@ struct ZipFileCloser {
 };
 using ZipFileHandle = std::unique_ptr<zip_file_t, ZipFileCloser>;
 
-std::string openError(int code) {
+std::string OpenError(int code) {
     zip_error_t error;
     zip_error_init_with_code(&error, code);
     std::string text = zip_error_strerror(&error);
@@ -37,11 +37,11 @@ std::string openError(int code) {
     return text;
 }
 
-fs::path folderOf(const fs::path& file) {
+fs::path FolderOf(const fs::path& file) {
     return file.has_parent_path() ? file.parent_path() : fs::path(".");
 }
 
-ArchiveResult failure(std::string error) {
+ArchiveResult Failure(std::string error) {
     ArchiveResult result;
     result.error = std::move(error);
     return result;
@@ -50,7 +50,7 @@ ArchiveResult failure(std::string error) {
 // The plain name an entry is written under: its own name, or the last part of a name inside
 // a folder ("MYBBS/MYBBS.INF", as some archivers pack a door's folder) when every part leads
 // down, never up or to the root. Empty when there is none.
-std::string_view lastNamePart(std::string_view name) {
+std::string_view LastNamePart(std::string_view name) {
     if (IsPlainName(name)) return name;
     if (name.empty() || name.front() == '/' || name.front() == '\\') return {};
     std::string_view part;
@@ -63,7 +63,7 @@ std::string_view lastNamePart(std::string_view name) {
     }
 }
 
-std::string lowerName(std::string_view name) {
+std::string LowerName(std::string_view name) {
     std::string out(name);
     for (char& c : out)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -72,19 +72,19 @@ std::string lowerName(std::string_view name) {
 
 // How many entries go by each plain name (without regard to case): a name inside a folder is
 // taken only when no other entry goes by it, so which of two files wins is never a guess.
-std::unordered_map<std::string, int> namesInUse(zip_t* za, zip_int64_t count) {
+std::unordered_map<std::string, int> NamesInUse(zip_t* za, zip_int64_t count) {
     std::unordered_map<std::string, int> uses;
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* raw = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
         if (!raw) continue;
-        const std::string_view plain = lastNamePart(raw);
-        if (!plain.empty()) ++uses[lowerName(plain)];
+        const std::string_view plain = LastNamePart(raw);
+        if (!plain.empty()) ++uses[LowerName(plain)];
     }
     return uses;
 }
 
 // Why an entry may not be written into the target folder; nothing when it may.
-std::optional<std::string> refusal(zip_t* za, zip_uint64_t index, const char* rawName,
+std::optional<std::string> Refusal(zip_t* za, zip_uint64_t index, const char* rawName,
                                    const zip_stat_t& st, std::uint64_t writtenSoFar,
                                    const ArchiveLimits& limits,
                                    const std::unordered_map<std::string, int>& uses) {
@@ -93,8 +93,8 @@ std::optional<std::string> refusal(zip_t* za, zip_uint64_t index, const char* ra
     // "..", an absolute name or a backslash (a separator to DOS archivers) could all lead out
     // of the folder; callers only ever look for plain names.
     if (!IsPlainName(name)) {
-        const std::string_view plain = lastNamePart(name);
-        const auto use = plain.empty() ? uses.end() : uses.find(lowerName(plain));
+        const std::string_view plain = LastNamePart(name);
+        const auto use = plain.empty() ? uses.end() : uses.find(LowerName(plain));
         if (use == uses.end() || use->second != 1) return "a name with a folder part";
     }
     zip_uint8_t opsys = 0;
@@ -119,7 +119,7 @@ enum class EntryOutcome { Written, Refused, WriteFailed };
 
 // Decompresses one entry into a temporary file of the folder and renames it over the file of
 // that name. Never writes more than the entry's header declares, whatever the data holds.
-EntryOutcome extractEntry(zip_t* za, zip_uint64_t index, const std::string& name,
+EntryOutcome ExtractEntry(zip_t* za, zip_uint64_t index, const std::string& name,
                           const zip_stat_t& st, const fs::path& folder, std::string* error,
                           const std::function<void(std::uint64_t)>& wrote) {
     ZipFileHandle entry(zip_fopen_index(za, index, 0));
@@ -176,7 +176,7 @@ EntryOutcome extractEntry(zip_t* za, zip_uint64_t index, const std::string& name
 // A ZIP with no entries: libzip removes an archive rather than write one empty.
 constexpr std::string_view kEmptyZip("PK\x05\x06\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 22);
 
-bool syncPath(const fs::path& file) {
+bool SyncPath(const fs::path& file) {
     int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     bool ok = ::fsync(fd) == 0;
@@ -190,7 +190,7 @@ struct Source {
 
 // The files to store, each checked readable before the archive is touched, so that a missing
 // file fails the whole operation instead of leaving half an archive.
-std::optional<std::vector<Source>> checkSources(const std::vector<fs::path>& files,
+std::optional<std::vector<Source>> CheckSources(const std::vector<fs::path>& files,
                                                 std::string* error) {
     std::vector<Source> sources;
     for (const auto& file : files) {
@@ -206,7 +206,7 @@ std::optional<std::vector<Source>> checkSources(const std::vector<fs::path>& fil
     return sources;
 }
 
-void deleteEntriesNamed(zip_t* za, const std::string& name) {
+void DeleteEntriesNamed(zip_t* za, const std::string& name) {
     const zip_int64_t count = zip_get_num_entries(za, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* entry = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
@@ -217,7 +217,7 @@ void deleteEntriesNamed(zip_t* za, const std::string& name) {
 }
 
 // The entries an open archive will hold when closed: those not deleted.
-zip_int64_t liveEntries(zip_t* za) {
+zip_int64_t LiveEntries(zip_t* za) {
     zip_int64_t live = 0;
     const zip_int64_t count = zip_get_num_entries(za, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
@@ -229,67 +229,67 @@ zip_int64_t liveEntries(zip_t* za) {
 
 // Writes `sources` into the archive, starting from a copy of the old archive when `update`,
 // all under a temporary name in the archive's folder that replaces the archive at the end.
-ArchiveResult rewriteArchive(const fs::path& archive, const std::vector<fs::path>& files,
+ArchiveResult RewriteArchive(const fs::path& archive, const std::vector<fs::path>& files,
                              bool update, bool keepDate) {
     ArchiveResult result;
-    auto sources = checkSources(files, &result.error);
+    auto sources = CheckSources(files, &result.error);
     if (!sources) return result;
 
     struct stat old {};
     const bool hadArchive = ::stat(archive.c_str(), &old) == 0;
-    if (hadArchive && !S_ISREG(old.st_mode)) return failure(archive.string() + " is not a file");
+    if (hadArchive && !S_ISREG(old.st_mode)) return Failure(archive.string() + " is not a file");
     update = update && hadArchive;
     if (update && sources->empty()) {
         result.ok = true;
         return result;
     }
 
-    auto temp = TempFile::Create(folderOf(archive), archive.filename().string(), &result.error);
+    auto temp = TempFile::Create(FolderOf(archive), archive.filename().string(), &result.error);
     if (!temp) return result;
     if (update && !temp->CopyFrom(archive)) {
-        return failure("Cannot copy " + archive.string() + ": " + std::strerror(errno));
+        return Failure("Cannot copy " + archive.string() + ": " + std::strerror(errno));
     }
     if (!update && sources->empty() && !temp->Write(kEmptyZip)) {
-        return failure("Cannot write " + archive.string() + ": " + std::strerror(errno));
+        return Failure("Cannot write " + archive.string() + ": " + std::strerror(errno));
     }
     if (!temp->Close(false)) {
-        return failure("Cannot write " + archive.string() + ": " + std::strerror(errno));
+        return Failure("Cannot write " + archive.string() + ": " + std::strerror(errno));
     }
 
     if (!sources->empty()) {
         int code = 0;
         ZipHandle za(zip_open(temp->Path().c_str(), update ? 0 : ZIP_CREATE | ZIP_TRUNCATE, &code));
         if (!za)
-            return failure("Cannot open the archive " + archive.string() + ": " + openError(code));
+            return Failure("Cannot open the archive " + archive.string() + ": " + OpenError(code));
         for (const auto& source : *sources) {
-            deleteEntriesNamed(za.get(), source.name);
+            DeleteEntriesNamed(za.get(), source.name);
             zip_source_t* data = zip_source_file(za.get(), source.path.c_str(), 0, -1);
             if (!data)
-                return failure("Cannot read " + source.path.string() + ": " +
+                return Failure("Cannot read " + source.path.string() + ": " +
                                zip_strerror(za.get()));
             zip_int64_t index = zip_file_add(za.get(), source.name.c_str(), data,
                                              ZIP_FL_ENC_GUESS | ZIP_FL_OVERWRITE);
             if (index < 0) {
                 zip_source_free(data);
-                return failure("Cannot add " + source.name + ": " + zip_strerror(za.get()));
+                return Failure("Cannot add " + source.name + ": " + zip_strerror(za.get()));
             }
             zip_set_file_compression(za.get(), static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0);
         }
-        const zip_int64_t entries = liveEntries(za.get());
+        const zip_int64_t entries = LiveEntries(za.get());
         // zip_close writes the data; on success it has released the handle.
         if (zip_close(za.get()) != 0) {
-            return failure("Cannot write " + archive.string() + ": " + zip_strerror(za.get()));
+            return Failure("Cannot write " + archive.string() + ": " + zip_strerror(za.get()));
         }
         (void)za.release();
-        if (!syncPath(temp->Path())) {
-            return failure("Cannot write " + archive.string() + ": " + std::strerror(errno));
+        if (!SyncPath(temp->Path())) {
+            return Failure("Cannot write " + archive.string() + ": " + std::strerror(errno));
         }
         // The old entries are copied as they are, so a damaged archive that still opens can
         // come out as one that does not: a packet lost for the sake of its marks. The new
         // archive replaces the old one only when it opens with every entry it should hold.
         ZipHandle check(zip_open(temp->Path().c_str(), ZIP_RDONLY, &code));
         if (!check || zip_get_num_entries(check.get(), 0) != entries) {
-            return failure("Cannot add to the archive " + archive.string() +
+            return Failure("Cannot add to the archive " + archive.string() +
                            ": it is damaged, and a rewrite would not open again");
         }
     }
@@ -298,12 +298,12 @@ ArchiveResult rewriteArchive(const fs::path& archive, const std::vector<fs::path
     if (keepDate && hadArchive) {
         const struct timespec times[2] = {old.st_atim, old.st_mtim};
         if (::utimensat(AT_FDCWD, temp->Path().c_str(), times, 0) != 0) {
-            return failure("Cannot keep the date of " + archive.string() + ": " +
+            return Failure("Cannot keep the date of " + archive.string() + ": " +
                            std::strerror(errno));
         }
     }
     if (!temp->Commit(archive)) {
-        return failure("Cannot replace " + archive.string() + ": " + std::strerror(errno));
+        return Failure("Cannot replace " + archive.string() + ": " + std::strerror(errno));
     }
     for (const auto& source : *sources) result.written.push_back(source.name);
     result.ok = true;
@@ -316,20 +316,20 @@ ArchiveResult ExtractAll(const fs::path& archive, const fs::path& folder,
                          const ArchiveProgress& progress, const ArchiveLimits& limits) {
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) {
-        ArchiveResult missing = failure("The folder " + folder.string() + " is missing");
+        ArchiveResult missing = Failure("The folder " + folder.string() + " is missing");
         missing.folderFailed = true;
         return missing;
     }
     int code = 0;
     ZipHandle za(zip_open(archive.c_str(), ZIP_RDONLY, &code));
-    if (!za) return failure("Cannot open the archive " + archive.string() + ": " + openError(code));
+    if (!za) return Failure("Cannot open the archive " + archive.string() + ": " + OpenError(code));
 
     ArchiveResult result;
     result.ok = true;
     const zip_int64_t count = zip_get_num_entries(za.get(), 0);
     std::uint64_t total = 0;
     std::string lastName;
-    const auto uses = namesInUse(za.get(), std::min<zip_int64_t>(count, limits.maxEntries));
+    const auto uses = NamesInUse(za.get(), std::min<zip_int64_t>(count, limits.maxEntries));
     // Progress goes by the bytes the entries declare, reported as each chunk is written: one
     // large entry is most of a packet's work.
     std::uint64_t declared = 0;
@@ -358,18 +358,18 @@ ArchiveResult ExtractAll(const fs::path& archive, const fs::path& folder,
             result.skipped.push_back(shown);
             continue;
         }
-        if (refusal(za.get(), index, rawName, st, total, limits, uses)) {
+        if (Refusal(za.get(), index, rawName, st, total, limits, uses)) {
             result.skipped.push_back(shown);
             if (st.valid & ZIP_STAT_SIZE) done += std::min<std::uint64_t>(st.size, limits.maxEntrySize);
             continue;
         }
-        const std::string plain(lastNamePart(shown));
+        const std::string plain(LastNamePart(shown));
         if (progress) progress(percentAt(done), plain);
         lastName = plain;
         std::string error;
         std::function<void(std::uint64_t)> wrote;
         if (progress) wrote = [&](std::uint64_t bytes) { progress(percentAt(done + bytes), plain); };
-        const EntryOutcome outcome = extractEntry(za.get(), index, plain, st, folder, &error, wrote);
+        const EntryOutcome outcome = ExtractEntry(za.get(), index, plain, st, folder, &error, wrote);
         done += st.size;
         switch (outcome) {
             case EntryOutcome::Written:
@@ -395,11 +395,11 @@ ArchiveResult AddFiles(const fs::path& archive, const std::vector<fs::path>& fil
     // A packet's marks are a few kilobytes beside many megabytes of messages: they are
     // appended where the archive allows it, so the messages are neither copied nor recompressed.
     ArchiveResult result;
-    auto sources = checkSources(files, &result.error);
+    auto sources = CheckSources(files, &result.error);
     if (!sources) return result;
     std::error_code ec;
     const auto size = fs::file_size(archive, ec);
-    if (ec || size < kRewriteWholeBelowBytes) return rewriteArchive(archive, files, true, keepDate);
+    if (ec || size < kRewriteWholeBelowBytes) return RewriteArchive(archive, files, true, keepDate);
     switch (AppendToArchive(archive, files, keepDate, &result.error)) {
         case AppendOutcome::Appended:
             for (const auto& source : *sources) result.written.push_back(source.name);
@@ -410,7 +410,7 @@ ArchiveResult AddFiles(const fs::path& archive, const std::vector<fs::path>& fil
         case AppendOutcome::NotSuitable:
             break;
     }
-    return rewriteArchive(archive, files, true, keepDate);
+    return RewriteArchive(archive, files, true, keepDate);
 }
 
 bool IsReadableArchive(const fs::path& archive) {
@@ -419,7 +419,7 @@ bool IsReadableArchive(const fs::path& archive) {
 }
 
 ArchiveResult WriteArchive(const fs::path& archive, const std::vector<fs::path>& files) {
-    return rewriteArchive(archive, files, false, false);
+    return RewriteArchive(archive, files, false, false);
 }
 
 }  // namespace vm

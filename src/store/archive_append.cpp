@@ -27,25 +27,25 @@ constexpr std::size_t kDescriptorSize = 16;
 constexpr std::size_t kDirectoryOffsetField = 42;  // a record's offset of its local header
 constexpr std::uint64_t kMaxOffset = 0xFFFFFFFFu;  // beyond it the archive would need ZIP64
 
-std::uint32_t get16(std::string_view b, std::size_t at) {
+std::uint32_t Get16(std::string_view b, std::size_t at) {
     return static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8;
 }
 
-std::uint32_t get32(std::string_view b, std::size_t at) {
-    return get16(b, at) | get16(b, at + 2) << 16;
+std::uint32_t Get32(std::string_view b, std::size_t at) {
+    return Get16(b, at) | Get16(b, at + 2) << 16;
 }
 
-void put16(std::string& b, std::size_t at, std::uint32_t v) {
+void Put16(std::string& b, std::size_t at, std::uint32_t v) {
     b[at] = static_cast<char>(v & 0xFF);
     b[at + 1] = static_cast<char>((v >> 8) & 0xFF);
 }
 
-void put32(std::string& b, std::size_t at, std::uint32_t v) {
-    put16(b, at, v & 0xFFFF);
-    put16(b, at + 2, v >> 16);
+void Put32(std::string& b, std::size_t at, std::uint32_t v) {
+    Put16(b, at, v & 0xFFFF);
+    Put16(b, at + 2, v >> 16);
 }
 
-bool readAt(int fd, std::string& bytes, std::uint64_t offset) {
+bool ReadAt(int fd, std::string& bytes, std::uint64_t offset) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done,
@@ -57,7 +57,7 @@ bool readAt(int fd, std::string& bytes, std::uint64_t offset) {
     return true;
 }
 
-bool writeAt(int fd, std::string_view bytes, std::uint64_t offset) {
+bool WriteAt(int fd, std::string_view bytes, std::uint64_t offset) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done,
@@ -73,25 +73,25 @@ bool writeAt(int fd, std::string_view bytes, std::uint64_t offset) {
 struct DirectoryRecord {
     std::string bytes;
     std::string_view Name() const {
-        return std::string_view(bytes).substr(kDirectoryFixed, get16(bytes, 28));
+        return std::string_view(bytes).substr(kDirectoryFixed, Get16(bytes, 28));
     }
     // What its entry occupies before the directory, as far as the record tells.
     std::uint64_t EntryBytes() const {
-        const bool descriptor = get16(bytes, 8) & 0x0008;
-        return kLocalFixed + get16(bytes, 28) + get16(bytes, 30) + get32(bytes, 20) +
+        const bool descriptor = Get16(bytes, 8) & 0x0008;
+        return kLocalFixed + Get16(bytes, 28) + Get16(bytes, 30) + Get32(bytes, 20) +
                (descriptor ? kDescriptorSize : 0);
     }
 };
 
 // The records of a central directory; nothing when it is not exactly `count` whole records.
-std::optional<std::vector<DirectoryRecord>> parseDirectory(std::string_view cd, std::size_t count) {
+std::optional<std::vector<DirectoryRecord>> ParseDirectory(std::string_view cd, std::size_t count) {
     std::vector<DirectoryRecord> records;
     std::size_t at = 0;
     while (at < cd.size()) {
-        if (cd.size() - at < kDirectoryFixed || get32(cd, at) != kDirectorySignature)
+        if (cd.size() - at < kDirectoryFixed || Get32(cd, at) != kDirectorySignature)
             return std::nullopt;
         const std::size_t length =
-            kDirectoryFixed + get16(cd, at + 28) + get16(cd, at + 30) + get16(cd, at + 32);
+            kDirectoryFixed + Get16(cd, at + 28) + Get16(cd, at + 30) + Get16(cd, at + 32);
         if (cd.size() - at < length) return std::nullopt;
         records.push_back({std::string(cd.substr(at, length))});
         at += length;
@@ -107,26 +107,26 @@ struct Layout {
 
 // The central directory of a plain archive: its end record is the archive's last 22 bytes and
 // the directory ends where that record begins.
-std::optional<Layout> readLayout(int fd, std::uint64_t size) {
+std::optional<Layout> ReadLayout(int fd, std::uint64_t size) {
     if (size < kEndSize || size > kMaxOffset) return std::nullopt;
     std::string end(kEndSize, '\0');
-    if (!readAt(fd, end, size - kEndSize)) return std::nullopt;
-    const std::uint32_t entries = get16(end, 10), cdSize = get32(end, 12),
-                        cdOffset = get32(end, 16);
-    if (get32(end, 0) != kEndSignature || get16(end, 4) != 0 || get16(end, 6) != 0 ||
-        get16(end, 8) != entries || get16(end, 20) != 0 || entries == 0xFFFF ||
+    if (!ReadAt(fd, end, size - kEndSize)) return std::nullopt;
+    const std::uint32_t entries = Get16(end, 10), cdSize = Get32(end, 12),
+                        cdOffset = Get32(end, 16);
+    if (Get32(end, 0) != kEndSignature || Get16(end, 4) != 0 || Get16(end, 6) != 0 ||
+        Get16(end, 8) != entries || Get16(end, 20) != 0 || entries == 0xFFFF ||
         std::uint64_t{cdOffset} + cdSize != size - kEndSize)
         return std::nullopt;
     std::string cd(cdSize, '\0');
-    if (!readAt(fd, cd, cdOffset)) return std::nullopt;
-    auto records = parseDirectory(cd, entries);
+    if (!ReadAt(fd, cd, cdOffset)) return std::nullopt;
+    auto records = ParseDirectory(cd, entries);
     if (!records) return std::nullopt;
     return Layout{cdOffset, std::move(*records)};
 }
 
 // The files as a small archive of their own, built in memory by libzip: its entries are what
 // the append writes, its directory records what it adds to the big one.
-std::optional<std::string> memoryArchive(const std::vector<fs::path>& files, std::string* error) {
+std::optional<std::string> MemoryArchive(const std::vector<fs::path>& files, std::string* error) {
     zip_error_t ze;
     zip_error_init(&ze);
     zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &ze);
@@ -173,7 +173,7 @@ std::optional<std::string> memoryArchive(const std::vector<fs::path>& files, std
     return bytes;
 }
 
-bool sameNameAsOneOf(std::string_view name, const std::vector<fs::path>& files) {
+bool SameNameAsOneOf(std::string_view name, const std::vector<fs::path>& files) {
     return std::any_of(files.begin(), files.end(), [&](const fs::path& f) {
         return EqualsNoCase(name, f.filename().string());
     });
@@ -198,21 +198,21 @@ AppendOutcome AppendToArchive(const fs::path& archive, const std::vector<fs::pat
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return AppendOutcome::NotSuitable;
     const auto base = static_cast<std::uint64_t>(st.st_size);
-    auto layout = readLayout(fd, base);
+    auto layout = ReadLayout(fd, base);
     if (!layout) return AppendOutcome::NotSuitable;
 
     std::string built;
-    auto small = memoryArchive(files, &built);
+    auto small = MemoryArchive(files, &built);
     if (!small) return AppendOutcome::NotSuitable;
     const std::string_view mem = *small;
-    if (mem.size() < kEndSize || get32(mem, mem.size() - kEndSize) != kEndSignature)
+    if (mem.size() < kEndSize || Get32(mem, mem.size() - kEndSize) != kEndSignature)
         return AppendOutcome::NotSuitable;
-    const std::uint32_t memOffset = get32(mem, mem.size() - kEndSize + 16);
-    const std::uint32_t memSize = get32(mem, mem.size() - kEndSize + 12);
-    const std::uint32_t memCount = get16(mem, mem.size() - kEndSize + 10);
+    const std::uint32_t memOffset = Get32(mem, mem.size() - kEndSize + 16);
+    const std::uint32_t memSize = Get32(mem, mem.size() - kEndSize + 12);
+    const std::uint32_t memCount = Get16(mem, mem.size() - kEndSize + 10);
     if (std::uint64_t{memOffset} + memSize + kEndSize != mem.size())
         return AppendOutcome::NotSuitable;
-    auto added = parseDirectory(mem.substr(memOffset, memSize), memCount);
+    auto added = ParseDirectory(mem.substr(memOffset, memSize), memCount);
     if (!added) return AppendOutcome::NotSuitable;
 
     // The directory: the old records but those replaced, then the new ones pointing past the
@@ -221,14 +221,14 @@ AppendOutcome AppendToArchive(const fs::path& archive, const std::vector<fs::pat
     std::uint64_t live = 0;
     std::size_t count = 0;
     for (const auto& record : layout->records) {
-        if (sameNameAsOneOf(record.Name(), files)) continue;
+        if (SameNameAsOneOf(record.Name(), files)) continue;
         directory += record.bytes;
         live += record.EntryBytes();
         ++count;
     }
     for (auto& record : *added) {
-        put32(record.bytes, kDirectoryOffsetField,
-              static_cast<std::uint32_t>(base + get32(record.bytes, kDirectoryOffsetField)));
+        Put32(record.bytes, kDirectoryOffsetField,
+              static_cast<std::uint32_t>(base + Get32(record.bytes, kDirectoryOffsetField)));
         directory += record.bytes;
         live += record.EntryBytes();
         ++count;
@@ -241,11 +241,11 @@ AppendOutcome AppendToArchive(const fs::path& archive, const std::vector<fs::pat
     if (dead > newSize / 16) return AppendOutcome::NotSuitable;
 
     std::string end(kEndSize, '\0');
-    put32(end, 0, kEndSignature);
-    put16(end, 8, static_cast<std::uint32_t>(count));
-    put16(end, 10, static_cast<std::uint32_t>(count));
-    put32(end, 12, static_cast<std::uint32_t>(directory.size()));
-    put32(end, 16, static_cast<std::uint32_t>(directoryOffset));
+    Put32(end, 0, kEndSignature);
+    Put16(end, 8, static_cast<std::uint32_t>(count));
+    Put16(end, 10, static_cast<std::uint32_t>(count));
+    Put32(end, 12, static_cast<std::uint32_t>(directory.size()));
+    Put32(end, 16, static_cast<std::uint32_t>(directoryOffset));
     std::string tail;
     tail.reserve(entries.size() + directory.size() + kEndSize);
     tail.append(entries).append(directory).append(end);
@@ -260,7 +260,7 @@ AppendOutcome AppendToArchive(const fs::path& archive, const std::vector<fs::pat
             ::fsync(fd);
         }
     };
-    if (!writeAt(fd, tail, base) || (keepDate && ::futimens(fd, times) != 0) || ::fsync(fd) != 0) {
+    if (!WriteAt(fd, tail, base) || (keepDate && ::futimens(fd, times) != 0) || ::fsync(fd) != 0) {
         *error = "Cannot write " + archive.string() + ": " + std::strerror(errno);
         cutBack();
         return AppendOutcome::Failed;

@@ -15,17 +15,17 @@ namespace vm {
 
 namespace {
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // "*" and "?" against a name, both compared without regard to case.
-bool globMatch(std::string_view name, std::string_view pattern) {
+bool GlobMatch(std::string_view name, std::string_view pattern) {
     std::size_t n = 0, p = 0;
     std::size_t starP = std::string_view::npos, starN = 0;
     while (n < name.size()) {
         if (p < pattern.size() && pattern[p] == '*') {
             starP = p++;
             starN = n;
-        } else if (p < pattern.size() && (pattern[p] == '?' || lower(pattern[p]) == lower(name[n]))) {
+        } else if (p < pattern.size() && (pattern[p] == '?' || LowerAscii(pattern[p]) == LowerAscii(name[n]))) {
             ++n;
             ++p;
         } else if (starP != std::string_view::npos) {
@@ -40,7 +40,7 @@ bool globMatch(std::string_view name, std::string_view pattern) {
 }
 
 template <typename Keep>
-std::vector<std::string> listNames(const fs::path& folder, std::string_view pattern, Keep keep) {
+std::vector<std::string> ListNames(const fs::path& folder, std::string_view pattern, Keep keep) {
     std::vector<std::string> names;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -55,12 +55,12 @@ std::vector<std::string> listNames(const fs::path& folder, std::string_view patt
     return names;
 }
 
-bool isNotFolder(const fs::directory_entry& entry) {
+bool IsNotFolder(const fs::directory_entry& entry) {
     std::error_code ec;
     return !entry.is_directory(ec) || entry.is_symlink(ec);
 }
 
-std::string randomHex() {
+std::string RandomHex() {
     thread_local std::mt19937_64 engine{std::random_device{}()};
     static constexpr char kDigits[] = "0123456789abcdef";
     std::uint64_t v = engine();
@@ -72,11 +72,11 @@ std::string randomHex() {
     return out;
 }
 
-fs::path folderOf(const fs::path& file) {
+fs::path FolderOf(const fs::path& file) {
     return file.has_parent_path() ? file.parent_path() : fs::path(".");
 }
 
-void syncFolder(const fs::path& folder) {
+void SyncFolder(const fs::path& folder) {
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);  // the rename is already done; a folder that cannot sync loses nothing more
@@ -86,7 +86,7 @@ void syncFolder(const fs::path& folder) {
 // When this run began: a temporary written before it belongs to no rewrite of this run.
 const auto kRunStarted = fs::file_time_type::clock::now();
 
-bool isHexTemporary(std::string_view name) {
+bool IsHexTemporary(std::string_view name) {
     constexpr std::string_view kTail = ".tmp";
     if (name.size() < 17 + kTail.size() || name.substr(name.size() - kTail.size()) != kTail)
         return false;
@@ -98,10 +98,10 @@ bool isHexTemporary(std::string_view name) {
 }  // namespace
 
 bool IsRewriteTemporary(std::string_view name) {
-    if (isHexTemporary(name)) return true;
+    if (IsHexTemporary(name)) return true;
     // libzip writes "<archive>.XXXXXX" beside the archive it rewrites, here our temporary.
     return name.size() > 7 && name[name.size() - 7] == '.' &&
-           isHexTemporary(name.substr(0, name.size() - 7));
+           IsHexTemporary(name.substr(0, name.size() - 7));
 }
 
 void RemoveStaleTemporaries(const fs::path& folder, std::string_view prefix) {
@@ -121,14 +121,14 @@ void RemoveStaleTemporaries(const fs::path& folder, std::string_view prefix) {
 bool LessNoCase(std::string_view a, std::string_view b) {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
                                         [](char x, char y) {
-                                            return static_cast<unsigned char>(lower(x)) <
-                                                   static_cast<unsigned char>(lower(y));
+                                            return static_cast<unsigned char>(LowerAscii(x)) <
+                                                   static_cast<unsigned char>(LowerAscii(y));
                                         });
 }
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
 }
 
 std::optional<fs::path> FindNoCase(const fs::path& folder, std::string_view name) {
@@ -159,17 +159,17 @@ bool IsPlainName(std::string_view name) {
 }
 
 bool MatchesPattern(std::string_view name, std::string_view pattern) {
-    if (globMatch(name, pattern)) return true;
+    if (GlobMatch(name, pattern)) return true;
     // DOS lets "*.*" (and "X.*") match names that have no extension at all.
     if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
         name.find('.') == std::string_view::npos) {
-        return globMatch(name, pattern.substr(0, pattern.size() - 2));
+        return GlobMatch(name, pattern.substr(0, pattern.size() - 2));
     }
     return false;
 }
 
 std::vector<std::string> ListFiles(const fs::path& folder, std::string_view pattern) {
-    return listNames(folder, pattern, [](const fs::directory_entry& entry) {
+    return ListNames(folder, pattern, [](const fs::directory_entry& entry) {
         std::error_code ec;
         return entry.is_regular_file(ec);
     });
@@ -190,7 +190,7 @@ void RemoveFolder(const fs::path& folder) {
 }
 
 void DeleteMatching(const fs::path& folder, std::string_view pattern) {
-    for (const auto& name : listNames(folder, pattern, isNotFolder)) {
+    for (const auto& name : ListNames(folder, pattern, IsNotFolder)) {
         std::error_code ec;
         fs::remove(folder / name, ec);
     }
@@ -232,7 +232,7 @@ std::optional<TempFile> TempFile::Create(const fs::path& folder, std::string_vie
     std::string stem(name.substr(0, 200));
     int lastErrno = 0;
     for (int attempt = 0; attempt < 16; ++attempt) {
-        fs::path path = folder / (stem + "." + randomHex() + ".tmp");
+        fs::path path = folder / (stem + "." + RandomHex() + ".tmp");
         int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) return TempFile(std::move(path), fd);
         lastErrno = errno;
@@ -298,19 +298,19 @@ bool TempFile::Commit(const fs::path& target) {
     if (!Close()) return false;
     if (::rename(path_.c_str(), target.c_str()) != 0) return false;
     committed_ = true;
-    syncFolder(folderOf(target));
+    SyncFolder(FolderOf(target));
     return true;
 }
 
 bool WriteFileAtomically(const fs::path& file, std::string_view bytes) {
-    auto temp = TempFile::Create(folderOf(file), file.filename().string());
+    auto temp = TempFile::Create(FolderOf(file), file.filename().string());
     return temp && temp->Write(bytes) && temp->Commit(file);
 }
 
 bool CopyFileAtomically(const fs::path& from, const fs::path& to) {
     struct stat st {};
     if (::stat(from.c_str(), &st) != 0) return false;
-    auto temp = TempFile::Create(folderOf(to), to.filename().string());
+    auto temp = TempFile::Create(FolderOf(to), to.filename().string());
     if (!temp || !temp->CopyFrom(from)) return false;
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     if (::futimens(temp->Descriptor(), times) != 0) return false;

@@ -17,28 +17,28 @@ constexpr std::size_t kHistoryRecordSize = 12;
 constexpr int kMaxSlot = 70 + 999;
 constexpr int kSlotZeroRecord = kMaxSlot + 1;
 
-fs::path childOf(const fs::path& folder, const std::string& name) {
+fs::path ChildOf(const fs::path& folder, const std::string& name) {
     if (!IsPlainName(name)) return {};
     return ResolveNoCase(folder, name);
 }
 
-std::string encodeSigned(std::int32_t value) {
+std::string EncodeSigned(std::int32_t value) {
     return WriteLong(static_cast<std::uint32_t>(value));
 }
 
-std::int32_t decodeSigned(std::string_view bytes) {
+std::int32_t DecodeSigned(std::string_view bytes) {
     std::uint32_t v = 0;
     for (std::size_t i = 0; i < 4; ++i)
         v |= std::uint32_t(static_cast<unsigned char>(bytes[i])) << (8 * i);
     return static_cast<std::int32_t>(v);
 }
 
-std::int32_t clampCount(long value) {
+std::int32_t ClampCount(long value) {
     return static_cast<std::int32_t>(
         std::clamp<long long>(value, 0, std::numeric_limits<std::int32_t>::max()));
 }
 
-fs::path historyFile(const ProgramFolder& pf, const std::string& bbsId) {
+fs::path HistoryFile(const ProgramFolder& pf, const std::string& bbsId) {
     if (!IsPlainName(bbsId)) return {};
     return pf.DataFile(bbsId + ".Log");
 }
@@ -64,13 +64,13 @@ fs::path ProgramFolder::SettingsFile() const {
 }
 
 fs::path ProgramFolder::DataFile(const std::string& name) const {
-    return childOf(Data(), name);
+    return ChildOf(Data(), name);
 }
 fs::path ProgramFolder::WorkFile(const std::string& name) const {
-    return childOf(Work(), name);
+    return ChildOf(Work(), name);
 }
 fs::path ProgramFolder::OutFile(const std::string& name) const {
-    return childOf(Out(), name);
+    return ChildOf(Out(), name);
 }
 
 fs::path ChooseProgramFolder(const fs::path& executableFolder, const fs::path& fallback) {
@@ -131,7 +131,7 @@ int HistoryRecordNumber(const std::string& packetFileName) {
 
 bool WriteHistory(const ProgramFolder& pf, const std::string& bbsId, const fs::path& packetFile,
                   long total, long personal) {
-    const fs::path file = historyFile(pf, bbsId);
+    const fs::path file = HistoryFile(pf, bbsId);
     if (file.empty()) return false;
     auto stamp = HistoryStamp(packetFile);
     if (!stamp) return false;
@@ -141,14 +141,14 @@ bool WriteHistory(const ProgramFolder& pf, const std::string& bbsId, const fs::p
     std::string bytes = ReadWholeFile(file).value_or(std::string());
     if (bytes.size() < offset + kHistoryRecordSize) bytes.resize(offset + kHistoryRecordSize, '\0');
     const std::string record =
-        encodeSigned(*stamp) + encodeSigned(clampCount(total)) + encodeSigned(clampCount(personal));
+        EncodeSigned(*stamp) + EncodeSigned(ClampCount(total)) + EncodeSigned(ClampCount(personal));
     bytes.replace(offset, kHistoryRecordSize, record);
     return WriteFileAtomically(file, bytes);
 }
 
 std::optional<HistoryCounts> ReadHistory(const ProgramFolder& pf, const std::string& bbsId,
                                          const fs::path& packetFile) {
-    const fs::path file = historyFile(pf, bbsId);
+    const fs::path file = HistoryFile(pf, bbsId);
     if (file.empty()) return std::nullopt;
     auto stamp = HistoryStamp(packetFile);
     if (!stamp) return std::nullopt;
@@ -157,11 +157,11 @@ std::optional<HistoryCounts> ReadHistory(const ProgramFolder& pf, const std::str
         static_cast<std::uint64_t>(HistoryRecordNumber(packetFile.filename().string()) - 1);
     auto record = ReadFileRange(file, offset, kHistoryRecordSize);
     if (!record || record->size() < kHistoryRecordSize) return std::nullopt;
-    const std::int32_t stored = decodeSigned(*record);
+    const std::int32_t stored = DecodeSigned(*record);
     // A record never written is all zeros; it matches no packet, not even one stamped 0.
     if (stored == 0 || stored != *stamp) return std::nullopt;
-    return HistoryCounts{decodeSigned(std::string_view(*record).substr(4)),
-                         decodeSigned(std::string_view(*record).substr(8))};
+    return HistoryCounts{DecodeSigned(std::string_view(*record).substr(4)),
+                         DecodeSigned(std::string_view(*record).substr(8))};
 }
 
 }  // namespace vm

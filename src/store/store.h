@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "formats/blue_wave.h"
 #include "store/files.h"
 
 namespace vm {
@@ -50,6 +52,9 @@ fs::path KeptMarksFile(const ProgramFolder& pf, const std::string& packetFile);
 // Copies `Work/<id>.inf` over `Data/<id>.inf` when the copy is missing or older.
 // Returns true when it copied.
 bool RefreshInfCopy(const ProgramFolder& pf, const std::string& bbsId);
+// Every whole area record of an INF file (`Work/<id>.inf` or its copy); none when it cannot be
+// read.
+std::vector<InfAreaRecord> ReadInfAreas(const fs::path& infFile);
 
 struct HistoryCounts {
     long total = 0;

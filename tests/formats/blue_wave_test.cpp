@@ -98,6 +98,19 @@ TEST(BlueWave, AreaRecordsFollowTheHeaderAndAPartialOneIsNeverRead) {
     EXPECT_FALSE(ReadInfAreaRecord(in));
 }
 
+TEST(BlueWave, AreaTitleByNumberOrTheLastRecord) {
+    const std::string inf = testing::BuildPacketFiles(TwoAreas()).inf;
+    const auto title = [&](const std::string& bytes, long area) {
+        std::istringstream in(bytes);
+        return FieldText(InfAreaTitle(in, area));
+    };
+    EXPECT_EQ(title(inf, 1), "Private netmail");
+    EXPECT_EQ(title(inf, 12), "Echo tests");
+    EXPECT_EQ(title(inf, 99), "Echo tests");
+    EXPECT_EQ(title(inf.substr(0, kInfHeaderSize), 1), "");
+    EXPECT_EQ(title(inf.substr(0, kInfHeaderSize - 1), 1), "");
+}
+
 TEST(BlueWave, IndexAndHeaderRecordsLocateTheMessages) {
     auto files = testing::BuildPacketFiles(TwoAreas());
     ASSERT_EQ(files.mix.size(), 2 * kMixRecordSize);

@@ -56,6 +56,27 @@ TEST(Codecs, TextFieldsEndAtTheFirstNul) {
     EXPECT_EQ(PadField("ab", 4, ' '), "ab  ");
 }
 
+TEST(Codecs, BlanksTrimmedFromEitherEnd) {
+    struct Case {
+        const char* text;
+        const char* trailing;
+        const char* leading;
+        const char* both;
+    };
+    const Case cases[] = {
+        {"  a b  ", "  a b", "a b  ", "a b"},
+        {"", "", "", ""},
+        {"   ", "", "", ""},
+        {"\ta\t", "\ta\t", "\ta\t", "\ta\t"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(TrimTrailingBlanks(c.text), c.trailing);
+        EXPECT_EQ(TrimLeadingBlanks(c.text), c.leading);
+        EXPECT_EQ(TrimBlanks(c.text), c.both);
+    }
+}
+
 TEST(Codecs, AreaNumbersCompareByValue) {
     struct Case {
         std::string field;

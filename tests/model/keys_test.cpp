@@ -20,6 +20,40 @@ MessageKey SampleMessage(std::string date) {
     return k;
 }
 
+TEST(NodeKeyTest, EachKindParsesToItsBbsPacketAndArea) {
+    struct Case {
+        std::string key;
+        NodeKind kind;
+        const char* bbsId;
+        const char* packetFile;
+        const char* area;
+    };
+    const Case cases[] = {
+        {kRootKey, NodeKind::Computer, "", "", ""},
+        {"MYBBS", NodeKind::Bbs, "MYBBS", "", ""},
+        {OutboxNodeKey("MYBBS"), NodeKind::Outbox, "MYBBS", "", ""},
+        {AddressBookNodeKey("MYBBS"), NodeKind::AddressBook, "MYBBS", "", ""},
+        {AreaConfigNodeKey("MYBBS"), NodeKind::AreaConfig, "MYBBS", "", ""},
+        {"mybbs.mo1", NodeKind::Packet, "mybbs", "mybbs.mo1", ""},
+        {AreaNodeKey("MYBBS.SU1", "012"), NodeKind::Area, "MYBBS", "MYBBS.SU1", "012"},
+        {PersonalNodeKey("MYBBS.SU1"), NodeKind::Personal, "MYBBS", "MYBBS.SU1", ""},
+        {NewFilesNodeKey("MYBBS.SU1"), NodeKind::NewFiles, "MYBBS", "MYBBS.SU1", ""},
+        {SearchResultsNodeKey("MYBBS.SU1"), NodeKind::SearchResults, "MYBBS", "MYBBS.SU1", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        const NodeKey k = NodeKey::Parse(c.key);
+        EXPECT_EQ(k.kind, c.kind);
+        EXPECT_EQ(k.bbsId, c.bbsId);
+        EXPECT_EQ(k.packetFile, c.packetFile);
+        EXPECT_EQ(k.area, c.area);
+    }
+    EXPECT_EQ(AreaNodeKey("MYBBS.SU1", "12"), "MYBBS.SU1:12");
+    EXPECT_EQ(OutboxNodeKey("MYBBS"), "MYBBS:outbox");
+    EXPECT_EQ(BbsIdOfFileName("MYBBS.new.bak"), "MYBBS");
+    EXPECT_EQ(BbsIdOfFileName("MYBBS"), "MYBBS");
+}
+
 TEST(MessageKeyTest, IsWrittenWithTheSeparatorsInOrder) {
     EXPECT_EQ(FormatMessageKey("17", SampleMessage("22 Dec 26  10:00:00")),
               "17\xC2\xA3"

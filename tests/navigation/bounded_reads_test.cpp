@@ -1,15 +1,15 @@
 // Files of a packet and of the outbox larger than any door or reader writes are refused before
 // they are read, and the user is told once. The large files are sparse: nothing is written.
-#include "reading/bounded_reads.h"
+#include "model/bounded_reads.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "navigation/listings.h"
-#include "navigation/tree.h"
 #include "personal/address_book.h"
 #include "personal/taglines.h"
+#include "session/session.h"
 #include "support/fakes.h"
 #include "support/packet_builder.h"
 
@@ -65,7 +65,7 @@ struct Packet : ::testing::Test {
         testing::WritePacketFiles(spec, work);
         testing::WritePacketFiles(spec, app.root / "Data");
         app.browser.openPacketMarker = kPacket;
-        ResetTree(app.ctx);
+        ResetTree(app.browser.tree);
         app.browser.tree.Add("MyComputer", "DEMO", "Demo", NodeKind::Bbs);
         app.browser.tree.Add("DEMO", kPacket, kPacket, NodeKind::Packet);
         app.browser.tree.selectedKey = kPacket;
@@ -102,7 +102,7 @@ TEST_F(Packet, AnOversizedListOfNewFilesIsRefused) {
     Sparse(file, kMaxTextFileBytes + 1);
     ShowNewFiles(app.ctx);
     EXPECT_EQ(ToldAbout(app, file), 1u);
-    EXPECT_TRUE(app.messaggio.rtf.empty());
+    EXPECT_TRUE(app.messagePane.rtf.empty());
 }
 
 // A record file of the outbox past its limit lists nothing and stays as it is.
@@ -121,7 +121,7 @@ TEST_F(Packet, AnOversizedRecordFileOfTheOutboxIsRefusedAndKept) {
 // replace them with what was loaded: each would then hold the new entry alone.
 TEST(BoundedReads, AnOversizedAddressBookOrTaglineArchiveIsKept) {
     TestApp app;
-    ResetTree(app.ctx);
+    ResetTree(app.browser.tree);
     app.browser.tree.Add("MyComputer", "DEMO", "Demo", NodeKind::Bbs);
     const fs::path book = app.root / "Data" / "DEMO.abk";
     const std::uint64_t bookSize = 65535 * kAddressBookRecordSize + 1;

@@ -12,15 +12,16 @@
 
 #include "formats/reply_records.h"
 #include "formats/status_file.h"
-#include "navigation/add_bbs.h"
+#include "session/add_bbs.h"
 #include "navigation/listings.h"
 #include "navigation/packets_fixture.h"
-#include "navigation/tree.h"
+#include "session/refresh.h"
+#include "session/session.h"
 #include "personal/address_book.h"
 #include "reading/message_status.h"
 #include "reading/viewer.h"
 #include "replies/outbox_delete.h"
-#include "replies/outbox_editing.h"
+#include "reading/outbox_editing.h"
 #include "replies/reply_packet.h"
 #include "settings/settings.h"
 #include "store/archive.h"
@@ -273,7 +274,7 @@ TEST(Faults, AReplyPacketNamingFilesOutsideOutTouchesNothingOutside) {
     for (int i = 0; i < 1; ++i) {
         app.browser.list.selected = i;
         ShowListItem(app.ctx);
-        app.messaggio.plain = "overwritten\n";
+        app.messagePane.plain = "overwritten\n";
         app.browser.replyModified = true;
         SaveEditedReply(app.ctx);
     }

@@ -9,10 +9,11 @@
 #include "formats/codecs.h"
 #include "formats/reply_records.h"
 #include "model/keys.h"
-#include "navigation/add_bbs.h"
+#include "session/add_bbs.h"
 #include "navigation/listings.h"
 #include "navigation/packets_fixture.h"
-#include "navigation/tree.h"
+#include "session/refresh.h"
+#include "session/session.h"
 #include "personal/taglines.h"
 #include "reading/message_status.h"
 #include "reading/viewer.h"
@@ -47,7 +48,7 @@ struct HostileApp : NavApp {
         WriteFile(root / "Work" / "BIG.mix", mix);
         WriteFile(root / "Work" / "BIG.fti", fti);
         WriteFile(root / "Work" / "BIG.dat", dat);
-        ResetTree(ctx);
+        ResetTree(ctx.browser.tree);
         browser.tree.Add("MyComputer", "BIG", "BIG", NodeKind::Bbs);
         browser.tree.Add("BIG", "BIG.MO1", "BIG.MO1", NodeKind::Packet);
         browser.tree.selectedKey = "BIG.MO1";
@@ -149,9 +150,9 @@ TEST(ResourceBounds, AMessageDeclaringGigabytesShowsWhatTheFileHolds) {
         ASSERT_EQ(app.browser.list.Size(), 1u);
         app.browser.list.selected = 0;
         ShowListItem(app.ctx);
-        EXPECT_EQ(app.messaggio.plain.find("Only this") != std::string::npos, *c.shown != '\0')
-            << app.messaggio.plain;
-        EXPECT_LT(app.messaggio.plain.size(), 100u);
+        EXPECT_EQ(app.messagePane.plain.find("Only this") != std::string::npos, *c.shown != '\0')
+            << app.messagePane.plain;
+        EXPECT_LT(app.messagePane.plain.size(), 100u);
     }
 }
 

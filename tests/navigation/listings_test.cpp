@@ -9,7 +9,7 @@
 #include "formats/blue_wave.h"
 #include "formats/codecs.h"
 #include "model/keys.h"
-#include "navigation/tree.h"
+#include "session/session.h"
 #include "reading/message_status.h"
 #include "support/fakes.h"
 #include "support/packet_builder.h"
@@ -72,7 +72,7 @@ struct Listings : ::testing::Test {
         WriteFile(app.root / "Data" / "DEMO.inf", files.inf);
         app.browser.openPacketMarker = kPacket;
         Tree& tree = app.browser.tree;
-        ResetTree(app.ctx);
+        ResetTree(app.ctx.browser.tree);
         tree.Add("MyComputer", "DEMO", "Velmorinth Demo BBS", NodeKind::Bbs);
         tree.Add("DEMO", kPacket, kPacket, NodeKind::Packet);
         tree.Add("DEMO", "DEMO:outbox", "OutBox", NodeKind::Outbox);
@@ -149,7 +149,7 @@ TEST_F(Listings, AreaMessagesTakeTheirKindsFromTheStatusLine) {
                                              RowKind::RepliedMessage}));
     EXPECT_EQ(Column(0), (std::vector<std::string>{"00001", "00002", "00003", "00004", "00005"}));
     EXPECT_EQ(app.browser.list.Rows()[1].sub, (std::vector<std::string>{"Bob", "All", "c"}));
-    EXPECT_EQ(app.browser.primo, "5 object(s) (2 unread)");
+    EXPECT_EQ(app.browser.countText, "5 object(s) (2 unread)");
     EXPECT_EQ(app.browser.progress, 10);
 
     // The keys lead back to the FTI records of the area, position by position.
@@ -278,7 +278,7 @@ TEST_F(Listings, ClickingAColumnTwiceReversesAndAnotherColumnKeepsTheDirection) 
     EXPECT_EQ(Column(1), (std::vector<std::string>{"Eve", "Dan", "Carl", "Bob", "Al"}));
     SortListByColumn(app.ctx, 3);
     EXPECT_EQ(Column(3), (std::vector<std::string>{"m", "e", "c", "b", "a"}));
-    EXPECT_EQ(app.browser.secondo, "");
+    EXPECT_EQ(app.browser.statusText, "");
 }
 
 TEST_F(Listings, OutboxListsWholeRecordsInFileOrder) {
@@ -328,7 +328,7 @@ TEST_F(Listings, NewFilesBecomeAnEscapedRtfDocument) {
     EXPECT_EQ(app.browser.contentsCaption, "New File List");
     EXPECT_GT(rows, 0u);
     EXPECT_TRUE(app.browser.list.Empty());
-    EXPECT_EQ(app.messaggio.rtf,
+    EXPECT_EQ(app.messagePane.rtf,
               "{\\rtf1\\ansi\\deff0\\deftab720 {\\fonttbl{\\f0\\fswiss Courier;}} "
               "{\\colortbl\\red0\\green0\\blue0;} \\deflang1040\\pard\\plain\\f2\\fs19 "
               "FILE1.ZIP  \\{beta\\} C:\\\\TOOLS \\par  \\par last \\par ");
@@ -356,7 +356,7 @@ TEST_F(Listings, MissingNewFilesIsReported) {
     ASSERT_EQ(app.prompts.shown.size(), 1u);
     EXPECT_EQ(app.prompts.shown[0].text, "Newfiles file not found!");
     EXPECT_EQ(app.prompts.shown[0].title, "Velmorinth");
-    EXPECT_EQ(app.messaggio.rtf, "");
+    EXPECT_EQ(app.messagePane.rtf, "");
 }
 
 TEST_F(Listings, LargeAreaListsEveryMessageWithItsMark) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "navigation/packets_fixture.h"
-#include "navigation/tree.h"
+#include "session/session.h"
 #include "store/files.h"
 #include "store/store.h"
 
@@ -105,7 +105,7 @@ TEST(PacketListing, ListsPacketsYoungestFirstWithTheFixedChildren) {
     EXPECT_EQ(b.tree.Find("MYBBS:ini")->text, "Area Configuration");
     EXPECT_EQ(b.tree.Find("MYBBS.TU1")->kind, NodeKind::Packet);
     EXPECT_TRUE(b.tree.Find("MYBBS")->expanded);
-    EXPECT_EQ(b.primo, "2 object(s)");
+    EXPECT_EQ(b.countText, "2 object(s)");
     EXPECT_EQ(app.prompts.Questions(), std::vector<std::string>{kReplyQuestion});
 
     // A history record matching the packet's present time gives its counts.
@@ -240,7 +240,7 @@ TEST(Unpacking, WithoutValidationAnIncompletePacketIsKept) {
     EXPECT_EQ(app.browser.openPacketMarker, "MYBBS.MO1");
     EXPECT_TRUE(ExistsNoCase(app.root / "Work", "MYBBS.INF"));
     EXPECT_EQ(app.browser.progress, 10);
-    EXPECT_EQ(app.browser.secondo, "");
+    EXPECT_EQ(app.browser.statusText, "");
 }
 
 TEST(Unpacking, ExtractsOnlyWhenTheMarkerDiffers) {
@@ -305,9 +305,9 @@ TEST(OpeningAPacket, AreaCountGoesToTheStatusBar) {
     StartBrowser(app.ctx);
     OpenNode(app.ctx, "MYBBS");
     OpenNode(app.ctx, "MYBBS.MO1");
-    EXPECT_EQ(app.browser.primo, "4 object(s)");
+    EXPECT_EQ(app.browser.countText, "4 object(s)");
     OpenNode(app.ctx, "MYBBS.MO1:12");
-    EXPECT_EQ(app.browser.primo, "5 object(s) (5 unread)");
+    EXPECT_EQ(app.browser.countText, "5 object(s) (5 unread)");
 }
 
 }  // namespace

@@ -6,11 +6,12 @@
 #include "model/command_surface.h"
 #include "model/keys.h"
 #include "navigation/packets_fixture.h"
-#include "navigation/read_on.h"
-#include "navigation/tree.h"
+#include "session/find.h"
+#include "session/read_on.h"
+#include "session/session.h"
 #include "reading/message_status.h"
-#include "reading/search.h"
-#include "reading/threads.h"
+#include "navigation/search.h"
+#include "navigation/threads.h"
 #include "reading/viewer.h"
 
 namespace vm::testing {
@@ -118,7 +119,7 @@ TEST(PacketSearch, HeadersAndFullTextListTheirHits) {
         EXPECT_EQ(outcome.hits, c.froms.size()) << c.request.text;
         if (c.froms.empty()) {
             EXPECT_EQ(app.browser.tree.selectedKey, "MYBBS.MO1:1");
-            EXPECT_EQ(app.browser.secondo, "No message holds '" + c.request.text + "'");
+            EXPECT_EQ(app.browser.statusText, "No message holds '" + c.request.text + "'");
             continue;
         }
         EXPECT_EQ(app.browser.tree.selectedKey, "MYBBS.MO1:Search");
@@ -126,7 +127,7 @@ TEST(PacketSearch, HeadersAndFullTextListTheirHits) {
         EXPECT_EQ(app.browser.contentsCaption, "Search results for '" + c.request.text + "'");
         EXPECT_EQ(app.Column(2), c.froms) << c.request.text;
         EXPECT_EQ(app.Column(1), c.areas) << c.request.text;
-        EXPECT_EQ(app.browser.primo, std::to_string(c.froms.size()) + " object(s)");
+        EXPECT_EQ(app.browser.countText, std::to_string(c.froms.size()) + " object(s)");
     }
 }
 
@@ -195,7 +196,7 @@ TEST(PacketSearch, StopKeepsWhatWasFound) {
     const auto outcome = SearchPackets(app.ctx, {"modems", false, false}, app.cancel);
     EXPECT_TRUE(outcome.cancelled);
     EXPECT_LT(outcome.hits, 4u);
-    EXPECT_EQ(app.browser.secondo.rfind("Search stopped: ", 0), 0u);
+    EXPECT_EQ(app.browser.statusText.rfind("Search stopped: ", 0), 0u);
 }
 
 TEST(Filter, NarrowsToRowsHoldingTheText) {
@@ -234,7 +235,7 @@ TEST(ReadOn, NextUnreadGoesThroughTheAreaThenTheNextArea) {
     ASSERT_TRUE(ShowNextUnread(app.ctx));
     EXPECT_EQ(app.browser.list.selected, 1);
     EXPECT_FALSE(ShowNextUnread(app.ctx));
-    EXPECT_EQ(app.browser.secondo, "No unread message left in this packet");
+    EXPECT_EQ(app.browser.statusText, "No unread message left in this packet");
     // The marks of both areas reached the status file.
     app.Open("MYBBS.MO1");
     EXPECT_EQ(UnreadCount(FindAreaMarks(app.StatusFile(), 1), 3), 0);
@@ -270,7 +271,7 @@ TEST(Threads, OriginalAndRepliesBothWays) {
     EXPECT_EQ(app.browser.tree.selectedKey, "MYBBS.MO1:1");
     EXPECT_EQ(app.browser.list.Selected()->Cell(1), "Ann");
     EXPECT_FALSE(GoToOriginal(app.ctx));
-    EXPECT_EQ(app.browser.secondo, "This message answers no other message");
+    EXPECT_EQ(app.browser.statusText, "This message answers no other message");
 
     ASSERT_TRUE(ListReplies(app.ctx));
     EXPECT_EQ(app.browser.contentsCaption, "Replies to 'Modems'");
@@ -278,7 +279,7 @@ TEST(Threads, OriginalAndRepliesBothWays) {
     app.browser.list.selected = 0;
     ShowListItem(app.ctx);
     EXPECT_FALSE(ListReplies(app.ctx));
-    EXPECT_EQ(app.browser.secondo, "No message of the packet answers this one");
+    EXPECT_EQ(app.browser.statusText, "No message of the packet answers this one");
 }
 
 TEST(Threads, SortByThreadPutsRepliesUnderTheirOriginal) {
@@ -299,17 +300,17 @@ TEST(Threads, SortByThreadPutsRepliesUnderTheirOriginal) {
 
 TEST(FindInMessage, SelectsTheNextMatchAndTellsOfAMiss) {
     SearchApp app;
-    app.messaggio.plain = "Rain, rain again.\nRAIN";
+    app.messagePane.plain = "Rain, rain again.\nRAIN";
     ASSERT_TRUE(FindInMessage(app.ctx, "rain"));
-    EXPECT_EQ(app.messaggio.selectedRange, (std::pair<std::size_t, std::size_t>{0, 4}));
+    EXPECT_EQ(app.messagePane.selectedRange, (std::pair<std::size_t, std::size_t>{0, 4}));
     ASSERT_TRUE(FindNextInMessage(app.ctx));
-    EXPECT_EQ(app.messaggio.selectedRange.first, 6u);
+    EXPECT_EQ(app.messagePane.selectedRange.first, 6u);
     ASSERT_TRUE(FindNextInMessage(app.ctx));
-    EXPECT_EQ(app.messaggio.selectedRange.first, 18u);
+    EXPECT_EQ(app.messagePane.selectedRange.first, 18u);
     ASSERT_TRUE(FindNextInMessage(app.ctx));  // round to the top
-    EXPECT_EQ(app.messaggio.selectedRange.first, 0u);
+    EXPECT_EQ(app.messagePane.selectedRange.first, 0u);
     EXPECT_FALSE(FindInMessage(app.ctx, "snow"));
-    EXPECT_EQ(app.browser.secondo, "'snow' not found in the message");
+    EXPECT_EQ(app.browser.statusText, "'snow' not found in the message");
 }
 
 TEST(CommandState, ReaderCommandsFollowTheSelection) {

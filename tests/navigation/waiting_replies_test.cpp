@@ -9,13 +9,14 @@
 
 #include "formats/codecs.h"
 #include "formats/reply_records.h"
-#include "navigation/add_bbs.h"
+#include "session/add_bbs.h"
 #include "navigation/packets_fixture.h"
-#include "navigation/tree.h"
+#include "session/refresh.h"
+#include "session/session.h"
 #include "reading/viewer.h"
 #include "replies/compose.h"
 #include "replies/outbox_delete.h"
-#include "replies/outbox_editing.h"
+#include "reading/outbox_editing.h"
 #include "replies/reply_packet.h"
 #include "replies/write_reply.h"
 #include "store/archive.h"
@@ -351,8 +352,8 @@ TEST(WaitingReplies, AnotherReadersMessageFilesAreListedShownEditedAndDeleted) {
 
     app.browser.list.selected = 0;
     ShowListItem(app.ctx);
-    EXPECT_NE((app.messaggio.rtf + app.messaggio.plain).find("Text of reply 1"), std::string::npos);
-    app.messaggio.plain = "Changed text\n";
+    EXPECT_NE((app.messagePane.rtf + app.messagePane.plain).find("Text of reply 1"), std::string::npos);
+    app.messagePane.plain = "Changed text\n";
     app.browser.replyModified = true;
     ASSERT_TRUE(SaveEditedReply(app.ctx));
     EXPECT_EQ(NavApp::ReadFile(app.Out() / "STDBB001.TXT"), "Changed text\r\n");

@@ -6,7 +6,9 @@
 
 #include <fstream>
 
-#include "navigation/tree.h"
+#include "formats/codecs.h"
+#include "session/refresh.h"
+#include "session/session.h"
 #include "support/fakes.h"
 
 namespace vm {
@@ -51,23 +53,6 @@ TEST(AddressBookRecord, CommentsWithLineBreaksKeepTheRecordsAligned) {
     EXPECT_EQ(WriteAddressBookRecord(records[0]) + WriteAddressBookRecord(records[1]), bytes);
 }
 
-struct FidoAddressCase {
-    const char* text;
-    bool valid;
-};
-
-TEST(IsValidFidoAddress, NeedsZoneNetAndNodeAndLeavesThePointUnchecked) {
-    const FidoAddressCase cases[] = {
-        {"1:234/56", true},    {"1:234/56.7", true},  {" 2 : 250 / 1 ", true},
-        {"1:234/56  ", true},  {"1:234/56.0", true},  {"0:234/56", false},
-        {"1:0/56", false},     {"1:234", false},      {"1:234/0", false},
-        {"1:234/0.7", false},  {"234/56", false},     {"", false},
-        {"1:234/x56", false},  {"1:40000/56", false}, {"1/234:56", false},
-        {"1.2:234/56", false}, {"1:234/32767", true}, {"1:234/32768", false},
-    };
-    for (const auto& c : cases) EXPECT_EQ(IsValidFidoAddress(c.text), c.valid) << c.text;
-}
-
 TEST(CheckFidoAddressBox, RefusesWithTheMessageAndEmptiesTheBox) {
     testing::FakePrompts prompts;
     std::string box = "1:234";
@@ -92,7 +77,7 @@ struct AddressBook : ::testing::Test {
     const std::string bookNode = "DEMO:history";
 
     AddressBook() {
-        ResetTree(app.ctx);
+        ResetTree(app.ctx.browser.tree);
         app.browser.tree.Add("MyComputer", "DEMO", "Demo BBS", NodeKind::Bbs);
         app.browser.tree.Add("DEMO", "DEMO:outbox", "OutBox", NodeKind::Outbox);
         app.browser.tree.Add("DEMO", bookNode, "Address Book", NodeKind::AddressBook);

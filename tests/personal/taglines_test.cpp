@@ -167,18 +167,18 @@ TEST(AppendTaglineToRtf, AddsABoldParagraphAtTheEndAndReturnsToPlainText) {
 TEST(AddTaglineToMessage, AppendsTheChosenTaglineAndMarksTheReplyModified) {
     testing::TestApp app;
     WriteFile(app.root / "Data" / "tag.vmr", "\"Beta\"\r\n\"alpha\"\r\n");
-    app.messaggio.rtf = "{\\rtf1 Text}";
+    app.messagePane.rtf = "{\\rtf1 Text}";
     TaglineChooserForm form;
     form.Load(app.folder);
     ASSERT_EQ(form.list.Items(), (std::vector<std::string>{"alpha", "Beta"}));
 
     AddTaglineToMessage(app.ctx, form);  // no choice: the message stays
-    EXPECT_EQ(app.messaggio.rtf, "{\\rtf1 Text}");
+    EXPECT_EQ(app.messagePane.rtf, "{\\rtf1 Text}");
     EXPECT_FALSE(app.browser.replyModified);
 
     form.selected = 1;
     AddTaglineToMessage(app.ctx, form);
-    EXPECT_EQ(app.messaggio.rtf,
+    EXPECT_EQ(app.messagePane.rtf,
               "{\\rtf1 Text\\par \\plain\\f6\\fs19\\b ... Beta \\plain\\f3\\fs20 }");
     EXPECT_TRUE(app.browser.replyModified);
 }

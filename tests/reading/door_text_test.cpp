@@ -76,13 +76,13 @@ TEST_F(DoorTextTest, EachMessageIsExactlyItsOwnTextInEveryLayout) {
                 app.window.viewExtended = false;
                 Select(i);
                 ShowListItem(ctx);
-                EXPECT_EQ(app.messaggio.plain,
+                EXPECT_EQ(app.messagePane.plain,
                           "\x01MSGID: " + m.msgid + "\n" + Joined(m.lines, "\n"));
                 EXPECT_EQ(app.browser.senderAddress, senders[static_cast<std::size_t>(i)]);
 
                 app.window.viewExtended = true;
                 ShowListItem(ctx);
-                EXPECT_EQ(ParseRtf(app.messaggio.rtf).PlainText(), Joined(m.lines, " \n"));
+                EXPECT_EQ(ParseRtf(app.messagePane.rtf).PlainText(), Joined(m.lines, " \n"));
                 EXPECT_EQ(app.browser.senderAddress, senders[static_cast<std::size_t>(i)]);
                 EXPECT_NE(app.info.rtf.find("{\\b From:} \\par " +
                                             m.msgid.substr(0, m.msgid.find(' ')) + " \\par"),
@@ -139,7 +139,7 @@ TEST_F(DoorTextTest, EachTextIsShownAndSavedInItsOwnCodePage) {
         SCOPED_TRACE(i);
         Select(i);
         ShowListItem(ctx);
-        EXPECT_EQ(app.messaggio.codePage, pages[i]);
+        EXPECT_EQ(app.messagePane.codePage, pages[i]);
         EXPECT_EQ(app.info.codePage, "CP850");
 
         const fs::path target = app.temp.Path() / ("page" + std::to_string(i) + ".txt");

@@ -30,13 +30,13 @@ TEST(EditCommands, OnlyCopyAndSelectAllWorkOnAReadOnlyPane) {
     for (const auto& c : cases) {
         for (const bool readOnly : {false, true}) {
             TestApp app;
-            app.messaggio.plain = "Some text";
-            app.messaggio.readOnly = readOnly;
-            app.messaggio.selection = c.selection;
+            app.messagePane.plain = "Some text";
+            app.messagePane.readOnly = readOnly;
+            app.messagePane.selection = c.selection;
             c.command(app.ctx);
-            EXPECT_EQ(app.messaggio.calls, readOnly ? c.whenReadOnly : c.whenEditable)
+            EXPECT_EQ(app.messagePane.calls, readOnly ? c.whenReadOnly : c.whenEditable)
                 << c.name << (readOnly ? " (read-only)" : " (editable)");
-            EXPECT_EQ(app.messaggio.plain, "Some text") << c.name;
+            EXPECT_EQ(app.messagePane.plain, "Some text") << c.name;
             EXPECT_TRUE(app.info.calls.empty()) << c.name;
         }
     }

@@ -10,7 +10,7 @@
 
 #include "formats/status_file.h"
 #include "navigation/packets_fixture.h"
-#include "navigation/tree.h"
+#include "session/session.h"
 #include "reading/message_status.h"
 #include "reading/viewer.h"
 #include "replies/reply_packet.h"

@@ -7,7 +7,7 @@
 
 #include "model/keys.h"
 #include "navigation/listings.h"
-#include "navigation/tree.h"
+#include "session/session.h"
 #include "reading/viewer.h"
 #include "reading_fixture.h"
 #include "store/files.h"
@@ -59,7 +59,7 @@ TEST_F(MessageStatusTest, ADescendingListingIsSavedInIndexOrderAndStaysSortedByN
     ASSERT_EQ(list.Size(), 5u);
     for (std::size_t i = 0; i < list.Size(); ++i)
         EXPECT_EQ(list.Rows()[i].text, "0000" + std::to_string(i + 1));
-    EXPECT_EQ(app.browser.secondo, "Saving message status...");
+    EXPECT_EQ(app.browser.statusText, "Saving message status...");
 }
 
 TEST_F(MessageStatusTest, CodesFollowIndexPositionsWhenNumbersDoNotSortAsText) {

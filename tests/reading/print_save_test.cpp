@@ -87,7 +87,7 @@ class PrintSaveTest : public ReadingTest {
 
     void ExpectCommandEnded() {
         EXPECT_TRUE(app.events.browserEnabled);
-        EXPECT_TRUE(app.browser.secondo.empty());
+        EXPECT_TRUE(app.browser.statusText.empty());
     }
 };
 

@@ -6,12 +6,6 @@
 namespace vm {
 namespace {
 
-TEST(RtfDocument, EscapesBracesBackslashesAndHighBytes) {
-    EXPECT_EQ(EscapeRtf("a{b}c\\d"), "a\\{b\\}c\\\\d");
-    EXPECT_EQ(EscapeRtf("caf\xe9 \x8d"), "caf\\'e9 \\'8d");
-    EXPECT_EQ(EscapeRtf("plain"), "plain");
-}
-
 TEST(RtfDocument, HalfPointsDropTheFraction) {
     EXPECT_EQ(HalfPoints(9.75), 19);
     EXPECT_EQ(HalfPoints(8.25), 16);

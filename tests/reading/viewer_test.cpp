@@ -1,8 +1,8 @@
 #include "reading/viewer.h"
 
 #include "formats/reply_records.h"
+#include "navigation/search.h"
 #include "reading/rtf_reader.h"
-#include "reading/search.h"
 #include "reading_fixture.h"
 
 namespace vm::testing {
@@ -33,7 +33,7 @@ class ViewerTest : public ReadingTest {
 TEST_F(ViewerTest, ExtendedViewBuildsTheExactDocuments) {
     Select(0);
     ShowListItem(ctx);
-    EXPECT_EQ(app.messaggio.rtf,
+    EXPECT_EQ(app.messagePane.rtf,
               "{\\rtf1\\ansi\\deff0\\deftab720 {\\fonttbl{\\f6\\ Courier New ;}} "
               "{\\colortbl\\red0\\green0\\blue0;} \\deflang1040\\pard\\plain\\fs18 "
               "Hello \\{world\\} \\par  {\\i > quoted } \\par  {\\b ... tagline } \\par }");
@@ -44,11 +44,11 @@ TEST_F(ViewerTest, ExtendedViewBuildsTheExactDocuments) {
     EXPECT_EQ(app.browser.senderAddress, "1:234/56");
     EXPECT_EQ(app.browser.list.Rows()[0].kind, RowKind::ReadMessage);
     EXPECT_TRUE(app.browser.itemShown);
-    EXPECT_TRUE(app.messaggio.readOnly);
+    EXPECT_TRUE(app.messagePane.readOnly);
     EXPECT_TRUE(app.events.browserEnabled);
     EXPECT_FALSE(app.events.busy);
     EXPECT_EQ(app.browser.progress, 10);
-    EXPECT_TRUE(app.browser.secondo.empty());
+    EXPECT_TRUE(app.browser.statusText.empty());
     EXPECT_TRUE(app.browser.Enabled("EDIT3"));
     EXPECT_TRUE(app.browser.Enabled("MSG2"));  // the selected-row states came with the row
 }
@@ -58,9 +58,9 @@ TEST_F(ViewerTest, TextViewShowsEveryLineAsWritten) {
     Select(0);
     ShowListItem(ctx);
     // The door's leading blank is not the writer's.
-    EXPECT_EQ(app.messaggio.plain,
+    EXPECT_EQ(app.messagePane.plain,
               "\x01MSGID: 1:234/56 789abcde\nHello {world}\n> quoted\n... tagline\n");
-    EXPECT_TRUE(app.messaggio.rtf.empty());
+    EXPECT_TRUE(app.messagePane.rtf.empty());
     EXPECT_EQ(app.browser.senderAddress, "1:234/56");
     EXPECT_NE(app.info.rtf.find("{\\b From:} \\par 1:234/56 \\par "), std::string::npos);
 }
@@ -69,7 +69,7 @@ TEST_F(ViewerTest, AnOffsetIsAPlainByteOffset) {
     app.window.viewExtended = false;
     Select(1);
     ShowListItem(ctx);
-    EXPECT_EQ(app.messaggio.plain, "Second\n");
+    EXPECT_EQ(app.messagePane.plain, "Second\n");
     EXPECT_NE(app.info.rtf.find("23 Dec 26  11:00:00"), std::string::npos);
 }
 
@@ -81,7 +81,7 @@ TEST_F(ViewerTest, AnEmptyTextStillShowsDateAndAreaAndBecomesRead) {
     rows[2].key = FormatMessageKey("0.9", key);
     Select(2);
     ShowListItem(ctx);
-    EXPECT_EQ(app.messaggio.rtf,
+    EXPECT_EQ(app.messagePane.rtf,
               "{\\rtf1\\ansi\\deff0\\deftab720 {\\fonttbl{\\f6\\ Courier New ;}} "
               "{\\colortbl\\red0\\green0\\blue0;} \\deflang1040\\pard\\plain\\fs18 }");
     EXPECT_EQ(app.info.rtf, std::string(kInfoHead) +
@@ -109,7 +109,7 @@ TEST_F(ViewerTest, ReadingPastTheEndShowsWhatWasRead) {
     Select(1);
     ShowListItem(ctx);
     // A length beyond the file stops at its end: the next text (a lone blank) is all there is.
-    EXPECT_EQ(app.messaggio.plain, "Second\n \n");
+    EXPECT_EQ(app.messagePane.plain, "Second\n \n");
     EXPECT_EQ(app.browser.list.Rows()[1].kind, RowKind::ReadMessage);
     EXPECT_EQ(app.browser.progress, 10);
 }
@@ -163,10 +163,10 @@ TEST_F(MsgidTest, TheDomainShowsInInfoAndStaysOutOfTheReplyAddress) {
 
 TEST_F(MsgidTest, APlainLineOfTheMessageIsShownWithItsBracesAndBackslashes) {
     Show("C:\\path {x}\r\n", true);
-    const auto doc = ParseRtf(app.messaggio.rtf);
+    const auto doc = ParseRtf(app.messagePane.rtf);
     EXPECT_EQ(doc.PlainText(), "C:\\path {x} \n");
     Show("C:\\path {x}\r\n", false);
-    EXPECT_EQ(app.messaggio.plain, "C:\\path {x}\n");
+    EXPECT_EQ(app.messagePane.plain, "C:\\path {x}\n");
 }
 
 TEST_F(ReadingTest, PersonalMessagesTakeTheTitleFromTheInfCopy) {
@@ -184,7 +184,7 @@ TEST_F(ReadingTest, ASearchHitShowsItsOwnAreaTitle) {
     AddArea("7", "Seventh Area").messages.push_back(Message("b\r\n"));
     Unpack();
     ListArea("");
-    const std::string results = SearchResultsKey(packet);
+    const std::string results = SearchResultsNodeKey(packet);
     app.browser.tree.Add(packet, results, "Search Results", NodeKind::SearchResults);
     app.browser.tree.selectedKey = results;
     for (const auto& [row, title] : {std::pair{0, "Third Area"}, std::pair{1, "Seventh Area"}}) {
@@ -209,7 +209,7 @@ TEST_F(ReadingTest, ABbsRowShowsTheEscapedNamesOfItsInfCopy) {
     app.browser.list.Clear();
     app.browser.list.AddRow(row);
     app.browser.tree.selectedKey = "MyComputer";
-    app.messaggio.plain = "untouched";
+    app.messagePane.plain = "untouched";
     Select(0);
     ShowListItem(ctx);
     EXPECT_EQ(app.info.rtf,
@@ -217,7 +217,7 @@ TEST_F(ReadingTest, ABbsRowShowsTheEscapedNamesOfItsInfCopy) {
               "{\\colortbl\\red0\\green0\\blue0;}\\deflang1040\\pard\\plain0\\fs016"
               "{\\b Sysop:  } \\par Sam \\{Sysop\\} \\\\ \\par{\\b Your Name:} John Reader \\par "
               "{\\b Your Alias:} J\\'e9r\\'f4me }");
-    EXPECT_EQ(app.messaggio.plain, "untouched");
+    EXPECT_EQ(app.messagePane.plain, "untouched");
     const auto doc = ParseRtf(app.info.rtf);
     ASSERT_GE(doc.paragraphs.size(), 2u);
     EXPECT_EQ(doc.paragraphs[1].Text(), "Sam {Sysop} \\ ");
@@ -232,7 +232,7 @@ TEST_F(ReadingTest, AnAddressBookRowShowsItsComments) {
     app.browser.list.AddRow(row);
     Select(0);
     ShowListItem(ctx);
-    EXPECT_EQ(app.messaggio.plain, "Met at the meeting");
+    EXPECT_EQ(app.messagePane.plain, "Met at the meeting");
 }
 
 class ReplyViewTest : public ReadingTest {
@@ -270,7 +270,7 @@ TEST_F(ReplyViewTest, ShowsTheReplyAndItsDestinationThenEditsIt) {
     const std::string quote(170, 'q');
     ShowReply("Hi {you}\r\n ann> " + quote + "\r\n\x01PID: x\r\n... Tag\r\n", 332, true);
     const std::string q = " ann> " + quote;
-    EXPECT_EQ(app.messaggio.rtf,
+    EXPECT_EQ(app.messagePane.rtf,
               "{\\rtf1\\ansi\\deff0\\deftab720 {\\fonttbl{\\f6\\ Courier New ;}}"
               "{\\colortbl\\red0\\green0\\blue0;}\\deflang1040\\pard\\plain\\fs18 "
               "Hi \\{you\\}\\par \\ {\\i " +
@@ -283,19 +283,19 @@ TEST_F(ReplyViewTest, ShowsTheReplyAndItsDestinationThenEditsIt) {
                   " \\par  \\par \\ {\\b  Area:} \\par General Chat }");
     EXPECT_EQ(app.browser.curMsg, "00001.msg");
     EXPECT_TRUE(app.browser.Command("MSG9").checked);
-    EXPECT_FALSE(app.messaggio.readOnly);
+    EXPECT_FALSE(app.messagePane.readOnly);
 }
 
 TEST_F(ReplyViewTest, NetZeroLeavesTheAddressOutAndTextViewShowsControlLines) {
     ShowReply("Hi\r\n\x01PID: x\r\n", 0, false);
-    EXPECT_EQ(app.messaggio.plain, "Hi\n\x01PID: x\n");
+    EXPECT_EQ(app.messagePane.plain, "Hi\n\x01PID: x\n");
     EXPECT_NE(app.info.rtf.find("{\\b Dest. Addr.:} \\par  \\par  \\par \\ {\\b  Date/Time:}"),
               std::string::npos);
 }
 
 TEST_F(ReplyViewTest, AnUnsavedReplyIsOfferedForSavingBeforeTheNextRow) {
     ShowReply("Old\r\n", 332, false);
-    app.messaggio.plain = "New text";
+    app.messagePane.plain = "New text";
     app.browser.replyModified = true;
     app.prompts.answers = {Answer::Yes};
     ShowReply("Other\r\n", 332, false);
@@ -303,7 +303,7 @@ TEST_F(ReplyViewTest, AnUnsavedReplyIsOfferedForSavingBeforeTheNextRow) {
     EXPECT_EQ(app.prompts.Questions()[0], "Reply modified. Do you want save it?");
     EXPECT_FALSE(app.browser.replyModified);
     // Saved before the row was read again.
-    EXPECT_EQ(app.messaggio.plain, "New text\n");
+    EXPECT_EQ(app.messagePane.plain, "New text\n");
 }
 
 }  // namespace

@@ -104,8 +104,8 @@ TEST(ComposeForm, AreaFlagsSetTheControls) {
     };
     for (const Case& c : cases) {
         ComposeForm form;
-        form.nomeUtente = "login";
-        form.aliasUtente = "alias";
+        form.loginName = "login";
+        form.aliasName = "alias";
         form.txtAdd.text = "2:332/7";
         form.txtFrom.text = "typed";
         form.lstAree = {"0001  A" + std::string(100, ' ') + "|A^" + std::to_string(c.flags)};
@@ -129,8 +129,8 @@ TEST_F(ComposeTest, LoadFillsNamesAreasAndSignatures) {
     ComposeForm form;
     ASSERT_TRUE(form.Load(app.ctx));
     EXPECT_EQ(form.bbsId, "DEMO");
-    EXPECT_EQ(form.nomeUtente, "John Reader");
-    EXPECT_EQ(form.aliasUtente, "Johnny");
+    EXPECT_EQ(form.loginName, "John Reader");
+    EXPECT_EQ(form.aliasName, "Johnny");
     ASSERT_EQ(form.lstAree.size(), 3u);
     EXPECT_EQ(AreaEntryTitle(form.lstAree[1]), "2000 Club");
     EXPECT_EQ(form.cmbFirma, (std::vector<std::string>{"<none>", "Home", "work"}));

@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "formats/codecs.h"
-#include "navigation/tree.h"
-#include "replies/outbox_editing.h"
+#include "session/refresh.h"
+#include "session/session.h"
+#include "reading/outbox_editing.h"
 #include "store/files.h"
 #include "support/fakes.h"
 #include "support/packet_builder.h"
@@ -88,7 +89,7 @@ TEST_F(DeleteTest, DeletingTheMessageBeingEditedDoesNotBringItBack) {
     app.browser.list.selected = 1;
     EnterEditMode(app.ctx);
     app.browser.curMsg = "00002.msg";
-    app.messaggio.plain = "typed";
+    app.messagePane.plain = "typed";
     app.browser.replyModified = true;
     app.prompts.answers = {Answer::Yes, Answer::Yes};
     DeleteWaitingMessage(app.ctx);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "session/session.h"
 #include "store/archive.h"
 #include "store/files.h"
 #include "support/fakes.h"

@@ -7,9 +7,10 @@
 #include "formats/reply_records.h"
 #include "formats/status_file.h"
 #include "model/keys.h"
-#include "navigation/tree.h"
+#include "session/refresh.h"
+#include "session/session.h"
 #include "reading/code_page_choice.h"
-#include "replies/outbox_editing.h"
+#include "reading/outbox_editing.h"
 #include "store/files.h"
 #include "support/fakes.h"
 #include "support/packet_builder.h"
@@ -25,36 +26,6 @@ std::string Lines(const std::vector<std::string>& lines) {
     std::string out;
     for (const auto& l : lines) out += l + kCrLf;
     return out;
-}
-
-TEST(ParseFidoAddress, ReadsEachPartLeniently) {
-    struct Case {
-        const char* text;
-        std::int64_t zone, net, node, point;
-    };
-    const Case cases[] = {
-        {"1:234/56", 1, 234, 56, 0},
-        {"1:234/56.7", 1, 234, 56, 7},
-        {" 2 : 33 2/10x.4", 2, 332, 10, 4},
-        {"234/56", 0, 0, 56, 0},
-        {"1:234", 1, 0, 0, 0},
-        {"1:70000/5", 1, 70000, 5, 0},
-        {"", 0, 0, 0, 0},
-    };
-    for (const Case& c : cases) {
-        const FidoAddress a = ParseFidoAddress(c.text);
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(a.zone, c.zone);
-        EXPECT_EQ(a.net, c.net);
-        EXPECT_EQ(a.node, c.node);
-        EXPECT_EQ(a.point, c.point);
-    }
-    const FidoAddress off = ParseFidoAddress("1:234/56.7", false);
-    EXPECT_EQ(off.zone + off.net + off.node + off.point, 0);
-    EXPECT_TRUE(FitsUplRecord(ParseFidoAddress("65535:1/1.65535")));
-    EXPECT_FALSE(FitsUplRecord(ParseFidoAddress("1:65536/1")));
-    EXPECT_FALSE(FitsUplRecord(ParseFidoAddress("1:1/1.99999999999999")));
-    EXPECT_FALSE(FitsUplRecord(ParseFidoAddress("-1:1/1")));
 }
 
 TEST(QuoteInitials, FirstLetterAndEveryLetterAfterABlank) {
@@ -471,9 +442,9 @@ TEST_F(WriteTest, SavingAnEditedReplyKeepsItsCodePageLineAndWarns) {
     ASSERT_TRUE(form->SelectAreaNumber(2));
     ASSERT_TRUE(ComposeOk(app.ctx, *form));
     ASSERT_TRUE(EditMode(app.ctx));
-    EXPECT_EQ(app.messaggio.codePage, "CP437");
-    app.messaggio.plain = "caf\x82 \x81" "ber ?\n";
-    app.messaggio.unwritable = "\xe2\x82\xac";
+    EXPECT_EQ(app.messagePane.codePage, "CP437");
+    app.messagePane.plain = "caf\x82 \x81" "ber ?\n";
+    app.messagePane.unwritable = "\xe2\x82\xac";
     ASSERT_TRUE(SaveEditedReply(app.ctx));
     EXPECT_EQ(Message("00001.msg"), Lines({"\x01" "CHRS: CP437 2", "caf\x82 \x81" "ber ?"}));
     ASSERT_EQ(app.prompts.Messages().size(), 1u);

@@ -48,9 +48,9 @@ TEST_F(SettingsTest, MissingFileGivesTheDefaults) {
     EXPECT_EQ(s.WinHeight, 16200);
     EXPECT_EQ(w.winState, 0);
     EXPECT_DOUBLE_EQ(w.winWidth, 28800);
-    EXPECT_DOUBLE_EQ(w.horRazio, 7200);
-    EXPECT_DOUBLE_EQ(w.verRazio, 6480);
-    EXPECT_FALSE(loaded.horRazioGiven);
+    EXPECT_DOUBLE_EQ(w.treeWidth, 7200);
+    EXPECT_DOUBLE_EQ(w.listHeight, 6480);
+    EXPECT_FALSE(loaded.treeWidthGiven);
     EXPECT_TRUE(w.viewExtended);
     for (bool shown : w.toolbarGroups) EXPECT_TRUE(shown);
     for (const PaneFont* f : {&w.fontNav, &w.fontCon, &w.fontInf}) {
@@ -71,13 +71,13 @@ TEST_F(SettingsTest, MaximisedWindowKeepsItsNormalGeometry) {
     EXPECT_EQ(loaded.settings.WinWidth, 9000);  // half to even
     EXPECT_EQ(loaded.window.winState, 2);
     // The splitters follow the maximised size, not the stored normal one.
-    EXPECT_DOUBLE_EQ(loaded.window.horRazio, 7200);
-    EXPECT_DOUBLE_EQ(loaded.window.verRazio, 6240);
+    EXPECT_DOUBLE_EQ(loaded.window.treeWidth, 7200);
+    EXPECT_DOUBLE_EQ(loaded.window.listHeight, 6240);
 
     loaded = LoadWith("WinHeight= 6000\r\nWinWidth= 9000\r\nHorRazio= 3255\r\n");
-    EXPECT_DOUBLE_EQ(loaded.window.horRazio, 3255);
-    EXPECT_TRUE(loaded.horRazioGiven);
-    EXPECT_DOUBLE_EQ(loaded.window.verRazio, 2400);
+    EXPECT_DOUBLE_EQ(loaded.window.treeWidth, 3255);
+    EXPECT_TRUE(loaded.treeWidthGiven);
+    EXPECT_DOUBLE_EQ(loaded.window.listHeight, 2400);
 }
 
 TEST_F(SettingsTest, ValuesAreCutAndReadAsTheKeysSay) {
@@ -140,8 +140,8 @@ Settings SampleSettings() {
 WindowState SampleWindow() {
     WindowState w;
     w.winState = 2;
-    w.horRazio = 3255;
-    w.verRazio = 2400.5;
+    w.treeWidth = 3255;
+    w.listHeight = 2400.5;
     w.viewExtended = false;
     w.toolbarGroups[static_cast<int>(ToolbarGroup::Edit)] = false;
     w.fontNav = {"DejaVu Sans", 8.25};
@@ -199,8 +199,8 @@ TEST_F(SettingsTest, RoundTrip) {
     EXPECT_EQ(s.WinHeight, 9000);
     EXPECT_EQ(s.WinWidth, 40000);
     EXPECT_EQ(w.winState, 2);
-    EXPECT_DOUBLE_EQ(w.horRazio, 3255);
-    EXPECT_DOUBLE_EQ(w.verRazio, 2400.5);
+    EXPECT_DOUBLE_EQ(w.treeWidth, 3255);
+    EXPECT_DOUBLE_EQ(w.listHeight, 2400.5);
     EXPECT_FALSE(w.viewExtended);
     EXPECT_EQ(w.toolbarGroups, SampleWindow().toolbarGroups);
     EXPECT_EQ(w.fontNav.name, "DejaVu Sans");

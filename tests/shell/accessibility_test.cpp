@@ -20,8 +20,8 @@
 #include <functional>
 #include <memory>
 
-#include "navigation/tree.h"
 #include "personal/address_book.h"
+#include "session/session.h"
 #include "shell/about_dialog.h"
 #include "shell/book_dialog.h"
 #include "shell/compose_dialog.h"
@@ -98,7 +98,7 @@ struct Accessibility : ::testing::Test {
     QWidget mainWindow;
 
     Accessibility() {
-        vm::ResetTree(app.ctx);
+        vm::ResetTree(app.browser.tree);
         app.browser.tree.Add("MyComputer", "DEMO", "Demo BBS", vm::NodeKind::Bbs);
         app.browser.tree.Add("DEMO", "DEMO:history", "Address Book", vm::NodeKind::AddressBook);
         app.browser.tree.selectedKey = "DEMO:history";

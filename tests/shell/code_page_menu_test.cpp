@@ -6,7 +6,7 @@
 #include <QTreeView>
 
 #include "formats/code_page.h"
-#include "navigation/tree.h"
+#include "session/session.h"
 #include "reading/viewer.h"
 #include "settings/ini_file.h"
 #include "shell/main_window.h"

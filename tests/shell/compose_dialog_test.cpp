@@ -29,8 +29,8 @@ std::string Entry(const std::string& title, unsigned flags) {
 ComposeForm TwoAreaForm() {
     ComposeForm form;
     form.caption = "New Message";
-    form.nomeUtente = "John Reader";
-    form.aliasUtente = "Johnny";
+    form.loginName = "John Reader";
+    form.aliasName = "Johnny";
     form.cmbFirma = {"<none>", "Work"};
     form.cmbFirmaSelected = 1;
     form.lstAree = {Entry("Netmail", 32 | 16 | 4), Entry("Private", 128 | 2)};

@@ -13,7 +13,7 @@
 #include <QTextBlock>
 #include <QTreeView>
 
-#include "navigation/tree.h"
+#include "session/session.h"
 #include "shell/key_state.h"
 #include "shell/main_window.h"
 #include "shell/rich_text_pane.h"

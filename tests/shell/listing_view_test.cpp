@@ -6,7 +6,7 @@
 #include <QScrollBar>
 #include <QTreeView>
 
-#include "navigation/tree.h"
+#include "session/session.h"
 #include "shell/main_window.h"
 #include "shell_fixture.h"
 

@@ -13,7 +13,7 @@
 #include <QTreeView>
 
 #include "formats/code_page.h"
-#include "navigation/tree.h"
+#include "session/session.h"
 #include "shell/browser_view.h"
 #include "shell/help_window.h"
 #include "shell/rich_text_pane.h"
@@ -129,7 +129,7 @@ TEST(MainWindow, ClickingANodeOpensItAndBackReturns) {
     EXPECT_EQ(b.tree.selectedKey, "DEMO");
     EXPECT_EQ(b.contentsCaption, "Packet listing");
     EXPECT_EQ(main.findChild<QLabel*>("Label1_1")->text(), "Packet listing");
-    ASSERT_EQ(b.storia.size(), 2u);
+    ASSERT_EQ(b.history.size(), 2u);
     EXPECT_TRUE(main.findChild<QAction*>("TB2")->isEnabled());
     // The BBS node now holds its packet and the three fixed children, shown in the view.
     const QModelIndex bbs = packets->currentIndex();

@@ -14,7 +14,7 @@
 #include <QTreeWidget>
 #include <fstream>
 
-#include "navigation/tree.h"
+#include "session/session.h"
 #include "shell/book_dialog.h"
 #include "shell/rich_text_pane.h"
 #include "shell/signature_dialog.h"
@@ -46,7 +46,7 @@ struct PersonalDialogs : ::testing::Test {
     QWidget mainWindow;
 
     PersonalDialogs() {
-        vm::ResetTree(app.ctx);
+        vm::ResetTree(app.ctx.browser.tree);
         app.browser.tree.Add("MyComputer", "DEMO", "Demo BBS", vm::NodeKind::Bbs);
         app.browser.tree.Add("DEMO", "DEMO:history", "Address Book", vm::NodeKind::AddressBook);
         app.browser.tree.selectedKey = "DEMO:history";

@@ -16,8 +16,8 @@
 #include <QTimer>
 #include <QTreeView>
 
-#include "navigation/tree.h"
 #include "reading/viewer.h"
+#include "session/session.h"
 #include "shell/browser_view.h"
 #include "shell/main_window.h"
 #include "shell/qt_ports.h"

@@ -187,9 +187,9 @@ struct TestApp {
     FakePrompts prompts;
     FakeEvents events;
     FakeTextPane info;
-    FakeTextPane messaggio;
+    FakeTextPane messagePane;
     FakeClock clock;
-    AppContext ctx{browser, folder, settings, window, prompts, events, info, messaggio, clock};
+    AppContext ctx{browser, folder, settings, window, prompts, events, info, messagePane, clock};
 
     TestApp() {
         std::filesystem::create_directories(root / "Data");

@@ -1,6 +1,6 @@
 // Area subscription: the listing from the INF copy or the pending Out/<id>.pdq, toggling,
 // saving and resetting; and removing a BBS from the store.
-#include "navigation/area_config.h"
+#include "replies/area_config.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,9 @@
 
 #include "formats/pdq.h"
 #include "navigation/listings.h"
-#include "navigation/tree.h"
+#include "session/add_bbs.h"
+#include "session/refresh.h"
+#include "session/session.h"
 #include "support/fakes.h"
 #include "support/packet_builder.h"
 
@@ -51,7 +53,7 @@ struct AreaConfig : ::testing::Test {
     AreaConfig() {
         WriteFile(app.root / "Data" / "DEMO.inf", testing::BuildPacketFiles(Spec()).inf);
         app.browser.openPacketMarker = "DEMO.mik";
-        ResetTree(app.ctx);
+        ResetTree(app.ctx.browser.tree);
         app.browser.tree.Add("MyComputer", "DEMO", "Velmorinth Demo BBS", NodeKind::Bbs);
         app.browser.tree.Add("DEMO", node, "Area Configuration", NodeKind::AreaConfig);
     }
@@ -127,7 +129,7 @@ TEST_F(AreaConfig, TogglingTwiceStillWritesTheWholeSetWithTheUserFlags) {
     EXPECT_EQ(ReadPdqFlags(file), 7u);  // user flags 3, plus 4
     EXPECT_EQ(Tags(file), (std::vector<std::string>{"ALPHA", "GAMMA"}));
     EXPECT_FALSE(app.browser.areaConfigChanged);
-    EXPECT_EQ(app.browser.secondo, "");
+    EXPECT_EQ(app.browser.statusText, "");
 }
 
 TEST_F(AreaConfig, FlagsComeFromThePacketHeaderOrTheInfCopy) {

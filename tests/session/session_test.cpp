@@ -1,4 +1,4 @@
-#include "navigation/tree.h"
+#include "session/session.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ namespace {
 // rules are seen on their own.
 struct HistoryApp : NavApp {
     HistoryApp() {
-        ResetTree(ctx);
+        ResetTree(ctx.browser.tree);
         for (std::string id : {"A", "B", "C", "D"}) {
             browser.tree.Add("MyComputer", id, id, NodeKind::Bbs);
             browser.tree.Add(id, id + ":history", "Address Book", NodeKind::AddressBook);
@@ -26,7 +26,7 @@ struct HistoryCase {
     const char* name;
     // "A".."D" opens that BBS's address book, "root" the root, "<" Back, ">" Forward.
     std::vector<std::string> steps;
-    std::vector<std::string> storia;
+    std::vector<std::string> history;
     int position;
     bool backEnabled;
     bool forwardEnabled;
@@ -49,8 +49,8 @@ TEST_P(HistoryTest, FollowsTheSteps) {
         else
             OpenNode(app.ctx, s + ":history");
     }
-    EXPECT_EQ(app.browser.storia, c.storia);
-    EXPECT_EQ(app.browser.storiaPosition, c.position);
+    EXPECT_EQ(app.browser.history, c.history);
+    EXPECT_EQ(app.browser.historyPosition, c.position);
     EXPECT_EQ(app.browser.Enabled("TB2"), c.backEnabled);
     EXPECT_EQ(app.browser.Enabled("TB3"), c.forwardEnabled);
     EXPECT_EQ(app.browser.tree.selectedKey, c.selected);
@@ -119,17 +119,17 @@ TEST(OpenNode, WritesTheObjectCountAndClearsTheStatus) {
     NavApp app;
     app.Register(SamplePacket("AAA"));
     app.Register(SamplePacket("BBB"));
-    app.browser.secondo = "left over";
+    app.browser.statusText = "left over";
     app.browser.itemShown = true;
-    app.messaggio.plain = "old text";
+    app.messagePane.plain = "old text";
     StartBrowser(app.ctx);
-    EXPECT_EQ(app.browser.primo, "2 object(s)");
-    EXPECT_EQ(app.browser.secondo, "");
+    EXPECT_EQ(app.browser.countText, "2 object(s)");
+    EXPECT_EQ(app.browser.statusText, "");
     EXPECT_FALSE(app.browser.itemShown);
-    EXPECT_EQ(app.messaggio.PlainText(), "");
+    EXPECT_EQ(app.messagePane.PlainText(), "");
     EXPECT_TRUE(app.events.browserEnabled);
     EXPECT_FALSE(app.events.busy);
-    EXPECT_EQ(app.browser.storia, std::vector<std::string>{"MyComputer"});
+    EXPECT_EQ(app.browser.history, std::vector<std::string>{"MyComputer"});
 }
 
 TEST(OpenNode, AddressBookNodeListsTheBbsBook) {
@@ -138,7 +138,7 @@ TEST(OpenNode, AddressBookNodeListsTheBbsBook) {
     OpenNode(app.ctx, "A:history");
     EXPECT_EQ(app.browser.contentsCaption, "Address Book Entries for 'A'");
     EXPECT_TRUE(app.browser.list.Empty());
-    EXPECT_EQ(app.browser.primo, "0 object(s)");
+    EXPECT_EQ(app.browser.countText, "0 object(s)");
 }
 
 // A BBS with two packets that both hold area 12, both opened, so the tree holds two area
@@ -185,7 +185,7 @@ TEST(OpenListItem, OpensTheNodeTheRowStandsFor) {
         ASSERT_GE(app.browser.list.selected, 0);
         OpenListItem(app.ctx);
         EXPECT_EQ(app.browser.tree.selectedKey, c.opened);
-        EXPECT_EQ(app.browser.storia.back(), c.opened);
+        EXPECT_EQ(app.browser.history.back(), c.opened);
     }
 }
 
@@ -199,7 +199,7 @@ TEST(OpenListItem, MessageOutboxAndAddressRowsDoNothing) {
         app.browser.list.selected = 0;
         OpenListItem(app.ctx);
         EXPECT_EQ(app.browser.tree.selectedKey, "A:history");
-        EXPECT_EQ(app.browser.storia.size(), 1u);
+        EXPECT_EQ(app.browser.history.size(), 1u);
     }
 }
 
@@ -208,7 +208,7 @@ TEST(OpenListItem, EmptyListDoesNothing) {
     OpenNode(app.ctx, "A:history");
     OpenListItem(app.ctx);
     EXPECT_EQ(app.browser.tree.selectedKey, "A:history");
-    EXPECT_EQ(app.browser.storia.size(), 1u);
+    EXPECT_EQ(app.browser.history.size(), 1u);
 }
 
 }  // namespace

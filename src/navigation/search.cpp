@@ -1,4 +1,4 @@
-#include "reading/search.h"
+#include "navigation/search.h"
 
 #include <algorithm>
 #include <fstream>
@@ -8,7 +8,6 @@
 #include "model/command_surface.h"
 #include "navigation/listings.h"
 #include "navigation/packets.h"
-#include "navigation/tree.h"
 #include "reading/message_status.h"
 #include "store/files.h"
 
@@ -129,24 +128,20 @@ bool FindInMessage(AppContext& ctx, const std::string& text) {
 bool FindNextInMessage(AppContext& ctx) {
     Browser& b = ctx.browser;
     if (b.findText.empty()) return false;
-    const std::string body = ctx.messaggio.PlainText();
+    const std::string body = ctx.messagePane.PlainText();
     const TextMatcher m(b.findText, FoldsCp1252(ctx));
     auto at = m.Find(body, std::min(b.findFrom, body.size()));
     // Past the last match the search starts over from the top, as editors do.
     if (at == std::string::npos && b.findFrom > 0) at = m.Find(body);
     if (at == std::string::npos) {
-        b.secondo = "'" + b.findText + "' not found in the message";
+        b.statusText = "'" + b.findText + "' not found in the message";
         b.findFrom = 0;
         return false;
     }
-    b.secondo.clear();
-    ctx.messaggio.Select(at, m.Size());
+    b.statusText.clear();
+    ctx.messagePane.Select(at, m.Size());
     b.findFrom = at + 1;
     return true;
-}
-
-std::string SearchResultsKey(const std::string& packetFile) {
-    return packetFile + ":Search";
 }
 
 std::vector<FoundMessage> SearchOpenPacket(AppContext& ctx, const SearchRequest& request,
@@ -196,13 +191,14 @@ std::vector<FoundMessage> SearchOpenPacket(AppContext& ctx, const SearchRequest&
     return found;
 }
 
-SearchOutcome SearchPackets(AppContext& ctx, const SearchRequest& request, const bool& cancel) {
+std::optional<SearchOutcome> CollectSearchResults(AppContext& ctx, const SearchRequest& request,
+                                                  const bool& cancel) {
     Browser& b = ctx.browser;
     SearchOutcome outcome;
-    if (request.text.empty() || !b.PacketOpen()) return outcome;
+    if (request.text.empty() || !b.PacketOpen()) return std::nullopt;
     const std::string openPacket = b.openPacketMarker;
     const TreeNode* packetNode = b.tree.Find(openPacket);
-    if (!packetNode) return outcome;
+    if (!packetNode) return std::nullopt;
     const std::string bbsId = packetNode->parentKey;
     const std::string shown = b.tree.selectedKey;
 
@@ -219,16 +215,16 @@ SearchOutcome SearchPackets(AppContext& ctx, const SearchRequest& request, const
 
     b.found.clear();
     b.foundCaption = "Search results for '" + request.text + "'";
-    b.secondo = "Searching messages...";
+    b.statusText = "Searching messages...";
     ctx.events.ProcessPending();
     std::string first;
     for (const std::string& packet : packets) {
         if (!UnpackPacket(ctx, bbsId, packet, true)) continue;
-        b.secondo = "Searching messages...";
+        b.statusText = "Searching messages...";
         auto hits = SearchOpenPacket(ctx, request, cancel);
         outcome.cancelled = cancel;
         if (!hits.empty()) {
-            const std::string key = SearchResultsKey(packet);
+            const std::string key = SearchResultsNodeKey(packet);
             b.tree.Add(packet, key, kResultsNodeText, NodeKind::SearchResults);
             outcome.hits += hits.size();
             b.found[key] = std::move(hits);
@@ -237,19 +233,17 @@ SearchOutcome SearchPackets(AppContext& ctx, const SearchRequest& request, const
         if (outcome.cancelled) break;
     }
 
-    const std::string open = !first.empty() ? first : request.allPackets ? shown : std::string();
-    if (!open.empty() && b.tree.Find(open)) {
-        b.tree.selectedKey = open;
-        OpenNode(ctx, open);
-        if (const TreeNode* node = b.tree.Find(open)) b.tree.Expand(node->parentKey);
-    }
+    outcome.open = !first.empty() ? first : request.allPackets ? shown : std::string();
+    return outcome;
+}
+
+void ReportSearch(Browser& b, const SearchOutcome& outcome, const SearchRequest& request) {
     if (outcome.cancelled)
-        b.secondo = "Search stopped: " + std::to_string(outcome.hits) + " message(s) found";
+        b.statusText = "Search stopped: " + std::to_string(outcome.hits) + " message(s) found";
     else if (outcome.hits == 0)
-        b.secondo = "No message holds '" + request.text + "'";
+        b.statusText = "No message holds '" + request.text + "'";
     b.progress = 10;
     b.progressTenth = 10;
-    return outcome;
 }
 
 std::vector<int> FilterRows(const ContentsList& list, std::string_view text, bool cp1252) {

@@ -1,4 +1,4 @@
-#include "reading/bounded_reads.h"
+#include "model/bounded_reads.h"
 
 #include <set>
 #include <system_error>
@@ -42,6 +42,11 @@ std::optional<std::string> ReadBoundedFile(const AppContext& ctx,
     BoundedFile read = ReadFileUpTo(file, limit);
     if (read.refusedSize > 0) TellRefusedFile(ctx, file, read.refusedSize, limit);
     return std::move(read.bytes);
+}
+
+std::vector<InfAreaRecord> ReadBoundedInfAreas(const AppContext& ctx,
+                                               const std::filesystem::path& infFile) {
+    return ReadInfAreaRecords(ReadBoundedFile(ctx, infFile, kMaxInfBytes).value_or(""));
 }
 
 }  // namespace vm

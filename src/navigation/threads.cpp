@@ -1,4 +1,4 @@
-#include "reading/threads.h"
+#include "navigation/threads.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,9 +9,7 @@
 #include "formats/codecs.h"
 #include "model/keys.h"
 #include "navigation/listings.h"
-#include "navigation/tree.h"
-#include "reading/search.h"
-#include "reading/viewer.h"
+#include "navigation/search.h"
 #include "store/files.h"
 
 namespace vm {
@@ -118,7 +116,9 @@ std::vector<FoundMessage> FindInPacket(AppContext& ctx, Match match) {
     return found;
 }
 
-int RowOf(const ContentsList& list, const FoundMessage& m) {
+}  // namespace
+
+int RowOfFound(const ContentsList& list, const FoundMessage& m) {
     const auto& rows = list.Rows();
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (!IsMessageRow(rows[i].kind)) continue;
@@ -129,48 +129,30 @@ int RowOf(const ContentsList& list, const FoundMessage& m) {
     return -1;
 }
 
-void ShowRow(AppContext& ctx, int row) {
-    ctx.browser.list.selected = row;
-    ShowListItem(ctx);
-}
-
-}  // namespace
-
 ThreadIds ReadThreadIds(std::string_view text) {
     return ScanHead(text, true).ids;
 }
 
-bool GoToOriginal(AppContext& ctx) {
+std::optional<FoundMessage> FindOriginal(AppContext& ctx) {
     Browser& b = ctx.browser;
     const auto key = SelectedMessage(b);
-    if (!key || !b.PacketOpen()) return false;
+    if (!key || !b.PacketOpen()) return std::nullopt;
     const std::string reply = HeadReader(ctx).Read(key->textOffset, key->textLength).reply;
     const auto found = reply.empty() ? std::vector<FoundMessage>{} : FindInPacket(ctx, [&](const ThreadIds& ids) {
         return ids.msgid == reply;
     });
     if (found.empty()) {
-        b.secondo = reply.empty() ? "This message answers no other message"
+        b.statusText = reply.empty() ? "This message answers no other message"
                                   : "The message it answers is not in this packet";
-        return false;
+        return std::nullopt;
     }
-    const FoundMessage& original = found.front();
-    int row = RowOf(b.list, original);
-    if (row < 0) {
-        const std::string area = b.openPacketMarker + ":" + std::to_string(original.area);
-        if (!b.tree.Find(area)) return false;
-        b.tree.selectedKey = area;
-        OpenNode(ctx, area);
-        row = RowOf(b.list, original);
-        if (row < 0) return false;
-    }
-    ShowRow(ctx, row);
-    return true;
+    return found.front();
 }
 
-bool ListReplies(AppContext& ctx) {
+std::optional<std::string> CollectReplies(AppContext& ctx) {
     Browser& b = ctx.browser;
     const auto key = SelectedMessage(b);
-    if (!key || !b.PacketOpen()) return false;
+    if (!key || !b.PacketOpen()) return std::nullopt;
     const std::string msgid = HeadReader(ctx).Read(key->textOffset, key->textLength).msgid;
     const std::string subject = b.list.Selected()->sub.empty() ? std::string()
                                                                 : b.list.Selected()->sub.back();
@@ -178,17 +160,16 @@ bool ListReplies(AppContext& ctx) {
         return ids.reply == msgid;
     });
     if (found.empty()) {
-        b.secondo = "No message of the packet answers this one";
-        return false;
+        b.statusText = "No message of the packet answers this one";
+        return std::nullopt;
     }
-    const std::string node = SearchResultsKey(b.openPacketMarker);
+    const std::string node = SearchResultsNodeKey(b.openPacketMarker);
     b.found.clear();
     b.found[node] = std::move(found);
     b.foundCaption = "Replies to '" + subject + "'";
     b.tree.Add(b.openPacketMarker, node, "Search Results", NodeKind::SearchResults);
     b.tree.selectedKey = node;
-    OpenNode(ctx, node);
-    return true;
+    return node;
 }
 
 void SortByThread(AppContext& ctx) {

@@ -1,4 +1,4 @@
-#include "settings/options.h"
+#include "model/options.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,7 @@
-// The navigation tree `Packets`: resetting it, the one operation that opens a node, the history
-// `Storia` with its Back and Forward steps, and opening the node a contents row stands for.
+// The top of the core: the one operation that opens a node of the navigation tree `Packets`
+// (running what each feature does on leaving and entering a node), the history `Storia` with
+// its Back and Forward steps, opening the node a contents row stands for, and the browser's
+// start and close.
 #pragma once
 
 #include <string>
@@ -8,10 +10,6 @@
 
 namespace vm {
 
-// The BBS a node belongs to: the node itself or its nearest BBS ancestor; "" for the root.
-std::string BbsIdOf(const Tree& tree, const TreeNode& node);
-// Removes every node and adds the selected root "My Computer".
-void ResetTree(AppContext& ctx);
 // Opens the node with this key (it must exist): history, the unsaved-reply guard, leaving the
 // current context, the command states, the node's listing and the object count.
 void OpenNode(AppContext& ctx, const std::string& key);
@@ -21,5 +19,9 @@ void GoForward(AppContext& ctx);
 void OpenListItem(AppContext& ctx);
 // The browser window's start: the root reset and opened, and `Data` created.
 void StartBrowser(AppContext& ctx);
+// The browser closes: the guard, the message status, the reply packet, the status file into
+// the open packet, then `Out` (only when packed) and `Work` are emptied. The caller writes the
+// settings afterwards.
+void CloseBrowser(AppContext& ctx);
 
 }  // namespace vm

@@ -1,4 +1,4 @@
-#include "navigation/area_config.h"
+#include "replies/area_config.h"
 
 #include <algorithm>
 #include <optional>
@@ -11,30 +11,19 @@
 #include "formats/code_page.h"
 #include "formats/codecs.h"
 #include "formats/pdq.h"
-#include "navigation/tree.h"
-#include "reading/bounded_reads.h"
+#include "model/bounded_reads.h"
 #include "replies/reply_packet.h"
 #include "store/files.h"
+#include "store/store.h"
 
 namespace vm {
 
 namespace {
 
-std::vector<InfAreaRecord> ReadAreaRecords(const AppContext& ctx, const fs::path& infFile) {
-    return ReadInfAreaRecords(ReadBoundedFile(ctx, infFile, kMaxInfBytes).value_or(""));
-}
-
 std::optional<unsigned> ReadUserFlags(const fs::path& infFile) {
     const auto bytes = ReadFileRange(infFile, 0, kInfHeaderSize);
     if (!bytes || bytes->size() < kInfHeaderSize) return std::nullopt;
     return ParseInfHeader(*bytes).userFlags;
-}
-
-std::string Trim(std::string_view text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(' ');
-    return std::string(text.substr(first, last - first + 1));
 }
 
 bool IsAreaConfigRow(const Row& row) {
@@ -44,7 +33,7 @@ bool IsAreaConfigRow(const Row& row) {
 // The echo tag a subscription row stands for: its key after "area:".
 std::string RowEchoTag(const Row& row) {
     const auto colon = row.key.find(':');
-    return Trim(colon == std::string::npos ? std::string_view{}
+    return TrimBlanks(colon == std::string::npos ? std::string_view{}
                                            : std::string_view(row.key).substr(colon + 1));
 }
 
@@ -52,18 +41,18 @@ std::string RowEchoTag(const Row& row) {
 
 void ListAreaConfiguration(AppContext& ctx, const std::string& nodeKey) {
     Browser& b = ctx.browser;
-    std::string bbsId = nodeKey.substr(0, nodeKey.rfind(':'));
+    std::string bbsId = NodeKey::Parse(nodeKey).bbsId;
     if (const TreeNode* node = b.tree.Find(nodeKey))
         if (const TreeNode* parent = b.tree.Parent(*node)) bbsId = parent->key;
 
     ctx.events.SetBusy(true);
     b.contentsCaption = "Areas available for '" + bbsId + "'";
-    b.secondo = "Searching for available areas...";
+    b.statusText = "Searching for available areas...";
     ctx.events.ProcessPending();
     b.list.SetColumns({{"Num", 1 / 8.0}, {"Name", 1 / 2.0}});
     b.list.Clear();
 
-    const auto areas = ReadAreaRecords(ctx, ctx.folder.DataFile(bbsId + ".inf"));
+    const auto areas = ReadBoundedInfAreas(ctx, ctx.folder.DataFile(bbsId + ".inf"));
     b.list.Reserve(areas.size());
     // The pending choice is this BBS's own file; a stray configuration file of another name
     // in Out says nothing about this BBS and must not unsubscribe every area.
@@ -74,14 +63,14 @@ void ListAreaConfiguration(AppContext& ctx, const std::string& nodeKey) {
     // every area after the one it no longer matches, which the next save would then drop.
     std::unordered_set<std::string> chosen;
     if (pdq)
-        for (const auto& record : ReadPdqRecords(*pdq)) chosen.insert(Trim(FieldText(record)));
+        for (const auto& record : ReadPdqRecords(*pdq)) chosen.insert(TrimBlanks(FieldText(record)));
 
     const long last = static_cast<long>(areas.size()) - 1;
     for (std::size_t i = 0; i < areas.size(); ++i) {
         const InfAreaRecord& area = areas[i];
         // Compared as the save writes them: without blanks around the tag.
         const bool subscribed =
-            pdq ? chosen.count(Trim(FieldText(area.echoTag))) > 0 : (area.flags & 1u) != 0;
+            pdq ? chosen.count(TrimBlanks(FieldText(area.echoTag))) > 0 : (area.flags & 1u) != 0;
         b.list.AddRow({"area:" + FieldText(area.echoTag),
                        FieldText(area.areaNumber),
                        {FieldText(area.title)},
@@ -103,12 +92,9 @@ void ToggleAreaSubscription(AppContext& ctx) {
     ctx.browser.areaConfigChanged = true;
 }
 
-void ResetAreaSubscription(AppContext& ctx) {
+void DiscardAreaConfiguration(AppContext& ctx) {
     ctx.browser.areaConfigChanged = false;
     DeleteMatching(ctx.folder.Out(), "*.pdq");
-    const TreeNode* node = ctx.browser.tree.Selected();
-    if (node && node->kind == NodeKind::AreaConfig) OpenNode(ctx, node->key);
-    ctx.browser.Command("BBS6").enabled = false;
 }
 
 void SaveAreaConfiguration(AppContext& ctx) {
@@ -130,7 +116,7 @@ void SaveAreaConfiguration(AppContext& ctx) {
         b.areaConfigChanged = false;
         return;
     }
-    b.secondo = "Saving area configuration...";
+    b.statusText = "Saving area configuration...";
     ctx.events.ProcessPending();
 
     // The packet's header when one is unpacked, else the INF copy of the same BBS: both carry
@@ -148,8 +134,8 @@ void SaveAreaConfiguration(AppContext& ctx) {
         if (wanted[tag]++ == 0) rowOrder.push_back(tag);
     }
     std::vector<std::string> tags;
-    for (const InfAreaRecord& area : ReadAreaRecords(ctx, ctx.folder.DataFile(id + ".inf"))) {
-        auto it = wanted.find(Trim(FieldText(area.echoTag)));
+    for (const InfAreaRecord& area : ReadBoundedInfAreas(ctx, ctx.folder.DataFile(id + ".inf"))) {
+        auto it = wanted.find(TrimBlanks(FieldText(area.echoTag)));
         if (it == wanted.end() || it->second == 0) continue;
         --it->second;
         tags.push_back(it->first);
@@ -163,26 +149,9 @@ void SaveAreaConfiguration(AppContext& ctx) {
         WriteFileAtomically(out, SerializePdqFile(PdqFlags(flags), tags));
     }
     b.areaConfigChanged = false;
-    b.secondo.clear();
+    b.statusText.clear();
     ctx.events.ProcessPending();
 }
 
-void RemoveBbs(AppContext& ctx) {
-    const Row* row = ctx.browser.list.Selected();
-    if (!row || row->kind != RowKind::Bbs) return;
-    const std::string question = "Attention: do you really want remove the BBS " +
-                                 DecodeText(row->text, ctx.codePage) + " ?";
-    if (ctx.prompts.AskYesNo(question, "", Icon::None, false) != Answer::Yes) return;
-    const std::string id = row->sub.size() > 1 ? row->sub[1] : std::string();
-    if (!id.empty()) {
-        for (const char* ext : {".dir", ".inf", ".Log", ".abk"}) {
-            const fs::path file = ctx.folder.DataFile(id + ext);
-            std::error_code ignored;
-            if (!file.empty()) fs::remove(file, ignored);
-        }
-    }
-    ResetTree(ctx);
-    OpenNode(ctx, "MyComputer");
-}
 
 }  // namespace vm

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "formats/blue_wave.h"
 #include "formats/pdq.h"
@@ -41,6 +42,10 @@ BoundedFile ReadFileUpTo(const std::filesystem::path& file, std::uint64_t limit)
 std::optional<std::string> ReadBoundedFile(const AppContext& ctx,
                                            const std::filesystem::path& file,
                                            std::uint64_t limit);
+
+// The area records of an INF file read within its bound.
+std::vector<InfAreaRecord> ReadBoundedInfAreas(const AppContext& ctx,
+                                               const std::filesystem::path& infFile);
 
 // Tells the user that `file`, of `size` bytes, is not read beyond `limit`; once for each file
 // and size.

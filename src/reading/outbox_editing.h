@@ -1,5 +1,5 @@
-// Editing a waiting message in the outbox: the unsaved-reply guard and the edit mode of the
-// message pane.
+// Editing a waiting message in the outbox: the unsaved-reply guard, the edit mode of the
+// message pane and the warning on characters the BBS's code page cannot hold.
 #pragma once
 
 #include "model/app_context.h"
@@ -26,5 +26,9 @@ bool SaveEditedReply(AppContext& ctx);
 // The pane's plain text as a message file: every line ended by CR LF, with at most one of its
 // trailing blanks kept.
 std::string MessageFileText(const std::string& plainText);
+
+// Tells the user, before a message is written, which of its characters the BBS's code page
+// cannot hold (UTF-8, each once); nothing when there are none.
+void WarnUnwritable(AppContext& ctx, const std::string& unwritable);
 
 }  // namespace vm

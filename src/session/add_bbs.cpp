@@ -1,12 +1,13 @@
-#include "navigation/add_bbs.h"
+#include "session/add_bbs.h"
 
 #include <string>
 #include <system_error>
 
+#include "formats/code_page.h"
 #include "navigation/packets.h"
-#include "navigation/tree.h"
+#include "session/session.h"
 #include "reading/message_status.h"
-#include "replies/outbox_editing.h"
+#include "reading/outbox_editing.h"
 #include "replies/reply_packet.h"
 #include "store/archive.h"
 #include "store/files.h"
@@ -33,7 +34,7 @@ std::string DownloadFolderOf(const std::string& chosen) {
 std::string RegisterBbs(AppContext& ctx, const fs::path& tmpWork, const std::string& chosen) {
     if (!HoldsBlueWavePacket(tmpWork)) return {};
     const auto dats = ListFiles(tmpWork, "*.dat");
-    const std::string id = dats.front().substr(0, dats.front().find('.'));
+    const std::string id = BbsIdOfFileName(dats.front());
     // A ".dat" with no base name names no BBS.
     if (!IsPlainName(id)) return {};
 
@@ -46,7 +47,7 @@ std::string RegisterBbs(AppContext& ctx, const fs::path& tmpWork, const std::str
     if (!stored) {
         ctx.prompts.Message("The BBS " + id + " cannot be added: its files cannot be written in " +
                                 ctx.folder.Data().string() + ".",
-                            "Velmorinth", Icon::Exclamation);
+                            kProgramTitle, Icon::Exclamation);
     }
     return id;
 }
@@ -81,8 +82,8 @@ std::string AddBbs(AppContext& ctx) {
                                 "\" cannot be the download folder of a BBS: its name holds a "
                                 "line break. Move the packet into a folder whose name has none "
                                 "and add it from there.",
-                            "Velmorinth", Icon::Exclamation);
-        OpenNode(ctx, "MyComputer");
+                            kProgramTitle, Icon::Exclamation);
+        OpenNode(ctx, kRootKey);
         return {};
     }
 
@@ -90,21 +91,39 @@ std::string AddBbs(AppContext& ctx) {
     CreateFolder(tmpWork);
     EmptyFolder(tmpWork);
     const ArchiveResult unpacked = ExtractShowingProgress(ctx, fs::path(*chosen), tmpWork);
-    b.secondo.clear();
+    b.statusText.clear();
     std::string id;
     if (unpacked.folderFailed) {
         // A full disk or a scratch folder that refuses files is no fault of the packet.
         ctx.prompts.Message("The packet " + *chosen + " cannot be unpacked into " +
                                 tmpWork.string() + " (" + unpacked.error +
                                 "), so the BBS cannot be added.",
-                            "Velmorinth", Icon::Exclamation);
+                            kProgramTitle, Icon::Exclamation);
     } else if ((id = RegisterBbs(ctx, tmpWork, *chosen)).empty()) {
         ReportInvalidPacket(ctx);
     }
     RemoveFolder(tmpWork);
 
-    OpenNode(ctx, "MyComputer");
+    OpenNode(ctx, kRootKey);
     return id;
+}
+
+void RemoveBbs(AppContext& ctx) {
+    const Row* row = ctx.browser.list.Selected();
+    if (!row || row->kind != RowKind::Bbs) return;
+    const std::string question = "Attention: do you really want remove the BBS " +
+                                 DecodeText(row->text, ctx.codePage) + " ?";
+    if (ctx.prompts.AskYesNo(question, "", Icon::None, false) != Answer::Yes) return;
+    const std::string id = row->sub.size() > 1 ? row->sub[1] : std::string();
+    if (!id.empty()) {
+        for (const char* ext : {".dir", ".inf", ".Log", ".abk"}) {
+            const fs::path file = ctx.folder.DataFile(id + ext);
+            std::error_code ignored;
+            if (!file.empty()) fs::remove(file, ignored);
+        }
+    }
+    ResetTree(ctx.browser.tree);
+    OpenNode(ctx, kRootKey);
 }
 
 }  // namespace vm

@@ -1,8 +1,8 @@
-#include "navigation/read_on.h"
+#include "session/read_on.h"
 
 #include "formats/codecs.h"
 #include "navigation/listings.h"
-#include "navigation/tree.h"
+#include "session/session.h"
 #include "reading/viewer.h"
 
 namespace vm {
@@ -50,7 +50,7 @@ bool ShowNextUnread(AppContext& ctx) {
     for (std::size_t k = 0; k < areas.size(); ++k) {
         const std::string& key = areas[(current + k) % areas.size()];
         if (key == node->key) continue;
-        const auto it = unread.find(LeadingNumber(key.substr(key.rfind(':') + 1)));
+        const auto it = unread.find(LeadingNumber(NodeKey::Parse(key).area));
         if (it == unread.end() || it->second <= 0) continue;
         b.tree.selectedKey = key;
         OpenNode(ctx, key);
@@ -59,7 +59,7 @@ bool ShowNextUnread(AppContext& ctx) {
             return true;
         }
     }
-    b.secondo = "No unread message left in this packet";
+    b.statusText = "No unread message left in this packet";
     return false;
 }
 

@@ -1,4 +1,5 @@
-// Registering a BBS from one of its mail packets: its INF copy and its descriptor in `Data`.
+// Registering a BBS from one of its mail packets (its INF copy and its descriptor in `Data`),
+// and removing one from the store.
 #pragma once
 
 #include <string>
@@ -10,5 +11,7 @@ namespace vm {
 // Asks for a packet, checks it in `TmpWork`, registers its BBS and rebuilds the tree. The id of
 // the BBS registered, "" when none was.
 std::string AddBbs(AppContext& ctx);
+// Asks, then deletes the selected BBS's descriptor, INF copy, history file and address book.
+void RemoveBbs(AppContext& ctx);
 
 }  // namespace vm

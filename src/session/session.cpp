@@ -1,18 +1,18 @@
-#include "navigation/tree.h"
+#include "session/session.h"
 
 #include <cctype>
 #include <vector>
 
 #include "formats/codecs.h"
 #include "model/command_surface.h"
-#include "navigation/area_config.h"
 #include "navigation/listings.h"
 #include "navigation/packets.h"
 #include "personal/address_book.h"
 #include "reading/code_page_choice.h"
 #include "reading/message_status.h"
+#include "reading/outbox_editing.h"
 #include "reading/unpacked_packet.h"
-#include "replies/outbox_editing.h"
+#include "replies/area_config.h"
 #include "replies/reply_packet.h"
 #include "store/files.h"
 
@@ -20,16 +20,15 @@ namespace vm {
 
 namespace {
 
-const char* const kRootKey = "MyComputer";
 const char* const kBackCommand = "TB2";
 const char* const kForwardCommand = "TB3";
 
 void RecordHistory(Browser& b, const std::string& key) {
-    if (b.storiaPosition + 1 < static_cast<int>(b.storia.size()))
-        b.storia.resize(static_cast<std::size_t>(b.storiaPosition + 1));
-    if (b.storia.empty() || b.storia.back() != key) b.storia.push_back(key);
-    b.storiaPosition = static_cast<int>(b.storia.size()) - 1;
-    b.Command(kBackCommand).enabled = b.storia.size() > 1;
+    if (b.historyPosition + 1 < static_cast<int>(b.history.size()))
+        b.history.resize(static_cast<std::size_t>(b.historyPosition + 1));
+    if (b.history.empty() || b.history.back() != key) b.history.push_back(key);
+    b.historyPosition = static_cast<int>(b.history.size()) - 1;
+    b.Command(kBackCommand).enabled = b.history.size() > 1;
     b.Command(kForwardCommand).enabled = false;
 }
 
@@ -54,15 +53,15 @@ std::vector<std::string> KeysWhere(const Tree& tree, Match match) {
 // Moves through the history by `step` (-1 back, +1 forward) and opens the node found there.
 void StepHistory(AppContext& ctx, int step) {
     Browser& b = ctx.browser;
-    const int next = b.storiaPosition + step;
-    if (next < 0 || next >= static_cast<int>(b.storia.size())) return;
-    b.storiaPosition = next;
+    const int next = b.historyPosition + step;
+    if (next < 0 || next >= static_cast<int>(b.history.size())) return;
+    b.historyPosition = next;
     const char* const towards = step < 0 ? kBackCommand : kForwardCommand;
     const char* const away = step < 0 ? kForwardCommand : kBackCommand;
-    const bool atEnd = step < 0 ? next == 0 : next == static_cast<int>(b.storia.size()) - 1;
+    const bool atEnd = step < 0 ? next == 0 : next == static_cast<int>(b.history.size()) - 1;
     if (atEnd) b.Command(towards).enabled = false;
 
-    const std::string key = b.storia[static_cast<std::size_t>(next)];
+    const std::string key = b.history[static_cast<std::size_t>(next)];
     if (!b.tree.Find(key)) {
         ctx.prompts.Message("Item not reachable", "", Icon::None);
         b.Command(towards).enabled = false;
@@ -75,19 +74,6 @@ void StepHistory(AppContext& ctx, int step) {
 }
 
 }  // namespace
-
-std::string BbsIdOf(const Tree& tree, const TreeNode& node) {
-    for (const TreeNode* n = &node; n; n = tree.Parent(*n))
-        if (n->kind == NodeKind::Bbs) return n->key;
-    return {};
-}
-
-void ResetTree(AppContext& ctx) {
-    Tree& tree = ctx.browser.tree;
-    tree.Clear();
-    tree.Add("", kRootKey, "My Computer", NodeKind::Computer);
-    tree.selectedKey = kRootKey;
-}
 
 void OpenNode(AppContext& ctx, const std::string& key) {
     Browser& b = ctx.browser;
@@ -105,10 +91,10 @@ void OpenNode(AppContext& ctx, const std::string& key) {
 
     if (ConfirmSaveModifiedReply(ctx) && (kind == NodeKind::Computer || kind == NodeKind::Bbs))
         BuildReplyPacket(ctx);
-    if (b.Command("MSG9").checked) ToggleBodyEditing(ctx);
+    if (b.Command(kEditBodyCommand).checked) ToggleBodyEditing(ctx);
 
     ctx.info.Clear();
-    ctx.messaggio.Clear();
+    ctx.messagePane.Clear();
     b.tree.selectedKey = key;
 
     SaveMessageStatus(ctx);
@@ -124,6 +110,9 @@ void OpenNode(AppContext& ctx, const std::string& key) {
             break;
         case NodeKind::Bbs:
             ListPackets(ctx, key);
+            // Emptying Out and the reply-packet question belong to the outbox's owner, which
+            // never drops waiting messages that are not yet safe in a reply packet.
+            OfferReplyPacket(ctx, key);
             break;
         case NodeKind::Packet:
             OpenPacket(ctx, key);
@@ -153,9 +142,9 @@ void OpenNode(AppContext& ctx, const std::string& key) {
 
     ctx.events.EnableBrowser(true);
     ctx.events.SetBusy(false);
-    b.primo = std::to_string(b.list.Size()) + " object(s)";
-    if (unread >= 0) b.primo += " (" + std::to_string(unread) + " unread)";
-    b.secondo.clear();
+    b.countText = std::to_string(b.list.Size()) + " object(s)";
+    if (unread >= 0) b.countText += " (" + std::to_string(unread) + " unread)";
+    b.statusText.clear();
     b.itemShown = false;
 }
 
@@ -187,8 +176,8 @@ void OpenListItem(AppContext& ctx) {
             break;
         case RowKind::Area:
             // Always the area of the packet in Work, whatever other packets the tree shows.
-            OpenFromList(ctx,
-                         b.openPacketMarker + ":" + std::to_string(AreaNumberValue(chosen.text)));
+            OpenFromList(ctx, AreaNodeKey(b.openPacketMarker,
+                                          std::to_string(AreaNumberValue(chosen.text))));
             break;
         case RowKind::UnsubscribedArea:
         case RowKind::SubscribedArea:
@@ -204,12 +193,23 @@ void OpenListItem(AppContext& ctx) {
 }
 
 void StartBrowser(AppContext& ctx) {
-    ResetTree(ctx);
+    ResetTree(ctx.browser.tree);
     OpenNode(ctx, kRootKey);
     CreateFolder(ctx.folder.Data());
     // A run that never closed (a crash, a kill) left its marks in Work; the first unpacking
     // would empty them away.
     KeepMarksLeftInWork(ctx);
+}
+
+void CloseBrowser(AppContext& ctx) {
+    Browser& b = ctx.browser;
+    ConfirmSaveModifiedReply(ctx);
+    b.replyModified = false;
+    SaveMessageStatus(ctx);
+    bool packed = BuildReplyPacket(ctx);
+    if (b.PacketOpen()) StoreStatusInPacket(ctx);
+    if (packed) ClearOutbox(ctx);
+    EmptyFolder(ctx.folder.Work());
 }
 
 }  // namespace vm

@@ -1,4 +1,4 @@
-#include "navigation/add_bbs.h"
+#include "session/add_bbs.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "navigation/packets_fixture.h"
-#include "navigation/tree.h"
+#include "session/session.h"
 #include "store/archive.h"
 
 namespace vm::testing {
@@ -156,7 +156,7 @@ TEST(AddBbs, CancelChangesNothing) {
     ASSERT_EQ(app.browser.tree.selectedKey, "MYBBS");
     NavApp::WriteFile(app.root / "Out" / "MYBBS.upl", "waiting");
     NavApp::WriteFile(app.root / "Work" / "MYBBS.INF", "unpacked");
-    const auto storia = app.browser.storia;
+    const auto storia = app.browser.history;
     const auto rows = app.RowKeys();
 
     AddBbs(app.ctx);  // no file chosen
@@ -164,7 +164,7 @@ TEST(AddBbs, CancelChangesNothing) {
     EXPECT_EQ(app.prompts.shown.size(), 1u);
     EXPECT_EQ(NavApp::ReadFile(app.root / "Out" / "MYBBS.upl"), "waiting");
     EXPECT_EQ(NavApp::ReadFile(app.root / "Work" / "MYBBS.INF"), "unpacked");
-    EXPECT_EQ(app.browser.storia, storia);
+    EXPECT_EQ(app.browser.history, storia);
     EXPECT_EQ(app.RowKeys(), rows);
     EXPECT_EQ(app.browser.tree.selectedKey, "MYBBS");
 }

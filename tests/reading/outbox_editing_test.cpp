@@ -1,4 +1,4 @@
-#include "replies/outbox_editing.h"
+#include "reading/outbox_editing.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,7 @@ TEST(ConfirmSaveModifiedReply, SavesIntoTheMessageBeingEditedOnYesOnly) {
         AddOutboxRow(app, "00002.msg");
         EnterEditMode(app.ctx);
         app.browser.curMsg = "00002.msg";
-        app.messaggio.plain = "typed\nmore";
+        app.messagePane.plain = "typed\nmore";
         app.browser.replyModified = true;
         app.prompts.answers = {answer};
 
@@ -69,17 +69,17 @@ TEST(ToggleBodyEditing, SwitchesThePaneAndTheTick) {
     AddOutboxRow(app, "00001.msg");
     ToggleBodyEditing(app.ctx);
     EXPECT_TRUE(EditMode(app.ctx));
-    EXPECT_FALSE(app.messaggio.readOnly);
+    EXPECT_FALSE(app.messagePane.readOnly);
     ToggleBodyEditing(app.ctx);
     EXPECT_FALSE(EditMode(app.ctx));
-    EXPECT_TRUE(app.messaggio.readOnly);
+    EXPECT_TRUE(app.messagePane.readOnly);
 }
 
 TEST(SaveEditedReply, WritesTheFileOfTheSelectedRowAndRefusesOtherNames) {
     TestApp app;
     AddOutboxRow(app, "00003.msg");
     EnterEditMode(app.ctx);
-    app.messaggio.plain = "body";
+    app.messagePane.plain = "body";
     app.browser.replyModified = true;
     EXPECT_TRUE(SaveEditedReply(app.ctx));
     EXPECT_EQ(*ReadWholeFile(app.folder.Out() / "00003.msg"), "body\r\n");
@@ -88,7 +88,7 @@ TEST(SaveEditedReply, WritesTheFileOfTheSelectedRowAndRefusesOtherNames) {
 
     TestApp hostile;
     AddOutboxRow(hostile, "../evil.msg");
-    hostile.messaggio.plain = "x";
+    hostile.messagePane.plain = "x";
     EXPECT_FALSE(SaveEditedReply(hostile.ctx));
     EXPECT_FALSE(std::filesystem::exists(hostile.folder.Root() / "evil.msg"));
 }

@@ -1,4 +1,4 @@
-#include "settings/options.h"
+#include "model/options.h"
 
 #include <algorithm>
 #include <charconv>
@@ -16,26 +16,21 @@ constexpr std::string_view kBreak = "{}";
 // The first entry of the signature list, standing for no signature.
 constexpr const char* kNoSignatureEntry = "<none>";
 
-std::string withoutTrailingBlanks(std::string text) {
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
-
 // The size as a caption shows it when the dialog opens: FormatNumber's form without the
 // blank it puts before a number that is not negative.
-std::string captionSize(double size) {
+std::string CaptionSize(double size) {
     std::string text = FormatNumber(size);
     if (!text.empty() && text.front() == ' ') text.erase(0, 1);
     return text;
 }
 
-std::string shortestSize(double size) {
+std::string ShortestSize(double size) {
     char buffer[32];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, size);
     return std::string(buffer, result.ptr);
 }
 
-bool reshowsAfterFontChange(NodeKind kind) {
+bool ReshowsAfterFontChange(NodeKind kind) {
     return kind == NodeKind::Area || ListsManyAreas(kind) || kind == NodeKind::Outbox;
 }
 
@@ -87,7 +82,7 @@ std::string ReplyStringFromText(const std::string& text) {
 }
 
 std::string FontCaption(const PaneFont& font) {
-    return font.name + " (" + captionSize(font.size) + ")";
+    return font.name + " (" + CaptionSize(font.size) + ")";
 }
 
 std::optional<PaneFont> ParseFontCaption(const std::string& caption) {
@@ -97,7 +92,7 @@ std::optional<PaneFont> ParseFontCaption(const std::string& caption) {
     const std::size_t close = caption.find(')', open);
     if (close == std::string::npos) return std::nullopt;
     PaneFont font;
-    font.name = withoutTrailingBlanks(caption.substr(0, open));
+    font.name = TrimTrailingBlanks(caption.substr(0, open));
     font.size = ReadNumber(std::string_view(caption).substr(open + 1, close - open - 1));
     return font;
 }
@@ -113,14 +108,14 @@ std::string ChooseFont(const std::string& caption, FontChooser& chooser) {
     if (auto parsed = ParseFontCaption(caption)) preset = *parsed;
     const auto chosen = chooser.Choose(preset);
     if (!chosen || chosen->name.empty()) return {};
-    return chosen->name + " (" + shortestSize(chosen->size) + ")";
+    return chosen->name + " (" + ShortestSize(chosen->size) + ")";
 }
 
 OptionsForm LoadOptions(const Settings& settings, const WindowState& window,
                         const std::vector<std::string>& signatureFiles) {
     OptionsForm form;
     form.panel = 0;
-    form.dest = withoutTrailingBlanks(settings.DefDest);
+    form.dest = TrimTrailingBlanks(settings.DefDest);
     for (std::size_t row = 0; row < kFontRowCount; ++row)
         form.fontCaptions[row] = FontCaption(PaneFontOfRow(window, row));
     form.viewExtended = window.viewExtended;
@@ -190,7 +185,7 @@ void ApplyOptions(OptionsForm& form, WindowState& window, OptionsHost& host) {
     host.ApplyPaneFonts();
 
     const auto kind = host.SelectedNodeKind();
-    if (kind && reshowsAfterFontChange(*kind) && host.RowSelected()) {
+    if (kind && ReshowsAfterFontChange(*kind) && host.RowSelected()) {
         host.HideDialog();
         host.ShowSelectedRow();
         host.ShowDialog();

@@ -1,9 +1,9 @@
-#include "navigation/open_packet_file.h"
+#include "session/open_packet_file.h"
 
 #include <system_error>
 
-#include "navigation/add_bbs.h"
-#include "navigation/tree.h"
+#include "session/add_bbs.h"
+#include "session/session.h"
 #include "store/files.h"
 #include "store/store.h"
 
@@ -98,12 +98,12 @@ std::string OfferListedCopy(AppContext& ctx, const std::string& id, const fs::pa
 std::string BbsOfPacketFile(const ProgramFolder& folder, const std::string& path) {
     const fs::path file(path);
     const std::string name = file.filename().string();
-    const std::string stem = name.substr(0, name.find('.'));
+    const std::string stem = BbsIdOfFileName(name);
     if (!IsPlainName(stem)) return {};
     std::error_code ec;
     const fs::path fileFolder = fs::absolute(file, ec).parent_path();
     for (const auto& descriptor : ListFiles(folder.Data(), "*.dir")) {
-        const std::string id = descriptor.substr(0, descriptor.find('.'));
+        const std::string id = BbsIdOfFileName(descriptor);
         if (!EqualsNoCase(id, stem)) continue;
         const std::string downloads = ReadBbsFolder(folder, id);
         if (!downloads.empty() && SameFolder(fs::path(downloads), fileFolder)) return id;
@@ -115,7 +115,7 @@ bool OpenPacketFile(AppContext& ctx, const std::string& named) {
     std::string path = named;
     std::error_code ec;
     if (!fs::is_regular_file(fs::path(path), ec)) {
-        ctx.prompts.Message("The file " + path + " cannot be found.", "Velmorinth",
+        ctx.prompts.Message("The file " + path + " cannot be found.", kProgramTitle,
                             Icon::Exclamation);
         return false;
     }
@@ -123,7 +123,7 @@ bool OpenPacketFile(AppContext& ctx, const std::string& named) {
     if (id.empty()) {
         ChosenFile chosen(ctx.prompts, path);
         AppContext adding{ctx.browser, ctx.folder, ctx.settings,  ctx.window, chosen,
-                          ctx.events,  ctx.info,   ctx.messaggio, ctx.clock,  ctx.codePage};
+                          ctx.events,  ctx.info,   ctx.messagePane, ctx.clock,  ctx.codePage};
         const std::string added = AddBbs(adding);
         id = BbsOfPacketFile(ctx.folder, path);
         if (id.empty()) {
@@ -141,7 +141,7 @@ bool OpenPacketFile(AppContext& ctx, const std::string& named) {
             id = added;
         }
     }
-    if (!ctx.browser.tree.Find(id)) OpenNode(ctx, "MyComputer");
+    if (!ctx.browser.tree.Find(id)) OpenNode(ctx, kRootKey);
     if (!ctx.browser.tree.Find(id)) return false;
     OpenNode(ctx, id);
     const std::string name = fs::path(path).filename().string();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,16 +45,19 @@ struct SearchRequest {
 struct SearchOutcome {
     std::size_t hits = 0;
     bool cancelled = false;
+    // The node to open: the first Search Results node, else (every packet searched) the node
+    // that was shown before.
+    std::string open;
 };
 
-// The key of the Search Results node of a packet.
-std::string SearchResultsKey(const std::string& packetFile);
-
-// The search form's Find: searches the open packet (or every packet of its BBS), keeps the hits
-// of each packet for its Search Results node and opens the first such node. Marks are left as
+// The search form's Find up to opening what it found: searches the open packet (or every packet
+// of its BBS) and keeps the hits of each packet for its Search Results node. Marks are left as
 // they were. `cancel` is read after each time pending events ran: the form's Stop sets it.
-// Returns what was found; nothing is searched when no packet is open or the text is empty.
-SearchOutcome SearchPackets(AppContext& ctx, const SearchRequest& request, const bool& cancel);
+// Nothing when nothing was searched: no packet is open or the text is empty.
+std::optional<SearchOutcome> CollectSearchResults(AppContext& ctx, const SearchRequest& request,
+                                                  const bool& cancel);
+// The status line and progress once the found node is open.
+void ReportSearch(Browser& b, const SearchOutcome& outcome, const SearchRequest& request);
 
 // The messages of the open packet matching the request, in index order. The texts are read
 // from `.dat` in order of their offsets, a window at a time, so memory stays flat whatever

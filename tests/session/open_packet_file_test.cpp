@@ -1,4 +1,4 @@
-#include "navigation/open_packet_file.h"
+#include "session/open_packet_file.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "navigation/packets_fixture.h"
-#include "navigation/tree.h"
+#include "session/session.h"
 #include "store/files.h"
 #include "store/store.h"
 

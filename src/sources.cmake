@@ -1,0 +1,19 @@
+# The sources of each layer of the core, relative to src/: read by src/CMakeLists.txt and by the
+# fuzz build, which compiles its own instrumented copy of the core.
+set(VM_LAYERS formats store settings model personal reading navigation replies session)
+set(VM_SOURCES_formats
+  blue_wave.cpp code_page.cpp codecs.cpp fido_address.cpp pdq.cpp reply_records.cpp
+  rtf_text.cpp status_file.cpp)
+set(VM_SOURCES_store archive.cpp archive_append.cpp files.cpp store.cpp)
+set(VM_SOURCES_settings code_pages.cpp ini_file.cpp settings.cpp)
+set(VM_SOURCES_model browser.cpp command_surface.cpp keys.cpp options.cpp popup_rules.cpp
+  bounded_reads.cpp ports.cpp)
+set(VM_SOURCES_personal address_book.cpp signatures.cpp taglines.cpp)
+set(VM_SOURCES_reading
+  code_page_choice.cpp edit_commands.cpp message_status.cpp message_text.cpp outbox_editing.cpp
+  print_save.cpp rtf_document.cpp rtf_reader.cpp unpacked_packet.cpp viewer.cpp)
+set(VM_SOURCES_navigation listings.cpp packets.cpp search.cpp threads.cpp)
+set(VM_SOURCES_replies
+  area_config.cpp compose.cpp outbox_delete.cpp reply_packet.cpp write_reply.cpp)
+set(VM_SOURCES_session
+  add_bbs.cpp find.cpp open_packet_file.cpp read_on.cpp refresh.cpp session.cpp)
