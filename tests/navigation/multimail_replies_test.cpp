@@ -128,5 +128,34 @@ TEST(MultiMailReplies, ItsReplyPacketIsListedEditedExtendedAndWrittenBackWhole) 
 }
 
 
+
+// MultiMail sends a change of the subscribed areas as `VELM.OLC` beside a `VELM.UPL` of no
+// records. No waiting message to list, but the change must reach the BBS: a visit and a
+// restart leave it in the reply packet.
+TEST(MultiMailReplies, AReplyPacketOfAreaChangesAloneSurvivesAVisit) {
+    NavApp app;
+    const PacketSpec spec = ParsePacketDescription(kVelm);
+    app.Register(spec);
+    app.AddPacket(spec, "velm.mo1", 60);
+    const std::string olc =
+        "[Global Mail Host Configuration]\r\nAreaChanges = ON\r\n\r\n[NETMAIL]\r\nScan = ALL\r\n\r\n";
+    WriteZip(app.downloads / "velm.new", {{"VELM.UPL", MultiMailUpl({})}, {"VELM.OLC", olc}});
+    const fs::path into = app.temp.Path() / "entries";
+    for (int run = 0; run < 2; ++run) {
+        app.browser = Browser{};
+        StartBrowser(app.ctx);
+        app.prompts.answers = {Answer::No};
+        OpenNode(app.ctx, "VELM");
+        OpenNode(app.ctx, "VELM:outbox");
+        EXPECT_EQ(app.browser.list.Size(), 0u);
+        OpenNode(app.ctx, "MyComputer");
+        ASSERT_EQ(ListFiles(app.downloads, "*.new"), std::vector<std::string>{"velm.new"});
+        EXPECT_EQ(Entries(app.downloads / "velm.new", into),
+                  (std::vector<std::string>{"VELM.OLC", "VELM.UPL"}));
+        EXPECT_EQ(NavApp::ReadFile(into / "VELM.OLC"), olc);
+    }
+    EXPECT_TRUE(app.prompts.Messages().empty()) << ::testing::PrintToString(app.prompts.Messages());
+}
+
 }  // namespace
 }  // namespace vm::testing
