@@ -58,6 +58,13 @@ TEST(WindowFit, SplittersKeepTheirShareThroughAResize) {
     testing::Settle();
     EXPECT_NEAR(view->HorRazio() / view->width(), hor, 1e-6);
     EXPECT_NEAR(view->VerRazio() / view->height(), ver, 1e-6);
+    // The columns keep their share of the list as well.
+    QTreeView* lista = view->Lista();
+    lista->setColumnWidth(0, lista->viewport()->width() / 4);
+    const double firstShare = double(lista->columnWidth(0)) / lista->viewport()->width();
+    main.resize(700, 500);
+    testing::Settle();
+    EXPECT_NEAR(double(lista->columnWidth(0)) / lista->viewport()->width(), firstShare, 0.01);
     // The contents list fills its width with its last column; an empty message pane has no
     // scroll bar.
     EXPECT_TRUE(view->Lista()->header()->stretchLastSection());
