@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QResizeEvent>
+#include <QTimer>
 #include <QTreeView>
 #include <cmath>
 
@@ -156,6 +157,14 @@ void BrowserView::resizeEvent(QResizeEvent* event) {
     }
     if (isVisible()) settled_ = true;
     Relayout();
+}
+
+void BrowserView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // A window shown at its stored size may get no resize of its own before the user's first
+    // (a maximise from the title bar): once the window manager has had a moment to place it,
+    // the size counts as settled all the same.
+    if (!settled_) QTimer::singleShot(500, this, [this] { settled_ = isVisible(); });
 }
 
 bool BrowserView::eventFilter(QObject* watched, QEvent* event) {

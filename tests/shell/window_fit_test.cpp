@@ -71,6 +71,30 @@ TEST(WindowFit, SplittersKeepTheirShareThroughAResize) {
     EXPECT_FALSE(view->Messaggio()->horizontalScrollBar()->isVisible());
 }
 
+// Maximised and back, as a window manager does it: the panes keep their share.
+TEST(WindowFit, SplittersKeepTheirShareThroughMaximising) {
+    TempFolder temp;
+    // Shown at the size the settings give: no resize follows before the maximise.
+    vm::WriteFileAtomically(temp.Path() / "Velmorinth.ini",
+                            "[Velmorinth]\r\nWinX= 600\r\nWinY= 600\r\nWinHeight= 6000\r\n"
+                            "WinWidth= 7500\r\nWinState= 0\r\nHorRazio= 1800\r\n"
+                            "VerRazio= 2400\r\n");
+    FakePrompts prompts;
+    MainWindow main(temp.Path(), &prompts);
+    main.Start();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    QTest::qWait(700);
+    BrowserView* view = main.Browser();
+    const double hor = view->HorRazio() / (view->width() * view->Px());
+    main.showMaximized();
+    QTest::qWait(300);
+    ASSERT_GT(view->width(), 600);
+    EXPECT_NEAR(view->HorRazio() / (view->width() * view->Px()), hor, 0.01);
+    main.showNormal();
+    QTest::qWait(300);
+    EXPECT_NEAR(view->HorRazio() / (view->width() * view->Px()), hor, 0.01);
+}
+
 // The message number beside its icon is not cut: a narrow column takes what its cells need.
 TEST(WindowFit, NarrowColumnsShowTheirCellsWhole) {
     testing::DemoFolder demo;
