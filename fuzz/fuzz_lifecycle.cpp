@@ -239,6 +239,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto own = static_cast<std::size_t>(
             LeadingNumber(std::string_view(rowKey->recordNumber).substr(1)) - 1);
         form->txtSubj.text = "A new subject";
+        // An area that forbids or demands privacy rules the flag, as the dialog shows it.
+        const bool areaRulesPrivate = !form->chkPVTEnabled;
+        const bool ruledPrivate = form->chkPVT;
         if (!ComposeOk(app.ctx, *form)) return;
         const auto now = ReadUplRecords(ReadWholeFile(upl).value_or(""));
         VM_FUZZ_CHECK(now.size() == records.size());
@@ -250,9 +253,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 continue;
             }
             VM_FUZZ_CHECK(FieldText(is.subject) == "A new subject");
-            // The netmail flag follows the area the dialog selects; every other flag stays.
-            VM_FUZZ_CHECK((is.messageAttributes | kNetmailFlag) ==
-                          (was.messageAttributes | kNetmailFlag));
+            // The netmail flag follows the area the dialog selects, and so does the private
+            // flag where the area rules it; every other flag stays.
+            const unsigned followsArea = kNetmailFlag | (areaRulesPrivate ? kPrivateFlag : 0u);
+            VM_FUZZ_CHECK((is.messageAttributes | followsArea) ==
+                          (was.messageAttributes | followsArea));
+            if (areaRulesPrivate)
+                VM_FUZZ_CHECK(((is.messageAttributes & kPrivateFlag) != 0) == ruledPrivate);
             VM_FUZZ_CHECK(is.netmailAttributes == was.netmailAttributes);
             VM_FUZZ_CHECK(is.replyTo == was.replyTo);
             VM_FUZZ_CHECK(FieldText(is.userArea) == FieldText(was.userArea));

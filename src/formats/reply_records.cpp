@@ -240,6 +240,16 @@ std::string ApplyEditedHeader(std::string_view recordBytes, const UplRecord& edi
     if (recordBytes.size() < kUplRecordSize) return out;
     out.replace(kKeptFrom, kKeptTo - kKeptFrom, recordBytes.substr(kKeptFrom, kKeptTo - kKeptFrom));
     out.replace(kKeptTail, kUplRecordSize - kKeptTail, recordBytes.substr(kKeptTail));
+    // The area's flags go with the area: while the message stays in its area, the flags its
+    // writer gave it (another reader may leave them 0) are not ours to replace.
+    auto lowered = [](std::string_view text) {
+        std::string l(FieldText(text));
+        std::transform(l.begin(), l.end(), l.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return l;
+    };
+    if (lowered(recordBytes.substr(kKeptTo, 21)) == lowered(out.substr(kKeptTo, 21)))
+        out.replace(kKeptTo, kKeptTail - kKeptTo, recordBytes.substr(kKeptTo, kKeptTail - kKeptTo));
     constexpr unsigned kEdited = kPrivateFlag | kNetmailFlag;
     const unsigned old = ReadWord(recordBytes.substr(kAttributes, 2));
     out.replace(kAttributes, 2, WriteWord((old & ~kEdited) | (edited.messageAttributes & kEdited)));

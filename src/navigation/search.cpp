@@ -4,6 +4,10 @@
 #include <fstream>
 #include <numeric>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "formats/code_page.h"
 #include "model/command_surface.h"
 #include "navigation/listings.h"
@@ -95,11 +99,30 @@ TextMatcher::TextMatcher(std::string_view needle, bool cp1252) {
     std::fill(std::begin(skip_), std::end(skip_), n);
     for (std::size_t i = 0; i + 1 < n; ++i)
         skip_[static_cast<unsigned char>(needle_[i])] = n - 1 - i;
+    if (n < 2) return;
+    const auto variants = [&](unsigned char folded, unsigned char (&out)[2]) {
+        int count = 0;
+        for (int c = 0; c < 256; ++c) {
+            if (fold_[c] != folded) continue;
+            if (count == 2) return false;
+            out[count++] = static_cast<unsigned char>(c);
+        }
+        if (count == 1) out[1] = out[0];
+        return count > 0;
+    };
+    wide_ = variants(static_cast<unsigned char>(needle_.front()), first_) &&
+            variants(static_cast<unsigned char>(needle_.back()), last_);
 }
 
-std::size_t TextMatcher::Find(std::string_view hay, std::size_t from) const {
+bool TextMatcher::MatchesAt(const unsigned char* at) const {
+    const auto* p = reinterpret_cast<const unsigned char*>(needle_.data());
+    for (std::size_t k = 1; k + 1 < needle_.size(); ++k)
+        if (fold_[at[k]] != p[k]) return false;
+    return true;
+}
+
+std::size_t TextMatcher::Horspool(std::string_view hay, std::size_t from) const {
     const std::size_t n = needle_.size();
-    if (n == 0 || hay.size() < n) return std::string_view::npos;
     const auto* h = reinterpret_cast<const unsigned char*>(hay.data());
     const auto* p = reinterpret_cast<const unsigned char*>(needle_.data());
     const unsigned char last = p[n - 1];
@@ -113,6 +136,61 @@ std::size_t TextMatcher::Find(std::string_view hay, std::size_t from) const {
         i += skip_[tail];
     }
     return std::string_view::npos;
+}
+
+#if defined(__x86_64__)
+namespace {
+
+// Candidates are the places whose first and last byte both fold right, 32 at a time: a text
+// search then runs at about the speed the texts are read.
+__attribute__((target("avx2"))) std::size_t ScanAvx2(const unsigned char* h, std::size_t size,
+                                                     std::size_t from, std::size_t n,
+                                                     const unsigned char (&first)[2],
+                                                     const unsigned char (&last)[2],
+                                                     const TextMatcher& m,
+                                                     bool (*matches)(const TextMatcher&,
+                                                                     const unsigned char*),
+                                                     std::size_t& stoppedAt) {
+    const __m256i f0 = _mm256_set1_epi8(static_cast<char>(first[0]));
+    const __m256i f1 = _mm256_set1_epi8(static_cast<char>(first[1]));
+    const __m256i l0 = _mm256_set1_epi8(static_cast<char>(last[0]));
+    const __m256i l1 = _mm256_set1_epi8(static_cast<char>(last[1]));
+    std::size_t i = from;
+    for (; i + n - 1 + 32 <= size; i += 32) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + i + n - 1));
+        const __m256i ma = _mm256_or_si256(_mm256_cmpeq_epi8(a, f0), _mm256_cmpeq_epi8(a, f1));
+        const __m256i mb = _mm256_or_si256(_mm256_cmpeq_epi8(b, l0), _mm256_cmpeq_epi8(b, l1));
+        auto mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(ma, mb)));
+        while (mask != 0) {
+            const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask));
+            if (matches(m, h + at)) return at;
+            mask &= mask - 1;
+        }
+    }
+    stoppedAt = i;
+    return std::string_view::npos;
+}
+
+}  // namespace
+#endif
+
+std::size_t TextMatcher::Find(std::string_view hay, std::size_t from) const {
+    const std::size_t n = needle_.size();
+    if (n == 0 || hay.size() < n || from > hay.size() - n) return std::string_view::npos;
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (wide_ && avx2) {
+        std::size_t rest = from;
+        const auto at = ScanAvx2(
+            reinterpret_cast<const unsigned char*>(hay.data()), hay.size(), from, n, first_, last_,
+            *this, [](const TextMatcher& m, const unsigned char* p) { return m.MatchesAt(p); },
+            rest);
+        if (at != std::string_view::npos) return at;
+        return Horspool(hay, rest);
+    }
+#endif
+    return Horspool(hay, from);
 }
 
 bool FoldsCp1252(const AppContext& ctx) {

@@ -23,9 +23,16 @@ class TextMatcher {
     std::size_t Size() const { return needle_.size(); }
 
   private:
+    std::size_t Horspool(std::string_view hay, std::size_t from) const;
+    bool MatchesAt(const unsigned char* at) const;
+
     unsigned char fold_[256];
     std::string needle_;  // folded
     std::size_t skip_[256];
+    // The bytes that fold to the needle's first and last byte (twice the same when only one
+    // does); `wide_` when each has at most two, so a vector scan can find the candidates.
+    unsigned char first_[2] = {0, 0}, last_[2] = {0, 0};
+    bool wide_ = false;
 };
 
 // True when the packet's texts are Windows-1252, whose letters fold beyond ASCII.

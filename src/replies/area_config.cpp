@@ -1,6 +1,7 @@
 #include "replies/area_config.h"
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -61,16 +62,24 @@ void ListAreaConfiguration(AppContext& ctx, const std::string& nodeKey) {
     // A tag anywhere in the file subscribes its area: a pending file written against an older
     // INF copy (an area the BBS dropped, or areas in another order) must not unsubscribe
     // every area after the one it no longer matches, which the next save would then drop.
+    // Echo tags name areas without regard to case, as tossers compare them: a reader that
+    // wrote "fido_chat" chose the area FIDO_CHAT.
+    auto tagKey = [](std::string_view tag) {
+        std::string key = TrimBlanks(FieldText(tag));
+        std::transform(key.begin(), key.end(), key.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return key;
+    };
     std::unordered_set<std::string> chosen;
     if (pdq)
-        for (const auto& record : ReadPdqRecords(*pdq)) chosen.insert(TrimBlanks(FieldText(record)));
+        for (const auto& record : ReadPdqRecords(*pdq)) chosen.insert(tagKey(record));
 
     const long last = static_cast<long>(areas.size()) - 1;
     for (std::size_t i = 0; i < areas.size(); ++i) {
         const InfAreaRecord& area = areas[i];
         // Compared as the save writes them: without blanks around the tag.
         const bool subscribed =
-            pdq ? chosen.count(TrimBlanks(FieldText(area.echoTag))) > 0 : (area.flags & 1u) != 0;
+            pdq ? chosen.count(tagKey(area.echoTag)) > 0 : (area.flags & 1u) != 0;
         b.list.AddRow({"area:" + FieldText(area.echoTag),
                        FieldText(area.areaNumber),
                        {FieldText(area.title)},

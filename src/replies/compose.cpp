@@ -218,6 +218,9 @@ bool ComposeForm::SelectAreaNumber(long number) {
 
 bool ComposeForm::SelectAreaTitle(std::string_view title) {
     const std::string wanted = TrimTrailingBlanks(FieldText(title));
+    // No title is what a row shows for an area the packet does not list: it names none of
+    // the areas, not one whose title is missing too.
+    if (wanted.empty()) return false;
     for (std::size_t i = 0; i < lstAree.size(); ++i)
         if (AreaEntryTitle(lstAree[i]) == wanted) {
             SelectArea(static_cast<int>(i));
@@ -349,7 +352,12 @@ std::optional<ComposeForm> OpenEditHeader(AppContext& ctx) {
         form.txtSubj.text = SelectedCell(ctx, 3);
         form.cmbFirmaEnabled = false;
         form.txtAdd.text = WaitingDestination(*key);
-        form.SelectAreaTitle(SelectedCell(ctx, 1));
+        // A waiting message of an area the packet does not list stays unplaced until the user
+        // picks one: the first area of the list would move it there unasked.
+        if (!form.SelectAreaTitle(SelectedCell(ctx, 1))) {
+            form.SelectArea(-1);
+            form.chkPVTEnabled = true;
+        }
         if (SelectedNodeKind(ctx) == NodeKind::Outbox) {
             const fs::path upl = ctx.folder.OutFile(form.bbsId + ".upl");
             const auto bytes = upl.empty() ? std::nullopt : ReadBoundedFile(ctx, upl, kMaxUplBytes);

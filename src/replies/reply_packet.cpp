@@ -44,8 +44,10 @@ bool IsLoadMarker(const std::string& name) {
 
 std::vector<fs::path> OutboxFiles(const AppContext& ctx) {
     std::vector<fs::path> files;
+    // The temporary of a rewrite cut short (the load marker's own, when the program was
+    // killed as it began a load) is no waiting message, and no door is to receive it.
     for (const auto& name : ListFiles(ctx.folder.Out(), "*.*"))
-        if (!IsLoadMarker(name)) files.push_back(ctx.folder.Out() / name);
+        if (!IsLoadMarker(name) && !IsRewriteTemporary(name)) files.push_back(ctx.folder.Out() / name);
     return files;
 }
 

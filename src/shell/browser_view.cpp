@@ -5,6 +5,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QResizeEvent>
+#include <QTimer>
 #include <QTreeView>
 #include <cmath>
 
@@ -103,6 +105,7 @@ BrowserView::BrowserView(const char* codePage, QWidget* parent) : QWidget(parent
     for (int i = 0; i < 4; ++i) paneFocus_[i] = panes[i]->focusPolicy();
     // The edit mode switches the pane's read-only state; its margin and the tab order follow.
     messaggio_->installEventFilter(this);
+    lista_->viewport()->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget*, QWidget* now) { ShowFocusedPane(now); });
     Apply();
@@ -156,8 +159,28 @@ void BrowserView::resizeEvent(QResizeEvent* event) {
     Relayout();
 }
 
+void BrowserView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // A window shown at its stored size may get no resize of its own before the user's first
+    // (a maximise from the title bar): once the window manager has had a moment to place it,
+    // the size counts as settled all the same.
+    if (!settled_) QTimer::singleShot(500, this, [this] { settled_ = isVisible(); });
+}
+
 bool BrowserView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == messaggio_ && event->type() == QEvent::ReadOnlyChange) ApplyEditMode();
+    if (watched == lista_->viewport() && event->type() == QEvent::Resize) {
+        // The columns keep their share of the list's width, as the splitters keep theirs of
+        // the window: a narrower window shows every column rather than a scroll bar.
+        const auto* resize = static_cast<QResizeEvent*>(event);
+        const int before = resize->oldSize().width(), now = resize->size().width();
+        QHeaderView* header = lista_->header();
+        if (before > 0 && now > 0 && before != now)
+            for (int i = 0; i + 1 < header->count(); ++i)
+                header->resizeSection(
+                    i, std::max(1, static_cast<int>(std::lround(header->sectionSize(i) *
+                                                                double(now) / before))));
+    }
     return QWidget::eventFilter(watched, event);
 }
 

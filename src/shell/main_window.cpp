@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QMimeData>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
@@ -522,6 +523,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::Run(const std::function<void()>& op) {
     if (running_ || closed_) return;
     running_ = true;
+    // A dialog that closes while the browser is disabled leaves the keyboard focus nowhere:
+    // the pane the keys came from takes it back.
+    QWidget* had = QApplication::focusWidget();
+    const QPointer<QWidget> focused = had && isAncestorOf(had) ? had : nullptr;
     try {
         op();
     } catch (const std::exception& e) {
@@ -533,6 +538,9 @@ void MainWindow::Run(const std::function<void()>& op) {
     RecountUnread();
     WatchDownloadFolder();
     SyncViews();
+    if (focused && !QApplication::focusWidget() && !QApplication::activeModalWidget() &&
+        focused->isVisible() && focused->isEnabled())
+        focused->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::Queue(std::function<void()> op) {

@@ -48,6 +48,9 @@ wait "$first" 2>/dev/null
 first=$!
 sleep 3
 kill -0 "$first" 2>/dev/null || fail "a start after a killed program did not run: $(cat "$scratch/fourth.log")"
+# Ended by a signal, it runs its closing sequence: the settings file is written again.
+rm -f "$data/Velmorinth.ini"
 kill -TERM "$first"
 wait "$first"
+[ -f "$data/Velmorinth.ini" ] || fail "a program ended by SIGTERM did not write its settings"
 echo "instance: ok"

@@ -203,5 +203,22 @@ TEST(ReplyRecords, AnEditedHeaderKeepsTheFieldsTheDialogDoesNotEdit) {
     EXPECT_EQ(out.substr(200), old.substr(200));            // attached file to net_dest
 }
 
+// A message left in its area keeps the area flags its writer gave (MultiMail writes 0); only a
+// move to another area takes the flags of the new one.
+TEST(ReplyRecords, AnEditedHeaderInTheSameAreaKeepsItsAreaFlags) {
+    UplRecord mine;
+    mine.echoTag = "fido_chat";
+    mine.areaFlags = 0;
+    const std::string old = SerializeUplRecord(mine);
+    UplRecord edited;
+    edited.subject = "Changed";
+    edited.echoTag = "FIDO_CHAT";
+    edited.areaFlags = 41;
+    EXPECT_EQ(ApplyEditedHeader(old, edited).substr(177, 23), old.substr(177, 23));
+    edited.echoTag = "NETMAIL";
+    EXPECT_EQ(ApplyEditedHeader(old, edited).substr(177, 23),
+              SerializeUplRecord(edited).substr(177, 23));
+}
+
 }  // namespace
 }  // namespace vm

@@ -351,6 +351,38 @@ TEST(LifeRegressions, EditHeaderChangesOnlyTheRecordOfItsRow) {
     }
 }
 
+// A waiting message of an area the packet does not list (a private netmail kept from an
+// earlier packet) is not moved into the first area by "Edit Header", nor made public.
+TEST(LifeRegressions, EditHeaderLeavesAWaitingMessageOfAnUnlistedAreaUnplaced) {
+    LifeApp app;
+    ReplySpec replies;
+    replies.id = "MYBBS";
+    BuilderReply r;
+    r.from = "John Reader";
+    r.to = "Ann";
+    r.subject = "Secret";
+    r.echoTag = "GONE_NETMAIL";
+    r.attributes = kPrivateFlag | kNetmailFlag;
+    r.text = "Just for you\r\n";
+    replies.replies = {r};
+    WriteReplyFiles(replies, app.root / "Out");
+    const fs::path upl = app.root / "Out" / "MYBBS.upl";
+    const std::string before = *ReadWholeFile(upl);
+    app.browser.outboxOwner = "MYBBS";
+    OpenNode(app.ctx, "MYBBS:outbox");
+    ASSERT_EQ(app.browser.list.Size(), 1u);
+    app.browser.list.selected = 0;
+    ShowListItem(app.ctx);
+    auto form = OpenEditHeader(app.ctx);
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->SelectedArea(), nullptr);
+    EXPECT_FALSE(form->cmdOKEnabled);
+    EXPECT_TRUE(form->chkPVT);
+    form->txtSubj.text = "Still secret";
+    EXPECT_FALSE(ComposeOk(app.ctx, *form));
+    EXPECT_EQ(*ReadWholeFile(upl), before);
+}
+
 // A tagline longer than the typing limit that is only selected in the editor reaches the
 // archive whole.
 TEST(LifeRegressions, ASelectedLongTaglineIsKeptWhole) {

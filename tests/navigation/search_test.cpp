@@ -97,6 +97,11 @@ TEST(TextMatcher, FindsWithoutRegardToCase) {
              {"Caf\xC9 au lait", "caf\xE9", true, 0},    // É and é in Windows-1252
              {"Caf\xC9 au lait", "caf\xE9", false, none},  // other code pages: ASCII only
              {"aaaa", "aaa", false, 0},
+             // Longer texts, scanned many bytes at a time: the ends of a near miss fold right.
+             {std::string(40, 'z') + "zmoxem zMoDeM", "zmodem", false, 47},
+             {std::string(64, '.') + "CAF\xC9", "caf\xE9", true, 64},
+             {std::string(100, 'a') + "b", "AB", false, 99},
+             {std::string(100, 'a'), "ab", false, none},
          })
         EXPECT_EQ(TextMatcher(c.needle, c.cp1252).Find(c.hay), c.at) << c.hay << "/" << c.needle;
 }

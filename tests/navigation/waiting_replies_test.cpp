@@ -258,6 +258,24 @@ TEST(WaitingReplies, ALoadCutShortByAKillIsUndoneAtTheNextStart) {
     EXPECT_EQ(app.EntriesOf(reply).size(), 401u);
 }
 
+// Killed as it began writing the load marker, the program leaves only that marker's temporary
+// in Out: the next start loads the reply packet as if nothing had happened, and the temporary
+// never reaches the BBS.
+TEST(WaitingReplies, AKillWhileMarkingALoadLeavesNoOutbox) {
+    RepliesApp app;
+    const fs::path reply = WriteForeignReplyPacket(app, 3);
+    fs::create_directories(app.Out());
+    NavApp::WriteFile(app.Out() / "ReplyPacket.loading.0123456789abcdef.tmp", "/home/john/dow");
+
+    app.OpenBbs(Answer::No);
+    OpenNode(app.ctx, "MYBBS:outbox");
+    EXPECT_EQ(app.browser.list.Size(), 3u);
+    EXPECT_TRUE(app.prompts.Messages().empty());
+    CloseBrowser(app.ctx);
+    EXPECT_EQ(app.EntriesOf(reply).size(), 4u);
+    EXPECT_TRUE(app.OutFiles().empty());
+}
+
 // Message files without their records (an outbox another program emptied of them) are not an
 // outbox: packed, they would replace every waiting message of the reply packet.
 TEST(WaitingReplies, AnOutboxWithoutItsRecordsIsNeverPackedOverTheReplyPacket) {

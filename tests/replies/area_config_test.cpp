@@ -114,6 +114,17 @@ TEST_F(AreaConfig, ATagAnywhereInThePendingFileSubscribesItsArea) {
     EXPECT_EQ(Tags(ReadFile(Pdq())), (std::vector<std::string>{"ALPHA", "BETA", "GAMMA", "DELTA"}));
 }
 
+// Another reader's pending file may spell the tags in other letters; the save writes the
+// INF's spelling.
+TEST_F(AreaConfig, ATagInOtherLettersSubscribesItsArea) {
+    WriteFile(Pdq(), SerializePdqFile(7, {"beta", "Delta"}));
+    ListAreaConfiguration(app.ctx, node);
+    EXPECT_EQ(Kinds(), (std::vector<RowKind>{kOff, kOn, kOff, kOn}));
+    Toggle(0);
+    SaveAreaConfiguration(app.ctx);
+    EXPECT_EQ(Tags(ReadFile(Pdq())), (std::vector<std::string>{"ALPHA", "BETA", "DELTA"}));
+}
+
 TEST_F(AreaConfig, TogglingTwiceStillWritesTheWholeSetWithTheUserFlags) {
     ListAreaConfiguration(app.ctx, node);
     Toggle(1);

@@ -5,7 +5,10 @@
 #include <QAction>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QFontDialog>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 #include <string>
 #include <vector>
@@ -94,6 +97,79 @@ TEST_F(KeyboardFocus, ANodeOpenedByAClickKeepsTheTreeFocusedAndBackReturnsToIt) 
     Settle();
     EXPECT_EQ(main.Context().browser.tree.selectedKey, "MyComputer");
     EXPECT_TRUE(packets->hasFocus());
+}
+
+// A dialog closed from the keyboard gives the keys back to the pane they came from.
+TEST_F(KeyboardFocus, ClosingADialogGivesTheFocusBackToThePane) {
+    // The options dialog keeps Escape for "&Apply": its "&Cancel" is Alt+C.
+    const struct {
+        const char* command;
+        Qt::Key key;
+        Qt::KeyboardModifier modifier;
+    } cases[] = {{"TOOL4", Qt::Key_C, Qt::AltModifier},
+                 {"TOOL5", Qt::Key_Escape, Qt::NoModifier},
+                 {"HELP2", Qt::Key_Escape, Qt::NoModifier}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        lista->setFocus(Qt::OtherFocusReason);
+        Settle();
+        ASSERT_TRUE(lista->hasFocus());
+        QTimer closer;
+        int tries = 0;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (QWidget* dialog = QApplication::activeModalWidget()) {
+                QWidget* focus = QApplication::focusWidget();
+                QTest::keyClick(focus && dialog->isAncestorOf(focus) ? focus : dialog, c.key,
+                                c.modifier);
+            } else if (++tries > 40) {
+                closer.stop();
+            }
+        });
+        closer.start(50);
+        main.RunCommand(c.command);
+        // The window manager gives the window back its activation once the dialog is gone.
+        main.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+        Settle();
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), "Lista");
+    }
+}
+
+// Likewise after a font changed in the options dialog, whose OK applies it while hidden.
+TEST_F(KeyboardFocus, OptionsOkWithANewFontGivesTheFocusBackToThePane) {
+    lista->setFocus(Qt::OtherFocusReason);
+    Settle();
+    ASSERT_TRUE(lista->hasFocus());
+    bool fontChosen = false;
+    // Two timers: a timer does not fire again while its own handler runs the font dialog.
+    QTimer options, fonts;
+    QObject::connect(&fonts, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QFontDialog*>(QApplication::activeModalWidget())) {
+            QFont bigger = dialog->currentFont();
+            bigger.setPointSize(bigger.pointSize() + 3);
+            dialog->setCurrentFont(bigger);
+            dialog->accept();
+            fontChosen = true;
+        }
+    });
+    QObject::connect(&options, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal->objectName() == "frmOptions")
+            modal->findChild<QPushButton*>(fontChosen ? "cmdOk" : "cmdFont_3")->click();
+    });
+    fonts.start(50);
+    options.start(70);
+    main.RunCommand("TOOL4");
+    options.stop();
+    fonts.stop();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    Settle();
+    EXPECT_TRUE(fontChosen);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), "Lista");
 }
 
 // The objectNames the focus visits, Tab after Tab (or Shift+Tab), starting in `from`.

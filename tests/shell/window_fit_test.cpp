@@ -58,10 +58,41 @@ TEST(WindowFit, SplittersKeepTheirShareThroughAResize) {
     testing::Settle();
     EXPECT_NEAR(view->HorRazio() / view->width(), hor, 1e-6);
     EXPECT_NEAR(view->VerRazio() / view->height(), ver, 1e-6);
+    // The columns keep their share of the list as well.
+    QTreeView* lista = view->Lista();
+    lista->setColumnWidth(0, lista->viewport()->width() / 4);
+    const double firstShare = double(lista->columnWidth(0)) / lista->viewport()->width();
+    main.resize(700, 500);
+    testing::Settle();
+    EXPECT_NEAR(double(lista->columnWidth(0)) / lista->viewport()->width(), firstShare, 0.01);
     // The contents list fills its width with its last column; an empty message pane has no
     // scroll bar.
     EXPECT_TRUE(view->Lista()->header()->stretchLastSection());
     EXPECT_FALSE(view->Messaggio()->horizontalScrollBar()->isVisible());
+}
+
+// Maximised and back, as a window manager does it: the panes keep their share.
+TEST(WindowFit, SplittersKeepTheirShareThroughMaximising) {
+    TempFolder temp;
+    // Shown at the size the settings give: no resize follows before the maximise.
+    vm::WriteFileAtomically(temp.Path() / "Velmorinth.ini",
+                            "[Velmorinth]\r\nWinX= 600\r\nWinY= 600\r\nWinHeight= 6000\r\n"
+                            "WinWidth= 7500\r\nWinState= 0\r\nHorRazio= 1800\r\n"
+                            "VerRazio= 2400\r\n");
+    FakePrompts prompts;
+    MainWindow main(temp.Path(), &prompts);
+    main.Start();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    QTest::qWait(700);
+    BrowserView* view = main.Browser();
+    const double hor = view->HorRazio() / (view->width() * view->Px());
+    main.showMaximized();
+    QTest::qWait(300);
+    ASSERT_GT(view->width(), 600);
+    EXPECT_NEAR(view->HorRazio() / (view->width() * view->Px()), hor, 0.01);
+    main.showNormal();
+    QTest::qWait(300);
+    EXPECT_NEAR(view->HorRazio() / (view->width() * view->Px()), hor, 0.01);
 }
 
 // The message number beside its icon is not cut: a narrow column takes what its cells need.
