@@ -117,7 +117,7 @@ fs::path WriteForeignReplyPacket(const RepliesApp& app, int count, int big = 0,
     std::vector<std::pair<std::string, std::string>> entries;
     for (int i = 1; i <= count; ++i) {
         ForeignReply r;
-        char name[16];
+        char name[24];  // room for any int, so the compiler sees no truncation
         std::snprintf(name, sizeof name, "STDBB%03d.TXT", i);
         r.file = name;
         r.subject = "Reply " + std::to_string(i);
