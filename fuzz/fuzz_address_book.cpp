@@ -1,5 +1,7 @@
 // The address book `Data/<id>.abk` on any bytes: read, listed, shown in the chooser, and an
 // entry removed, which must keep every other record byte for byte.
+#include "formats/codecs.h"
+#include "formats/fido_address.h"
 #include "fuzz_support.h"
 #include "session/session.h"
 #include "personal/address_book.h"

@@ -28,16 +28,7 @@ constexpr int kDialogWidth = 6180;
 constexpr int kDialogHeight = 4605;
 constexpr int kControlHeight = 315;
 
-AddressBookChooser& DefaultChooser() {
-    static AddressBookChooser chooser = &ChooseAddressBookEntry;
-    return chooser;
-}
-
 }  // namespace
-
-void SetDefaultAddressBookChooser(AddressBookChooser chooser) {
-    DefaultChooser() = std::move(chooser);
-}
 
 ComposeDialog::ComposeDialog(vm::AppContext& ctx, vm::ComposeForm form, QWidget* mainWindow)
     : QDialog(mainWindow, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -45,7 +36,7 @@ ComposeDialog::ComposeDialog(vm::AppContext& ctx, vm::ComposeForm form, QWidget*
       ctx_(ctx),
       form_(std::move(form)),
       mainWindow_(mainWindow),
-      chooser_(DefaultChooser()) {
+      chooser_(&ChooseAddressBookEntry) {
     setObjectName(QStringLiteral("frmMessaggio"));
     setModal(true);
     BuildWidgets();

@@ -63,9 +63,6 @@ class ComposeDialog : public QDialog {
     QPushButton* cmdCancel_ = nullptr;
 };
 
-// The chooser "..." uses when none is given: set once by whoever wires the address book.
-void SetDefaultAddressBookChooser(AddressBookChooser chooser);
-
 // "&New", "&Reply", "&Forward", "Edit &Header": opens the dialog in that mode (busy pointer
 // while it loads) and runs it. Returns true when "&OK" wrote something.
 bool RunComposeCommand(vm::AppContext& ctx, QWidget* parent, vm::ComposeMode mode);
