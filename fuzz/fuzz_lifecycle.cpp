@@ -222,7 +222,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (before && edited.count(*before)) edited.erase(edited.find(*before));
             // The new body has no control lines of its own, so the file's go before it.
             std::string kept;
-            for (const std::string& line : TextLines(before.value_or("")))
+            for (const std::string& line : SplitLines(before.value_or("")))
                 if (IsControlLine(line)) kept += line + "\r\n";
             edited.insert(kept + MessageFileText(app.messagePane.plain));
         }
