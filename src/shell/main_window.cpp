@@ -616,8 +616,10 @@ void MainWindow::SyncViews() {
 
 void MainWindow::SyncTree() {
     QTreeView* view = browserView_->Packets();
+    // The rows the view kept keep its expansion: nodes the core listed anew come collapsed.
     if (treeModel_->Sync())
-        for (const QModelIndex& index : treeModel_->ExpandedIndexes()) view->expand(index);
+        for (const auto& [index, expanded] : treeModel_->Expansion())
+            if (view->isExpanded(index) != expanded) view->setExpanded(index, expanded);
     const QModelIndex want = treeModel_->IndexOfKey(browser_.tree.selectedKey);
     if (view->currentIndex() != want) {
         if (want.isValid()) {
