@@ -80,7 +80,7 @@ bool TreeModel::Sync() {
     if (tree_.revision == revision_) return false;
     revision_ = tree_.revision;
     const Grouped grouped(tree_);
-    if (tree_.generation != generation_) {
+    auto rebuild = [&] {
         beginResetModel();
         generation_ = tree_.generation;
         entries_.clear();
@@ -91,7 +91,8 @@ bool TreeModel::Sync() {
             roots_.push_back(AddSubtree(*node, -1, static_cast<int>(roots_.size()), grouped));
         endResetModel();
         return true;
-    }
+    };
+    if (tree_.generation != generation_) return rebuild();
 
     // The nodes each parent keeps stand in the order they had: the ones that went are removed
     // first, all over the tree, so a node that moved is never in two places at once; then
@@ -118,6 +119,22 @@ bool TreeModel::Sync() {
             }
         return keep;
     };
+    // A node that went from its place but is still in the tree moved: the view takes the tree
+    // afresh, which it would otherwise tell of as a node removed with the current row in it.
+    auto stillThere = [&](auto&& self, int id) -> bool {
+        if (tree_.Find(entries_[id].key)) return true;
+        for (int c : entries_[id].children)
+            if (self(self, c)) return true;
+        return false;
+    };
+    bool moved = false;
+    walk([&](int p) {
+        const std::vector<char> keep = kept(p);
+        const std::vector<int>& have = ChildrenOf(p);
+        for (std::size_t i = 0; i < have.size() && !moved; ++i)
+            if (!keep[i]) moved = stillThere(stillThere, have[i]);
+    });
+    if (moved) return rebuild();
     walk([&](int p) {
         const std::vector<char> keep = kept(p);
         std::vector<int>& have = ChildrenOf(p);

@@ -141,6 +141,29 @@ TEST(ItemModels, TreeModelReportsTheRowsThatCameAndWent) {
     EXPECT_FALSE(other.isValid());
 }
 
+// Nodes listed anew in another order moved: told as a removal, the current node would go
+// with them, so the model starts afresh.
+TEST(ItemModels, TreeModelTakesNodesThatMovedAfresh) {
+    vm::Tree tree;
+    vm::shell::TreeModel model(tree, &codePage);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    vm::ResetTree(tree);
+    for (const char* key : {"AAA", "BBB", "CCC"}) tree.Add(vm::kRootKey, key, key, NodeKind::Bbs);
+    model.Sync();
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+
+    tree.RemoveChildren(vm::kRootKey);
+    for (const char* key : {"CCC", "AAA", "BBB"}) tree.Add(vm::kRootKey, key, key, NodeKind::Bbs);
+    EXPECT_TRUE(model.Sync());
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(removed.count(), 0);
+    const QModelIndex root = model.IndexOfKey(vm::kRootKey);
+    ASSERT_EQ(model.rowCount(root), 3);
+    EXPECT_EQ(model.KeyOf(model.index(0, 0, root)), "CCC");
+    EXPECT_EQ(model.KeyOf(model.index(2, 0, root)), "BBB");
+}
+
 // Within one listing, rows added are inserted and a row marked in place is the only one
 // repainted; another listing or another order resets the model.
 TEST(ItemModels, ListModelReportsAddedAndChangedRows) {
