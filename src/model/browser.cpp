@@ -11,6 +11,7 @@ void Tree::Clear() {
     index_.clear();
     selectedKey.clear();
     ++revision;
+    ++generation;
 }
 
 bool Tree::Add(const std::string& parentKey, const std::string& key, const std::string& text,
@@ -86,12 +87,26 @@ void ContentsList::Clear() {
     std::fill(keySlots_.begin(), keySlots_.end(), KeySlot{});
     keySlotsStale_ = false;
     selected = -1;
+    ForgetChanges();
     ++revision;
+    ++generation;
 }
 
 void ContentsList::SetColumns(std::vector<Column> columns) {
     columns_ = std::move(columns);
     ++revision;
+    ++generation;
+}
+
+void ContentsList::NoteChanged(std::size_t first, std::size_t end) {
+    if (first >= end) return;
+    if (changedFirst_ == changedEnd_) {
+        changedFirst_ = first;
+        changedEnd_ = end;
+    } else {
+        changedFirst_ = std::min(changedFirst_, first);
+        changedEnd_ = std::max(changedEnd_, end);
+    }
 }
 
 bool ContentsList::KeyPresent(const std::string& key, std::size_t hash) const {
@@ -149,6 +164,8 @@ const Row* ContentsList::Selected() const {
 }
 
 Row* ContentsList::Selected() {
+    if (selected >= 0 && static_cast<std::size_t>(selected) < rows_.size())
+        NoteChanged(static_cast<std::size_t>(selected), static_cast<std::size_t>(selected) + 1);
     return selected >= 0 && static_cast<std::size_t>(selected) < rows_.size() ? &rows_[selected]
                                                                                 : nullptr;
 }
@@ -212,7 +229,9 @@ void ContentsList::Reorder(const std::vector<std::uint32_t>& order) {
     rows_.swap(sorted);
     if (selected >= 0 && static_cast<std::size_t>(selected) < rows_.size()) selected = nowSelected;
     keySlotsStale_ = true;
+    ForgetChanges();
     ++revision;
+    ++generation;
 }
 
 bool Browser::Enabled(const std::string& name) const {

@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "model/keys.h"
@@ -44,6 +45,8 @@ public:
     const TreeNode* Selected() const { return Find(selectedKey); }
     // Bumped by every structural change, so views know when to rebuild.
     std::uint64_t revision = 0;
+    // Bumped when every node goes (Clear): a view starts afresh rather than follow the change.
+    std::uint64_t generation = 0;
 
 private:
     std::vector<TreeNode> nodes_;
@@ -93,6 +96,7 @@ public:
     // afresh at the next AddRow.
     std::vector<Row>& MutableRows() {
         keySlotsStale_ = true;
+        NoteChanged(0, rows_.size());
         return rows_;
     }
     std::size_t Size() const { return rows_.size(); }
@@ -112,6 +116,18 @@ public:
     void Reorder(const std::vector<std::uint32_t>& order);
 
     std::uint64_t revision = 0;  // bumped by every change of columns, rows or order
+    // Bumped when the rows are replaced or moved (a new listing, new columns, a new order);
+    // rows added since keep it, so a view adds them to the ones it shows.
+    std::uint64_t generation = 0;
+    // The rows [first, end) that may have changed in place since ForgetChanges: whatever was
+    // handed out through Selected() or MutableRows(). Empty when first == end.
+    std::pair<std::size_t, std::size_t> ChangedRows() const { return {changedFirst_, changedEnd_}; }
+    void ForgetChanges() { changedFirst_ = changedEnd_ = 0; }
+    // Every row reads anew, as when the code page their bytes are decoded with changed.
+    void ChangedAll() {
+        NoteChanged(0, rows_.size());
+        ++revision;
+    }
 
 private:
     // The duplicate-key check: an open-addressing table of row indices (index + 1, 0 empty)
@@ -124,11 +140,14 @@ private:
     bool KeyPresent(const std::string& key, std::size_t hash) const;
     void PlaceKey(std::size_t hash, std::uint32_t row);
     void RebuildKeySlots(std::size_t rowsToHold);
+    void NoteChanged(std::size_t first, std::size_t end);
 
     std::vector<Column> columns_;
     std::vector<Row> rows_;
     std::vector<KeySlot> keySlots_;
     bool keySlotsStale_ = false;
+    std::size_t changedFirst_ = 0;
+    std::size_t changedEnd_ = 0;
 };
 
 // A message a search or a thread command found: its place in its area and its FTI record, so

@@ -37,7 +37,7 @@ bool ChooseBbsCodePage(AppContext& ctx, const char* codePage) {
                             kProgramTitle, Icon::Exclamation);
     UseCodePage(ctx, page, true);
     // Headers in the listing are bytes: the views decode them anew with the page.
-    ++ctx.browser.list.revision;
+    ctx.browser.list.ChangedAll();
     ++ctx.browser.tree.revision;
     const Row* row = ctx.browser.list.Selected();
     if (row && ctx.browser.itemShown) ShowListItem(ctx);

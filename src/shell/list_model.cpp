@@ -10,16 +10,36 @@ ListModel::ListModel(vm::ContentsList& list, const char* const* codePage, QObjec
 
 bool ListModel::Sync() {
     if (held_) return false;
-    if (list_.revision == revision_) {
-        if (rows_ > 0) emit dataChanged(index(0, 0), index(rows_ - 1, columns_ - 1));
-        return false;
+    const int rows = static_cast<int>(list_.Size());
+    const int columns = std::max<int>(1, static_cast<int>(list_.Columns().size()));
+    // Rows replaced or moved, or fewer than the view holds (rows are only ever added within
+    // a listing): the view starts afresh.
+    if (list_.generation != generation_ || columns != columns_ || rows < rows_) {
+        beginResetModel();
+        generation_ = list_.generation;
+        revision_ = list_.revision;
+        rows_ = rows;
+        columns_ = columns;
+        list_.ForgetChanges();
+        endResetModel();
+        return true;
     }
-    beginResetModel();
-    revision_ = list_.revision;
-    rows_ = static_cast<int>(list_.Size());
-    columns_ = std::max<int>(1, static_cast<int>(list_.Columns().size()));
-    endResetModel();
-    return true;
+    const auto [first, end] = list_.ChangedRows();
+    list_.ForgetChanges();
+    const int last = std::min<int>(rows_, static_cast<int>(end)) - 1;
+    if (static_cast<int>(first) <= last)
+        emit dataChanged(index(static_cast<int>(first), 0), index(last, columns_ - 1));
+    if (rows > rows_) {
+        beginInsertRows({}, rows_, rows - 1);
+        rows_ = rows;
+        endInsertRows();
+    }
+    // Titles are bytes too, decoded anew when the code page changes.
+    if (list_.revision != revision_) {
+        revision_ = list_.revision;
+        emit headerDataChanged(Qt::Horizontal, 0, columns_ - 1);
+    }
+    return false;
 }
 
 int ListModel::rowCount(const QModelIndex& parent) const {

@@ -15,8 +15,9 @@ class ListModel : public QAbstractTableModel {
   public:
     ListModel(vm::ContentsList& list, const char* const* codePage, QObject* parent = nullptr);
 
-    // Resets the model when the core's list changed since the last sync (true then); otherwise
-    // repaints the rows, whose kinds and cells may change in place. Does nothing while held.
+    // Resets the model when the core's list holds another listing since the last sync (true
+    // then); otherwise adds the rows added since and repaints the rows changed in place.
+    // Does nothing while held.
     bool Sync();
     // Held between the steps of a long operation, when the window repaints its progress: the
     // view keeps the rows it shows until the operation ends, so a listing resets the model
@@ -32,6 +33,7 @@ class ListModel : public QAbstractTableModel {
   private:
     vm::ContentsList& list_;
     const char* const* codePage_;  // the context's page, followed as it changes
+    std::uint64_t generation_ = ~std::uint64_t{0};
     std::uint64_t revision_ = ~std::uint64_t{0};
     int rows_ = 0;
     int columns_ = 1;

@@ -152,8 +152,10 @@ void MainWindow::WireViews() {
     packets->setModel(treeModel_);
     connect(packets->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
-                if (syncing_ || !current.isValid()) return;
+                // The window makes the node the core has selected current; only another one is
+                // the user's choice.
                 const std::string key = treeModel_->KeyOf(current);
+                if (key.empty() || key == browser_.tree.selectedKey) return;
                 justOpenedKey_ = key;
                 Queue([this, key] { OpenNodeExpandingPacket(key); });
             });
@@ -184,7 +186,9 @@ void MainWindow::WireViews() {
     };
     connect(lista->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this, showRow, lista](const QModelIndex& current) {
-                if (syncing_ || !current.isValid()) return;
+                // The window makes the row the core has selected current; only another one is
+                // the user's choice.
+                if (!current.isValid() || current.row() == browser_.list.selected) return;
                 // Only a row the user selects is shown. The view also makes the first row
                 // current, unselected, when it gains the focus without a current row (after
                 // every new listing); showing it then would mark a message Read unasked.
@@ -602,8 +606,6 @@ void MainWindow::ShowMessaggioPopup(const QPoint& pos) {
 }
 
 void MainWindow::SyncViews() {
-    if (syncing_) return;
-    syncing_ = true;
     SyncTree();
     SyncList();
     if (filter_) filter_->Follow();
@@ -611,13 +613,19 @@ void MainWindow::SyncViews() {
     status_->SetTexts(Decoded(browser_.countText, ctx_->codePage),
                       Decoded(browser_.statusText, ctx_->codePage), browser_.progress);
     SyncCommands();
-    syncing_ = false;
 }
 
 void MainWindow::SyncTree() {
     QTreeView* view = browserView_->Packets();
+    // A current node that left the tree is let go first: the view would move to a neighbour,
+    // which reads as the user choosing it.
+    if (const QModelIndex current = view->currentIndex();
+        current.isValid() && !browser_.tree.Find(treeModel_->KeyOf(current)))
+        view->selectionModel()->clearCurrentIndex();
+    // The rows the view kept keep its expansion: nodes the core listed anew come collapsed.
     if (treeModel_->Sync())
-        for (const QModelIndex& index : treeModel_->ExpandedIndexes()) view->expand(index);
+        for (const auto& [index, expanded] : treeModel_->Expansion())
+            if (view->isExpanded(index) != expanded) view->setExpanded(index, expanded);
     const QModelIndex want = treeModel_->IndexOfKey(browser_.tree.selectedKey);
     if (view->currentIndex() != want) {
         if (want.isValid()) {

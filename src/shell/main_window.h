@@ -128,7 +128,6 @@ class MainWindow : public QMainWindow {
 
     bool running_ = false;
     bool closed_ = false;
-    bool syncing_ = false;       // the views are being set from the model: no user events
     std::string justOpenedKey_;  // the node a click has already opened through its selection
     int justShownRow_ = -1;      // likewise for the row of Lista
     bool terminating_ = false;

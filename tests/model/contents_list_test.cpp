@@ -125,5 +125,38 @@ TEST(ContentsListTest, AKeyAlreadyInTheListIsNotAddedAgain) {
     EXPECT_EQ(list.Size(), 1u);
 }
 
+TEST(ContentsListTest, ItRecordsWhetherTheRowsWereReplacedOrChangedInPlace) {
+    ContentsList list;
+    list.AddRow(R("a", "A"));
+    list.AddRow(R("b", "B"));
+    list.AddRow(R("c", "C"));
+    list.ForgetChanges();
+    const std::uint64_t generation = list.generation;
+
+    // Rows added and rows changed in place keep the listing.
+    list.AddRow(R("d", "D"));
+    EXPECT_EQ(list.ChangedRows(), (std::pair<std::size_t, std::size_t>{0, 0}));
+    list.selected = 2;
+    list.Selected()->kind = RowKind::ReadMessage;
+    EXPECT_EQ(list.ChangedRows(), (std::pair<std::size_t, std::size_t>{2, 3}));
+    list.selected = 1;
+    list.Selected();
+    EXPECT_EQ(list.ChangedRows(), (std::pair<std::size_t, std::size_t>{1, 3}));
+    list.ForgetChanges();
+    list.MutableRows();
+    EXPECT_EQ(list.ChangedRows(), (std::pair<std::size_t, std::size_t>{0, 4}));
+    EXPECT_EQ(list.generation, generation);
+
+    // A new order, new columns or a new listing replace them.
+    for (int step = 0; step < 3; ++step) {
+        const std::uint64_t before = list.generation;
+        if (step == 0) list.SortOnce();
+        if (step == 1) list.SetColumns({{"Name", 1}});
+        if (step == 2) list.Clear();
+        EXPECT_NE(list.generation, before) << step;
+    }
+    EXPECT_EQ(list.ChangedRows(), (std::pair<std::size_t, std::size_t>{0, 0}));
+}
+
 }  // namespace
 }  // namespace vm

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QPersistentModelIndex>
+#include <QSignalSpy>
 
 #include "formats/code_page.h"
 #include "model/browser.h"
@@ -79,6 +81,137 @@ TEST(ItemModels, ListModelKeepsTheRulesThroughListingsAndChangesInPlace) {
     list.SetColumns({{"Only", 1}});
     EXPECT_TRUE(model.Sync());
     EXPECT_EQ(model.columnCount(), 1);
+}
+
+// Rows added under a node, a node's children removed and a packet's areas listed again are
+// told row by row: the view keeps what it has expanded and selected elsewhere.
+TEST(ItemModels, TreeModelReportsTheRowsThatCameAndWent) {
+    vm::Tree tree;
+    vm::shell::TreeModel model(tree, &codePage);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    vm::ResetTree(tree);
+    tree.Add(vm::kRootKey, "AAA", "AAA BBS", NodeKind::Bbs);
+    tree.Add(vm::kRootKey, "BBB", "BBB BBS", NodeKind::Bbs);
+    tree.Add("BBB", "BBB.MO1", "BBB.MO1", NodeKind::Packet);
+    model.Sync();
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    const QPersistentModelIndex other(model.IndexOfKey("BBB.MO1"));
+
+    tree.Add("AAA", "AAA.MO1", "AAA.MO1", NodeKind::Packet);
+    tree.Add("AAA", "AAA.MO2", "AAA.MO2", NodeKind::Packet);
+    tree.Add("AAA.MO1", "AAA.MO1:1", "Netmail", NodeKind::Area);
+    EXPECT_TRUE(model.Sync());
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(model.KeyOf(inserted[0][0].toModelIndex()), "AAA");
+    EXPECT_EQ(inserted[0][1].toInt(), 0);
+    EXPECT_EQ(inserted[0][2].toInt(), 1);
+    EXPECT_EQ(model.rowCount(model.IndexOfKey("AAA.MO1")), 1);
+
+    // The packets of AAA listed anew: the same keys stay, a renamed one is repainted.
+    tree.RemoveChildren("AAA");
+    tree.Add("AAA", "AAA.MO1", "AAA.MO1 (new)", NodeKind::Packet);
+    tree.Add("AAA", "AAA.MO2", "AAA.MO2", NodeKind::Packet);
+    EXPECT_TRUE(model.Sync());
+    ASSERT_EQ(removed.count(), 1);
+    EXPECT_EQ(model.KeyOf(removed[0][0].toModelIndex()), "AAA.MO1");
+    EXPECT_EQ(inserted.count(), 1);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(model.KeyOf(changed[0][0].toModelIndex()), "AAA.MO1");
+    EXPECT_EQ(model.data(model.IndexOfKey("AAA.MO1"), Qt::DisplayRole).toString(),
+              QStringLiteral("AAA.MO1 (new)"));
+
+    tree.RemoveChildren("AAA");
+    EXPECT_TRUE(model.Sync());
+    ASSERT_EQ(removed.count(), 2);
+    EXPECT_EQ(model.KeyOf(removed[1][0].toModelIndex()), "AAA");
+    EXPECT_EQ(removed[1][1].toInt(), 0);
+    EXPECT_EQ(removed[1][2].toInt(), 1);
+    EXPECT_FALSE(model.IndexOfKey("AAA.MO2").isValid());
+    EXPECT_EQ(resets.count(), 0);
+    ASSERT_TRUE(other.isValid());
+    EXPECT_EQ(model.KeyOf(other), "BBB.MO1");
+    EXPECT_EQ(model.KeyOf(model.parent(other)), "BBB");
+
+    vm::ResetTree(tree);
+    EXPECT_TRUE(model.Sync());
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_FALSE(other.isValid());
+}
+
+// Nodes listed anew in another order moved: told as a removal, the current node would go
+// with them, so the model starts afresh.
+TEST(ItemModels, TreeModelTakesNodesThatMovedAfresh) {
+    vm::Tree tree;
+    vm::shell::TreeModel model(tree, &codePage);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    vm::ResetTree(tree);
+    for (const char* key : {"AAA", "BBB", "CCC"}) tree.Add(vm::kRootKey, key, key, NodeKind::Bbs);
+    model.Sync();
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+
+    tree.RemoveChildren(vm::kRootKey);
+    for (const char* key : {"CCC", "AAA", "BBB"}) tree.Add(vm::kRootKey, key, key, NodeKind::Bbs);
+    EXPECT_TRUE(model.Sync());
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(removed.count(), 0);
+    const QModelIndex root = model.IndexOfKey(vm::kRootKey);
+    ASSERT_EQ(model.rowCount(root), 3);
+    EXPECT_EQ(model.KeyOf(model.index(0, 0, root)), "CCC");
+    EXPECT_EQ(model.KeyOf(model.index(2, 0, root)), "BBB");
+}
+
+// Within one listing, rows added are inserted and a row marked in place is the only one
+// repainted; another listing or another order resets the model.
+TEST(ItemModels, ListModelReportsAddedAndChangedRows) {
+    vm::ContentsList list;
+    vm::shell::ListModel model(list, &codePage);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    list.SetColumns({{"Name", 0.5}, {"Size", 0.5}});
+    auto add = [&](const char* name) {
+        vm::Row row;
+        row.key = name;
+        row.text = name;
+        row.sub = {"1"};
+        list.AddRow(std::move(row));
+    };
+    for (const char* name : {"c", "a", "b"}) add(name);
+    EXPECT_TRUE(model.Sync());
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+
+    add("d");
+    add("e");
+    EXPECT_FALSE(model.Sync());
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(inserted[0][1].toInt(), 3);
+    EXPECT_EQ(inserted[0][2].toInt(), 4);
+    EXPECT_EQ(model.rowCount(), 5);
+    EXPECT_EQ(changed.count(), 0);
+
+    list.selected = 1;
+    list.Selected()->kind = vm::RowKind::ReadMessage;
+    EXPECT_FALSE(model.Sync());
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed[0][0].toModelIndex(), model.index(1, 0));
+    EXPECT_EQ(changed[0][1].toModelIndex(), model.index(1, 1));
+    EXPECT_FALSE(model.Sync());
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(resets.count(), 0);
+
+    list.SortOnce();
+    EXPECT_TRUE(model.Sync());
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(model.data(model.index(0, 0), Qt::DisplayRole).toString(), QStringLiteral("a"));
+    list.Clear();
+    add("x");
+    EXPECT_TRUE(model.Sync());
+    EXPECT_EQ(resets.count(), 2);
+    EXPECT_EQ(model.rowCount(), 1);
 }
 
 }  // namespace
