@@ -203,7 +203,7 @@ void SetAsideOlderReplyPackets(AppContext& ctx, const fs::path& folder, const st
             stayed += "\n" + packets[i].string();
         }
     }
-    std::string text = "The download folder of the BBS " + id + " holds more than one reply "
+    std::string text = "The download folder of the BBS " + id + " held more than one reply "
                        "packet. The newest, " + packets.front().string() +
                        ", is its reply packet.";
     if (!moved.empty())
@@ -216,6 +216,7 @@ void SetAsideOlderReplyPackets(AppContext& ctx, const fs::path& folder, const st
                 " and stay where they are:" + stayed;
     ctx.prompts.Message(text, kTitle, Icon::Exclamation);
 }
+
 }  // namespace
 
 void ClearOutbox(AppContext& ctx) {
