@@ -194,6 +194,22 @@ TEST(WaitingReplies, AnOlderReplyPacketBesideTheNewestMovesIntoDataUnderItsOwnNa
     EXPECT_EQ(app.browser.list.Size(), 2u);
 }
 
+TEST(WaitingReplies, AnOlderReplyPacketThatCannotMoveStaysAndIsNamed) {
+    RepliesApp app;
+    fs::rename(WriteForeignReplyPacket(app, 3), app.downloads / "MYBBS.NEW");
+    const fs::path older = WriteForeignReplyPacket(app, 2);
+    fs::last_write_time(older, fs::last_write_time(older) - std::chrono::hours(24));
+    const int code = withReadOnlyFolder(app.temp.Path(), app.root / "Data", [&] {
+        app.OpenBbs(Answer::No);
+        if (!Shown(app.prompts, "cannot be moved")) return 1;
+        if (!Shown(app.prompts, older.string())) return 2;
+        if (app.ReplyPackets().size() != 2) return 3;
+        OpenNode(app.ctx, "MYBBS:outbox");
+        return app.browser.list.Size() == 3 ? 0 : 4;  // the newest is loaded
+    });
+    EXPECT_EQ(code, 0);
+}
+
 TEST(WaitingReplies, YesWithoutRoomForTheBackupKeepsTheReplyPacketAndLoadsIt) {
     RepliesApp app;
     const fs::path reply = WriteForeignReplyPacket(app, 2);
