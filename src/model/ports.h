@@ -20,6 +20,9 @@ enum class Icon { None, Information, Question, Exclamation, Critical };
 class Prompts {
 public:
     virtual ~Prompts() = default;
+    // Yes or No; Cancel when nobody answered, because the program is being ended from outside.
+    // Most questions take that as No, which changes nothing; one whose No would lose the user's
+    // work takes it as the answer that keeps it.
     virtual Answer AskYesNo(const std::string& text, const std::string& title, Icon icon,
                             bool defaultNo) = 0;
     virtual Answer AskYesNoCancel(const std::string& text, const std::string& title,

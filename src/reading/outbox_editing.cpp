@@ -97,7 +97,8 @@ bool ConfirmSaveModifiedReply(AppContext& ctx) {
     if (ctx.browser.replyModified && EditMode(ctx)) {
         Answer a =
             ctx.prompts.AskYesNo("Reply modified. Do you want save it?", kTitle, Icon::None, false);
-        if (a == Answer::Yes) {
+        // Unanswered (the program is being ended): the edit is kept, as at any close.
+        if (a == Answer::Yes || a == Answer::Cancel) {
             SaveInto(ctx, ctx.browser.curMsg);
             yes = true;
         }

@@ -7,9 +7,9 @@
 namespace vm {
 
 // When the reply shown has unsaved changes and is being edited, asks "Reply modified. Do you
-// want save it?" and on Yes saves the pane's plain text into Out/<CurMsg>. Clears
-// ReplyModified. Returns true when the user answered Yes (OpenNode then packs the outbox for a
-// Computer or BBS node).
+// want save it?" and on Yes saves the pane's plain text into Out/<CurMsg>; so it does when the
+// question went unanswered because the program is ending. Clears ReplyModified. Returns true
+// when it saved (OpenNode then packs the outbox for a Computer or BBS node).
 bool ConfirmSaveModifiedReply(AppContext& ctx);
 
 // Enters or leaves the edit mode of `messaggio` (the tick of `MSG9`) and switches the commands

@@ -1,6 +1,8 @@
 #include "replies/reply_packet.h"
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -158,6 +160,63 @@ bool KeepBackup(AppContext& ctx, const std::string& id, const fs::path& replyPac
     return CopyFileAtomically(replyPacket, backup);
 }
 
+
+// `Data/<name>.<its date>.old`, numbered when a copy of the same name and date is there already.
+fs::path OlderCopyName(const AppContext& ctx, const fs::path& packet) {
+    std::error_code ec;
+    const auto written = fs::last_write_time(packet, ec);
+    std::string date = "undated";
+    if (!ec) {
+        const std::time_t t = std::chrono::system_clock::to_time_t(
+            std::chrono::time_point_cast<std::chrono::system_clock::duration>(
+                std::chrono::file_clock::to_sys(written)));
+        std::tm local{};
+        char text[32];
+        if (localtime_r(&t, &local) && std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local))
+            date = text;
+    }
+    const std::string stem = packet.filename().string() + "." + date;
+    fs::path copy = ctx.folder.Data() / (stem + ".old");
+    for (int n = 2; FindNoCase(ctx.folder.Data(), copy.filename().string()); ++n)
+        copy = ctx.folder.Data() / (stem + "-" + std::to_string(n) + ".old");
+    return copy;
+}
+
+// One BBS, one reply packet: when readers left several in the download folder (the same name in
+// other letters), the newest is the BBS's reply packet and every older one moves into `Data`.
+// Left there, an older one would come back as the reply packet once the newest is gone, and a
+// later "Yes" would put it over the backup of the newer one. The user is told once where each
+// one went; one that cannot be moved stays and is named too.
+void SetAsideOlderReplyPackets(AppContext& ctx, const fs::path& folder, const std::string& id) {
+    const std::vector<fs::path> packets = ReplyPacketsOf(folder, id);
+    if (packets.size() < 2) return;
+    CreateFolder(ctx.folder.Data());
+    std::string moved, stayed;
+    for (std::size_t i = 1; i < packets.size(); ++i) {
+        const fs::path copy = OlderCopyName(ctx, packets[i]);
+        std::error_code ec;
+        if (CopyFileAtomically(packets[i], copy) &&
+            (fs::remove(packets[i], ec) || !fs::exists(packets[i])))
+            moved += "\n" + packets[i].string() + " -> " + copy.string();
+        else {
+            if (fs::exists(packets[i])) fs::remove(copy, ec);
+            stayed += "\n" + packets[i].string();
+        }
+    }
+    std::string text = "The download folder of the BBS " + id + " held more than one reply "
+                       "packet. The newest, " + packets.front().string() +
+                       ", is its reply packet.";
+    if (!moved.empty())
+        text += " The older ones were moved into " + ctx.folder.Data().string() +
+                ", so that none is lost:" + moved +
+                "\nTo send one of them instead, copy it back into the download folder as " +
+                packets.front().filename().string() + " (see the help page on the reply packet).";
+    if (!stayed.empty())
+        text += " These older ones cannot be moved into " + ctx.folder.Data().string() +
+                " and stay where they are:" + stayed;
+    ctx.prompts.Message(text, kTitle, Icon::Exclamation);
+}
+
 }  // namespace
 
 void ClearOutbox(AppContext& ctx) {
@@ -165,20 +224,33 @@ void ClearOutbox(AppContext& ctx) {
     ctx.browser.outboxOwner.clear();
 }
 
-fs::path FindReplyPacket(const fs::path& folder, const std::string& bbsId) {
-    std::optional<fs::path> newest;
-    fs::file_time_type newestTime{};
+std::vector<fs::path> ReplyPacketsOf(const fs::path& folder, const std::string& bbsId) {
+    std::vector<std::pair<fs::file_time_type, fs::path>> found;
     for (const auto& name : ListFiles(folder, bbsId + ".new")) {
         std::error_code ec;
         const fs::path file = folder / name;
         if (!fs::is_regular_file(file, ec)) continue;
         const auto time = fs::last_write_time(file, ec);
-        if (!ec && (!newest || time > newestTime)) {
-            newest = file;
-            newestTime = time;
-        }
+        if (!ec) found.emplace_back(time, file);
     }
-    return newest.value_or(fs::path());
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<fs::path> packets;
+    for (auto& entry : found) packets.push_back(std::move(entry.second));
+    return packets;
+}
+
+std::vector<fs::path> ReplyPacketCopies(const AppContext& ctx, const std::string& bbsId) {
+    std::vector<fs::path> copies;
+    for (const char* pattern : {".new", ".new.*.old"})
+        for (const auto& name : ListFiles(ctx.folder.Data(), bbsId + pattern))
+            copies.push_back(ctx.folder.Data() / name);
+    return copies;
+}
+
+fs::path FindReplyPacket(const fs::path& folder, const std::string& bbsId) {
+    const std::vector<fs::path> packets = ReplyPacketsOf(folder, bbsId);
+    return packets.empty() ? fs::path() : packets.front();
 }
 
 std::string OutboxOwner(AppContext& ctx) {
@@ -332,6 +404,7 @@ void SwitchOutboxToBbs(AppContext& ctx, const std::string& newBbsId) {
             CreateFolder(ctx.folder.Out());
             std::string folder = ReadBbsFolder(ctx.folder, newBbsId);
             b.outboxOwner = newBbsId;
+            if (!folder.empty()) SetAsideOlderReplyPackets(ctx, folder, newBbsId);
             const fs::path packet = folder.empty() ? fs::path() : FindReplyPacket(folder, newBbsId);
             if (!packet.empty())
                 LoadReplyPacket(ctx, newBbsId, packet);
@@ -355,6 +428,7 @@ void OfferReplyPacket(AppContext& ctx, const std::string& bbsId) {
     }
     b.outboxOwner = bbsId;
     std::string folder = ReadBbsFolder(ctx.folder, bbsId);
+    if (!folder.empty()) SetAsideOlderReplyPackets(ctx, folder, bbsId);
     const fs::path packet = folder.empty() ? fs::path() : FindReplyPacket(folder, bbsId);
     if (packet.empty()) {
         if (IsHeld(ctx, bbsId)) b.replyPacketHeld.clear();

@@ -121,6 +121,11 @@ void RemoveBbs(AppContext& ctx) {
             std::error_code ignored;
             if (!file.empty()) fs::remove(file, ignored);
         }
+        // A BBS registered later under the same id must not take its reply packets for its own.
+        for (const fs::path& copy : ReplyPacketCopies(ctx, id)) {
+            std::error_code ignored;
+            fs::remove(copy, ignored);
+        }
     }
     ResetTree(ctx.browser.tree);
     OpenNode(ctx, kRootKey);

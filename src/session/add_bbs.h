@@ -11,7 +11,8 @@ namespace vm {
 // Asks for a packet, checks it in `TmpWork`, registers its BBS and rebuilds the tree. The id of
 // the BBS registered, "" when none was.
 std::string AddBbs(AppContext& ctx);
-// Asks, then deletes the selected BBS's descriptor, INF copy, history file and address book.
+// Asks, then deletes the selected BBS's descriptor, INF copy, history file and address book,
+// and the copies of its reply packets kept in `Data`.
 void RemoveBbs(AppContext& ctx);
 
 }  // namespace vm

@@ -69,12 +69,15 @@ QString QtPrompts::StartFolder() const {
 
 vm::Answer QtPrompts::AskYesNo(const std::string& text, const std::string& title, vm::Icon icon,
                                bool defaultNo) {
-    if (unattended_) return vm::Answer::No;
+    if (unattended_) return vm::Answer::Cancel;
     if (beforeModal_) beforeModal_();
     QMessageBox box(BoxIcon(icon), Title(title), QString::fromStdString(text),
                     QMessageBox::Yes | QMessageBox::No, parent_);
     box.setDefaultButton(defaultNo ? QMessageBox::No : QMessageBox::Yes);
-    return box.exec() == QMessageBox::Yes ? vm::Answer::Yes : vm::Answer::No;
+    const bool yes = box.exec() == QMessageBox::Yes;
+    // A box closed because the program is ending was not answered No by anyone.
+    if (unattended_) return vm::Answer::Cancel;
+    return yes ? vm::Answer::Yes : vm::Answer::No;
 }
 
 vm::Answer QtPrompts::AskYesNoCancel(const std::string& text, const std::string& title,

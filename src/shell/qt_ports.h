@@ -23,8 +23,9 @@ class QtPrompts : public vm::Prompts {
     void SetStartFolder(std::function<QString()> startFolder) {
         startFolder_ = std::move(startFolder);
     }
-    // While the program is being ended from outside nobody answers: every question gets the
-    // answer that changes nothing (No, Cancel), messages and file choosers are skipped.
+    // While the program is being ended from outside nobody answers: every question, also one
+    // open when the end began, gets Cancel (a Yes/No question thus tells "unanswered" from No),
+    // messages and file choosers are skipped.
     void SetUnattended(bool unattended) { unattended_ = unattended; }
     bool Unattended() const { return unattended_; }
     // The file the save chooser gave last ("" before any).

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 
 #include "formats/codecs.h"
@@ -156,6 +157,57 @@ TEST(WaitingReplies, YesKeepsTheReplacedReplyPacketInDataTheLastOneOnly) {
     app.OpenBbs(Answer::No);
     OpenNode(app.ctx, "MYBBS:outbox");
     EXPECT_EQ(app.browser.list.Size(), 3u);
+}
+
+// Two reply packets of one BBS in other letters (another reader's older `mybbs.new`, a newer
+// `MYBBS.NEW`): the newest is the reply packet, the older one moves into Data under a name of
+// its own, and neither comes back over the other.
+TEST(WaitingReplies, AnOlderReplyPacketBesideTheNewestMovesIntoDataUnderItsOwnName) {
+    RepliesApp app;
+    fs::rename(WriteForeignReplyPacket(app, 3), app.downloads / "MYBBS.NEW");
+    const std::string newerBytes = NavApp::ReadFile(app.downloads / "MYBBS.NEW");
+    const fs::path older = WriteForeignReplyPacket(app, 2);
+    const std::string olderBytes = NavApp::ReadFile(older);
+    fs::last_write_time(older, fs::last_write_time(older) - std::chrono::hours(24));
+
+    app.OpenBbs(Answer::Yes);
+    EXPECT_EQ(app.prompts.Questions().size(), 1u);
+    EXPECT_TRUE(app.ReplyPackets().empty());
+    EXPECT_EQ(NavApp::ReadFile(app.root / "Data" / "MYBBS.new"), newerBytes);
+    const auto copies = ListFiles(app.root / "Data", "mybbs.new.*.old");
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(NavApp::ReadFile(app.root / "Data" / copies[0]), olderBytes);
+    EXPECT_TRUE(Shown(app.prompts, (app.root / "Data" / copies[0]).string()));
+
+    // The next visit finds no reply packet, and the backup of the newer one stays.
+    app.prompts.shown.clear();
+    OpenNode(app.ctx, "MyComputer");
+    app.OpenBbs(Answer::Yes);
+    EXPECT_TRUE(app.prompts.Questions().empty());
+    EXPECT_EQ(NavApp::ReadFile(app.root / "Data" / "MYBBS.new"), newerBytes);
+
+    // Brought back as the help page says: copied into the download folder, then "No".
+    fs::copy_file(app.root / "Data" / copies[0], app.downloads / "mybbs.new");
+    OpenNode(app.ctx, "MyComputer");
+    app.OpenBbs(Answer::No);
+    OpenNode(app.ctx, "MYBBS:outbox");
+    EXPECT_EQ(app.browser.list.Size(), 2u);
+}
+
+TEST(WaitingReplies, AnOlderReplyPacketThatCannotMoveStaysAndIsNamed) {
+    RepliesApp app;
+    fs::rename(WriteForeignReplyPacket(app, 3), app.downloads / "MYBBS.NEW");
+    const fs::path older = WriteForeignReplyPacket(app, 2);
+    fs::last_write_time(older, fs::last_write_time(older) - std::chrono::hours(24));
+    const int code = withReadOnlyFolder(app.temp.Path(), app.root / "Data", [&] {
+        app.OpenBbs(Answer::No);
+        if (!Shown(app.prompts, "cannot be moved")) return 1;
+        if (!Shown(app.prompts, older.string())) return 2;
+        if (app.ReplyPackets().size() != 2) return 3;
+        OpenNode(app.ctx, "MYBBS:outbox");
+        return app.browser.list.Size() == 3 ? 0 : 4;  // the newest is loaded
+    });
+    EXPECT_EQ(code, 0);
 }
 
 TEST(WaitingReplies, YesWithoutRoomForTheBackupKeepsTheReplyPacketAndLoadsIt) {

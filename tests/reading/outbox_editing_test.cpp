@@ -34,8 +34,10 @@ TEST(MessageFileText, EveryLineEndsInCrLf) {
     EXPECT_EQ(MessageFileText(MessageFileText("AB> quoted \n")), "AB> quoted \r\n");
 }
 
-TEST(ConfirmSaveModifiedReply, SavesIntoTheMessageBeingEditedOnYesOnly) {
-    for (Answer answer : {Answer::Yes, Answer::No}) {
+// Cancel: nobody answered, the program is being ended; the edit is kept as at any close.
+TEST(ConfirmSaveModifiedReply, SavesIntoTheMessageBeingEditedUnlessTheAnswerIsNo) {
+    for (Answer answer : {Answer::Yes, Answer::No, Answer::Cancel}) {
+        const bool saves = answer != Answer::No;
         TestApp app;
         WriteFileAtomically(app.folder.Out() / "00002.msg", "old\r\n");
         AddOutboxRow(app, "00002.msg");
@@ -45,13 +47,13 @@ TEST(ConfirmSaveModifiedReply, SavesIntoTheMessageBeingEditedOnYesOnly) {
         app.browser.replyModified = true;
         app.prompts.answers = {answer};
 
-        EXPECT_EQ(ConfirmSaveModifiedReply(app.ctx), answer == Answer::Yes);
+        EXPECT_EQ(ConfirmSaveModifiedReply(app.ctx), saves);
         EXPECT_EQ(app.prompts.Questions(),
                   std::vector<std::string>{"Reply modified. Do you want save it?"});
         EXPECT_EQ(app.prompts.shown[0].title, "Velmorinth");
         EXPECT_EQ(app.prompts.shown[0].icon, Icon::None);
         EXPECT_EQ(*ReadWholeFile(app.folder.Out() / "00002.msg"),
-                  answer == Answer::Yes ? "typed\r\nmore\r\n" : "old\r\n");
+                  saves ? "typed\r\nmore\r\n" : "old\r\n");
         EXPECT_FALSE(app.browser.replyModified);
     }
 }

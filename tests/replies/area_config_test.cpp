@@ -225,6 +225,19 @@ TEST_F(RemoveBbsTest, YesDeletesTheFourFilesOnly) {
     EXPECT_EQ(app.browser.tree.Find("DEMO"), nullptr);
 }
 
+// The backup a "Yes" kept and an older reply packet set aside, in other letters too: a BBS
+// registered later under the same id would take them for its own.
+TEST_F(RemoveBbsTest, YesDeletesTheCopiesOfItsReplyPacketsToo) {
+    for (const char* name : {"DEMO.new", "demo.new.20260101-120000.old", "OTHER.new"})
+        WriteFile(app.root / "Data" / name, "PK");
+    ListBbsRows();
+    app.prompts.answers = {Answer::Yes};
+    RemoveBbs(app.ctx);
+    EXPECT_FALSE(InData("DEMO.new"));
+    EXPECT_FALSE(InData("demo.new.20260101-120000.old"));
+    EXPECT_TRUE(InData("OTHER.new"));
+}
+
 TEST_F(RemoveBbsTest, NoKeepsEverything) {
     ListBbsRows();
     app.prompts.answers = {Answer::No};

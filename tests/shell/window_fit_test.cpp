@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include "reading/outbox_editing.h"
 #include "reading/viewer.h"
 #include "session/session.h"
 #include "shell/browser_view.h"
@@ -23,8 +24,10 @@
 #include "shell/qt_ports.h"
 #include "shell/rich_text_pane.h"
 #include "shell_fixture.h"
+#include "store/archive.h"
 #include "store/files.h"
 #include "support/fakes.h"
+#include "support/packet_builder.h"
 
 namespace vm::shell {
 namespace {
@@ -181,6 +184,59 @@ TEST(WindowFit, EndingFromOutsideAnswersAnOpenQuestionWithTheHarmlessAnswer) {
     for (const char* key : {"DEMO", "DEMO.MO1", "DEMO.MO1:1"}) vm::OpenNode(ctx, key);
     ASSERT_GT(ctx.browser.list.Size(), 0u);
     EXPECT_EQ(ctx.browser.list.Rows()[0].kind, vm::RowKind::ReadMessage);
+}
+
+// A signal while "Reply modified. Do you want save it?" is open: nobody answered No, so the
+// edit is kept, and the closing sequence packs it into the reply packet.
+TEST(WindowFit, EndingFromOutsideKeepsTheEditOfAReplyWhoseSaveQuestionIsOpen) {
+    testing::DemoFolder demo;
+    vm::testing::ReplySpec waiting;  // written by another reader
+    vm::testing::BuilderReply reply;
+    reply.from = "Demo User";
+    reply.to = "All";
+    reply.subject = "Draft";
+    reply.echoTag = "GENERAL";
+    reply.text = "First draft\r\n";
+    waiting.replies.push_back(reply);
+    vm::testing::WriteReplyPacket(waiting, demo.downloads / "demo.new");
+    QString asked;
+    {
+        MainWindow main(demo.root);  // the program's own message boxes
+        main.Start();
+        vm::AppContext& ctx = main.Context();
+        QTimer::singleShot(100, &main, [] {  // "Reply Packet found...": No loads it
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                box->button(QMessageBox::No)->click();
+        });
+        for (const char* key : {"DEMO", "DEMO:outbox"}) vm::OpenNode(ctx, key);
+        ASSERT_EQ(ctx.browser.list.Size(), 1u);
+        ctx.browser.list.selected = 0;
+        vm::ShowListItem(ctx);
+        main.SyncViews();
+        if (!vm::EditMode(ctx)) vm::ToggleBodyEditing(ctx);  // Edit Body
+        main.SyncViews();
+        ASSERT_TRUE(vm::EditMode(ctx));
+        auto* messaggio = main.findChild<RichTextPane*>("messaggio");
+        messaggio->moveCursor(QTextCursor::End);
+        messaggio->textCursor().insertText("Second thought");
+        ASSERT_TRUE(ctx.browser.replyModified);
+        QTimer::singleShot(200, &main, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                asked = box->text();
+            main.Terminate();
+        });
+        main.RunCommand("TB2");  // back to the BBS: asks whether to save the reply
+        for (int i = 0; i < 20 && main.isVisible(); ++i) QTest::qWait(20);
+        EXPECT_FALSE(main.isVisible());
+    }
+    EXPECT_EQ(asked, QStringLiteral("Reply modified. Do you want save it?"));
+    const std::filesystem::path unpacked = demo.temp.Path() / "unpacked";
+    std::filesystem::create_directories(unpacked);
+    ASSERT_TRUE(vm::ExtractAll(demo.downloads / "demo.new", unpacked).ok);
+    const auto files = vm::ListFiles(unpacked, "0*");
+    ASSERT_EQ(files.size(), 1u);
+    const std::string text = vm::ReadWholeFile(unpacked / files[0]).value_or("");
+    EXPECT_NE(text.find("Second thought"), std::string::npos) << text;
 }
 
 TEST(FileChoosers, StartInTheDownloadFolderAndLeaveTheReplaceQuestionToTheProgram) {
