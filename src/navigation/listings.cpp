@@ -200,6 +200,18 @@ class MessageRows {
         row.largeIcon = 4;
         return row;
     }
+    // A row of a listing over many areas: the area's number as shown first, then From, To and
+    // Subj.
+    Row MakeWithArea(std::string_view area, std::string_view shownArea, long position,
+                     const HeaderView& h, RowKind kind) {
+        Row row = Make(area, position, h, kind);
+        row.sub.reserve(4);
+        row.sub.emplace_back(shownArea);
+        row.sub.emplace_back(h.from);
+        row.sub.emplace_back(h.to);
+        row.sub.emplace_back(h.subject);
+        return row;
+    }
 
   private:
     std::string keyBuffer_;
@@ -383,13 +395,8 @@ void ListPersonalMessages(AppContext& ctx, const std::string& nodeKey) {
                 return EqualsFolded(m.to, n, cp1252);
             });
             if (!personal) return;
-            Row row = rows.Make(area, position, m, KindOfMark(marks, position));
-            row.sub.reserve(4);
-            row.sub.emplace_back(areaNumber);
-            row.sub.emplace_back(m.from);
-            row.sub.emplace_back(m.to);
-            row.sub.emplace_back(m.subject);
-            b.list.AddNewRow(std::move(row));
+            b.list.AddNewRow(
+                rows.MakeWithArea(area, areaNumber, position, m, KindOfMark(marks, position)));
         });
     }
     ctx.events.SetBusy(false);
@@ -590,13 +597,8 @@ void ListFoundMessages(AppContext& ctx, const std::string& nodeKey) {
         const HeaderView m =
             ViewFtiRecord(std::string_view(headers).substr(f.ftiOffset, kFtiRecordSize));
         const std::string area = std::to_string(f.area);
-        Row row = rows.Make(area, f.position, m, KindOfMark(status.Of(f.area), f.position));
-        row.sub.reserve(4);
-        row.sub.emplace_back(area);
-        row.sub.emplace_back(m.from);
-        row.sub.emplace_back(m.to);
-        row.sub.emplace_back(m.subject);
-        b.list.AddNewRow(std::move(row));
+        b.list.AddNewRow(rows.MakeWithArea(area, area, f.position, m,
+                                           KindOfMark(status.Of(f.area), f.position)));
     }
     ctx.events.SetBusy(false);
 }

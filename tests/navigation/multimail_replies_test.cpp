@@ -16,23 +16,12 @@
 #include "session/session.h"
 #include "store/archive.h"
 #include "store/files.h"
+#include "support/raw_bytes.h"
 
 namespace vm::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Field(const std::string& text, std::size_t width) {
-    std::string f = text.substr(0, width);
-    f.resize(width, '\0');
-    return f;
-}
-std::string Word(unsigned v) {
-    return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
-}
-std::string Long(std::uint32_t v) {
-    return Word(v & 0xFFFF) + Word(v >> 16);
-}
 
 struct MmRecord {
     std::string to, subject;

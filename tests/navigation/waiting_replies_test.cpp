@@ -10,19 +10,20 @@
 
 #include "formats/codecs.h"
 #include "formats/reply_records.h"
-#include "session/add_bbs.h"
 #include "navigation/packets_fixture.h"
-#include "session/refresh.h"
-#include "session/session.h"
+#include "reading/outbox_editing.h"
 #include "reading/viewer.h"
 #include "replies/compose.h"
 #include "replies/outbox_delete.h"
-#include "reading/outbox_editing.h"
 #include "replies/reply_packet.h"
 #include "replies/write_reply.h"
+#include "session/add_bbs.h"
+#include "session/refresh.h"
+#include "session/session.h"
 #include "store/archive.h"
 #include "store/files.h"
 #include "support/child_process.h"
+#include "support/raw_bytes.h"
 
 namespace vm::testing {
 namespace {
@@ -42,18 +43,6 @@ struct ForeignReply {
     std::string userArea = "12", netDest = "ann@example.org";
     unsigned networkType = 1;
 };
-
-std::string Field(const std::string& text, std::size_t width) {
-    std::string f = text.substr(0, width);
-    f.resize(width, '\0');
-    return f;
-}
-std::string Word(unsigned v) {
-    return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
-}
-std::string Long(std::uint32_t v) {
-    return Word(v & 0xFFFF) + Word(v >> 16);
-}
 
 std::string ForeignUpl(const std::vector<ForeignReply>& replies) {
     std::string bytes = Field("", 10) + Field("1.0", 20) + '\x02' + '\x00' +
