@@ -49,10 +49,6 @@ void AppendNumber(std::string& out, long value) {
     out.append(digits, end);
 }
 
-}  // namespace
-
-namespace {
-
 constexpr std::string_view kOutboxPart = "outbox";
 constexpr std::string_view kAddressBookPart = "history";
 constexpr std::string_view kAreaConfigPart = "ini";

@@ -33,22 +33,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Runs `body` in a child process. `fileLimit` caps the size of every file it writes, as a full
-// disk does; with `killed` the first write past it kills the child (SIGXFSZ), as a crash or a
-// power cut would, otherwise the write fails. Returns the wait status.
-int inChild(rlim_t fileLimit, bool killed, const std::function<int()>& body) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::signal(SIGXFSZ, killed ? SIG_DFL : SIG_IGN);
-        const struct rlimit r { fileLimit, fileLimit };
-        ::setrlimit(RLIMIT_FSIZE, &r);
-        ::_exit(body());
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return status;
-}
-
 bool Shown(const FakePrompts& prompts, const std::string& part) {
     for (const auto& m : prompts.Messages())
         if (m.find(part) != std::string::npos) return true;
@@ -154,7 +138,7 @@ TEST(Faults, AFullDiskWhileUnpackingIsReportedAsSuch) {
     app.spec.areas[0].messages[0].text = std::string(200'000, 'x') + "\r\n";
     app.packet = app.AddPacket(app.spec, "MYBBS.MO1", 60);
     OpenNode(app.ctx, "MYBBS");
-    const int status = inChild(32 << 10, false, [&] {
+    const int status = withFileSizeLimit(32 << 10, false, [&] {
         OpenNode(app.ctx, "MYBBS.MO1");
         if (!Shown(app.prompts, "cannot be unpacked")) return 1;
         if (Shown(app.prompts, "Invalid Blue Wave mail packet")) return 2;
@@ -172,7 +156,7 @@ TEST(Faults, AFullDiskWhileUnpackingIsReportedAsSuch) {
 TEST(Faults, AFullDiskWhileSavingTheMarksIsReported) {
     FaultApp app;
     app.ReadFirstMessage();
-    const int status = inChild(1, false, [&] {
+    const int status = withFileSizeLimit(1, false, [&] {
         OpenNode(app.ctx, "MYBBS.MO1:3");
         return Shown(app.prompts, "The message marks cannot be saved") ? 0 : 1;
     });
@@ -355,7 +339,7 @@ TEST(Faults, AProcessKilledInTheMiddleOfAWriteLeavesTheOldFileWhole) {
     };
     for (const auto& [name, write] : writes) {
         SCOPED_TRACE(name);
-        const int code = inChild(4, true, [&] {
+        const int code = withFileSizeLimit(4, true, [&] {
             write();
             return 0;
         });

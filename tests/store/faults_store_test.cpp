@@ -13,6 +13,7 @@
 
 #include "store/archive.h"
 #include "store/files.h"
+#include "support/child_process.h"
 #include "support/fakes.h"
 #include "support/packet_builder.h"
 
@@ -20,6 +21,7 @@ namespace vm {
 namespace {
 
 using testing::TempFolder;
+using testing::withFileSizeLimit;
 
 void writeFile(const fs::path& file, const std::string& bytes) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -39,23 +41,6 @@ std::vector<std::string> namesIn(const fs::path& folder) {
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
-}
-
-// Runs `body` in a child process whose files may not grow past `limit` bytes, the way a full
-// disk refuses them. With `killed`, the first write past the limit kills the child (SIGXFSZ),
-// as a crash or a power cut in the middle of a write would end it; otherwise the write fails.
-// Returns the child's wait status.
-int inChild(rlim_t limit, bool killed, const std::function<int()>& body) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::signal(SIGXFSZ, killed ? SIG_DFL : SIG_IGN);
-        const struct rlimit r { limit, limit };
-        ::setrlimit(RLIMIT_FSIZE, &r);
-        ::_exit(body());
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return status;
 }
 
 bool killedByFileSize(int status) {
@@ -119,7 +104,7 @@ TEST_F(StoreFaultsTest, AnEntryDeclaringGigabytesIsRefusedWithoutReadingIt) {
 TEST_F(StoreFaultsTest, AFullDiskDuringExtractionIsReportedAndKeepsTheFileItWouldReplace) {
     testing::WriteZip(archive, {{"MYBBS.DAT", noise(400'000, 4)}});
     writeFile(target / "MYBBS.DAT", "the old text");
-    const int status = inChild(64 << 10, false, [&] {
+    const int status = withFileSizeLimit(64 << 10, false, [&] {
         const ArchiveResult result = ExtractAll(archive, target);
         if (result.ok) return 1;
         if (!result.folderFailed) return 2;
@@ -163,7 +148,7 @@ TEST_F(StoreFaultsTest, AProcessKilledInTheMiddleOfARewriteLeavesTheOldFileWhole
     };
     for (const auto& [name, rewrite] : rewrites) {
         SCOPED_TRACE(name);
-        const int status = inChild(256 << 10, true, [&] {
+        const int status = withFileSizeLimit(256 << 10, true, [&] {
             rewrite();
             return 0;
         });
