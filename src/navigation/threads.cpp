@@ -74,11 +74,15 @@ HeadScan ScanHead(std::string_view text, bool wholeText) {
 class HeadReader {
   public:
     explicit HeadReader(AppContext& ctx) {
-        if (auto dat = FindNoCase(ctx.folder.Work(), ctx.browser.CurrentBbsId() + ".dat"))
-            in_.open(*dat, std::ios::binary);
+        if (auto dat = FindNoCase(ctx.folder.Work(), ctx.browser.CurrentBbsId() + ".dat")) {
+            in_.open(*dat, std::ios::binary | std::ios::ate);
+            if (in_) size_ = static_cast<long long>(in_.tellg());
+        }
     }
     ThreadIds Read(long offset, long length) {
-        if (!in_ || offset < 0 || length <= 0) return {};
+        if (!in_ || offset < 0 || length <= 0 || offset >= size_) return {};
+        // A header may declare more than the file holds: never allocate past its end.
+        length = static_cast<long>(std::min<long long>(length, size_ - offset));
         std::size_t want = kHeadBytes;
         for (;;) {
             const std::size_t take = std::min<std::size_t>(want, static_cast<std::size_t>(length));
@@ -96,6 +100,7 @@ class HeadReader {
 
   private:
     std::ifstream in_;
+    long long size_ = 0;
 };
 
 std::optional<MessageKey> SelectedMessage(const Browser& b) {
