@@ -266,7 +266,7 @@ BENCHMARK(BM_HeaderSearch)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 void BM_FullTextSearch(benchmark::State& state) {
     SearchLargePacket(state, true);
 }
-BENCHMARK(BM_FullTextSearch)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_FullTextSearch)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 // Reading the packet's `.dat` once, in the window the search reads it through.
 void BM_FullTextSearch_ReadDatOnce(benchmark::State& state) {
@@ -282,7 +282,7 @@ void BM_FullTextSearch_ReadDatOnce(benchmark::State& state) {
         benchmark::DoNotOptimize(total);
     }
 }
-BENCHMARK(BM_FullTextSearch_ReadDatOnce)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_FullTextSearch_ReadDatOnce)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 void BM_FilterBigArea(benchmark::State& state) {
     auto& w = LargeWorld();
@@ -353,13 +353,20 @@ int MemoryProbe(const fs::path& root) {
     vm::OpenNode(a.ctx, kPersonalNode);
     const long long read = BytesRead() - before;
     const long peak = StatusKilobytes("VmHWM:");
-    std::printf("%ld %ld %lld\n", peak - rest, rest, read);
+    // Then a full-text search of every text, from the area listing.
+    vm::OpenNode(a.ctx, kPacketFile + std::string(":1"));
+    const long searchRest = StatusKilobytes("VmRSS:");
+    { std::ofstream("/proc/self/clear_refs") << "5"; }
+    const bool cancel = false;
+    vm::SearchOpenPacket(a.ctx, {"qzxjv", true, false}, cancel);
+    const long searchPeak = StatusKilobytes("VmHWM:");
+    std::printf("%ld %ld %lld %ld\n", peak - rest, rest, read, searchPeak - searchRest);
     return 0;
 }
 
 struct ProbeResult {
     bool ok = false;
-    double peakMb = 0, restMb = 0, readMb = 0;
+    double peakMb = 0, restMb = 0, readMb = 0, searchMb = 0;
 };
 
 ProbeResult RunMemoryProbe(const char* self, PacketWorld& w) {
@@ -368,13 +375,14 @@ ProbeResult RunMemoryProbe(const char* self, PacketWorld& w) {
         std::string("'") + self + "' --memory-probe '" + w.app.root.string() + "'";
     ProbeResult r;
     if (std::FILE* p = ::popen(command.c_str(), "r")) {
-        long peak = 0, rest = 0;
+        long peak = 0, rest = 0, search = 0;
         long long read = 0;
-        r.ok = std::fscanf(p, "%ld %ld %lld", &peak, &rest, &read) == 3;
+        r.ok = std::fscanf(p, "%ld %ld %lld %ld", &peak, &rest, &read, &search) == 4;
         r.ok = ::pclose(p) == 0 && r.ok;
         r.peakMb = peak / 1024.0;
         r.restMb = rest / 1024.0;
         r.readMb = static_cast<double>(read) / 1e6;
+        r.searchMb = search / 1024.0;
     }
     return r;
 }
@@ -434,6 +442,9 @@ int main(int argc, char** argv) {
                       static_cast<double>(LargeWorld().datBytes) / 1e6);
         goals.Value("Read while listing (no message text)", figure, "< 1/10 of the text",
                     probe.readMb * 1e6 < static_cast<double>(LargeWorld().datBytes) / 10);
+        std::snprintf(figure, sizeof figure, "%.1f MB above rest", probe.searchMb);
+        goals.Value("Memory of a full-text search", figure, "< 16 MB beyond rest",
+                    probe.searchMb < 16);
     } else {
         goals.Value("Memory opening and listing the packet", "the probe failed", "", false);
     }

@@ -1,8 +1,14 @@
 #include "navigation/search.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
-#include <numeric>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -22,6 +28,11 @@ namespace {
 constexpr const char* kResultsNodeText = "Search Results";
 // How much of `.dat` one read takes: the texts of a packet are streamed through this window.
 constexpr std::size_t kTextWindow = std::size_t{1} << 20;
+// Texts go to the reader threads in runs of about this many bytes, to at most this many
+// threads; the window hears of their progress this often.
+constexpr std::uint64_t kBatchBytes = std::uint64_t{4} << 20;
+constexpr std::size_t kMostReaders = 4;
+constexpr std::chrono::milliseconds kProgressEvery{40};
 // Header scans let pending events run this often, so the window repaints and Stop is heard.
 constexpr std::uint64_t kHeadersBetweenEvents = 4096;
 
@@ -38,12 +49,14 @@ bool HeaderMatches(const TextMatcher& m, const FtiView& h) {
     return m.In(h.from) || m.In(h.to) || m.In(h.subject);
 }
 
+}  // namespace
+
 // The texts of `.dat` read in ascending order of offset through one window of kTextWindow
 // bytes; a text longer than the window is searched in pieces that overlap by the needle's
 // length less one, so no match across a piece's end is missed.
-class TextStream {
+class TextSearch::Stream {
   public:
-    explicit TextStream(const fs::path& file) : in_(file, std::ios::binary) {
+    explicit Stream(const fs::path& file) : in_(file, std::ios::binary) {
         in_.rdbuf()->pubsetbuf(nullptr, 0);
         window_.resize(kTextWindow);
     }
@@ -88,8 +101,6 @@ class TextStream {
     std::uint64_t start_ = 0, filled_ = 0, next_ = 0, reads_ = 0;
 };
 
-}  // namespace
-
 TextMatcher::TextMatcher(std::string_view needle, bool cp1252) {
     for (int c = 0; c < 256; ++c) fold_[c] = FoldedByte(static_cast<unsigned char>(c), cp1252);
     needle_.reserve(needle.size());
@@ -100,7 +111,7 @@ TextMatcher::TextMatcher(std::string_view needle, bool cp1252) {
     for (std::size_t i = 0; i + 1 < n; ++i)
         skip_[static_cast<unsigned char>(needle_[i])] = n - 1 - i;
     if (n < 2) return;
-    const auto variants = [&](unsigned char folded, unsigned char (&out)[2]) {
+    const auto variants = [&](unsigned char folded, unsigned char(&out)[2]) {
         int count = 0;
         for (int c = 0; c < 256; ++c) {
             if (fold_[c] != folded) continue;
@@ -141,32 +152,63 @@ std::size_t TextMatcher::Horspool(std::string_view hay, std::size_t from) const 
 #if defined(__x86_64__)
 namespace {
 
-// Candidates are the places whose first and last byte both fold right, 32 at a time: a text
+// Candidates are the places whose first and last byte both fold right, 64 at a time: a text
 // search then runs at about the speed the texts are read.
-__attribute__((target("avx2"))) std::size_t ScanAvx2(const unsigned char* h, std::size_t size,
-                                                     std::size_t from, std::size_t n,
-                                                     const unsigned char (&first)[2],
-                                                     const unsigned char (&last)[2],
-                                                     const TextMatcher& m,
-                                                     bool (*matches)(const TextMatcher&,
-                                                                     const unsigned char*),
-                                                     std::size_t& stoppedAt) {
-    const __m256i f0 = _mm256_set1_epi8(static_cast<char>(first[0]));
-    const __m256i f1 = _mm256_set1_epi8(static_cast<char>(first[1]));
-    const __m256i l0 = _mm256_set1_epi8(static_cast<char>(last[0]));
-    const __m256i l1 = _mm256_set1_epi8(static_cast<char>(last[1]));
-    std::size_t i = from;
+struct Ends {
+    __m256i first0, first1, last0, last1;
+};
+
+// Where the 32 places from `at` on have their first and last byte right, a bit each.
+__attribute__((target("avx2"), always_inline)) inline std::uint32_t Candidates(
+    const unsigned char* at, std::size_t n, const Ends& e) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + n - 1));
+    const __m256i ma =
+        _mm256_or_si256(_mm256_cmpeq_epi8(a, e.first0), _mm256_cmpeq_epi8(a, e.first1));
+    const __m256i mb =
+        _mm256_or_si256(_mm256_cmpeq_epi8(b, e.last0), _mm256_cmpeq_epi8(b, e.last1));
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(ma, mb)));
+}
+
+// From `i` on, the first block of places holding a candidate: its start, with `mask` telling
+// which places; `size` (and no bits) once fewer than a block's bytes remain. Nothing is called
+// here, so the four byte vectors stay in registers.
+__attribute__((target("avx2"))) std::size_t NextCandidates(const unsigned char* h, std::size_t size,
+                                                           std::size_t i, std::size_t n,
+                                                           const Ends& ends, std::uint64_t& mask) {
+    const Ends e = ends;
+    // Two blocks a turn: most turns find no candidate and cost one test.
+    for (; i + n - 1 + 64 <= size; i += 64) {
+        mask = Candidates(h + i, n, e) | std::uint64_t{Candidates(h + i + 32, n, e)} << 32;
+        if (mask != 0) return i;
+    }
     for (; i + n - 1 + 32 <= size; i += 32) {
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + i));
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + i + n - 1));
-        const __m256i ma = _mm256_or_si256(_mm256_cmpeq_epi8(a, f0), _mm256_cmpeq_epi8(a, f1));
-        const __m256i mb = _mm256_or_si256(_mm256_cmpeq_epi8(b, l0), _mm256_cmpeq_epi8(b, l1));
-        auto mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(ma, mb)));
-        while (mask != 0) {
-            const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask));
+        mask = Candidates(h + i, n, e);
+        if (mask != 0) return i;
+    }
+    mask = 0;
+    return i;
+}
+
+__attribute__((target("avx2"))) std::size_t ScanAvx2(
+    const unsigned char* h, std::size_t size, std::size_t from, std::size_t n,
+    const unsigned char (&first)[2], const unsigned char (&last)[2], const TextMatcher& m,
+    bool (*matches)(const TextMatcher&, const unsigned char*), std::size_t& stoppedAt) {
+    const Ends e{_mm256_set1_epi8(static_cast<char>(first[0])),
+                 _mm256_set1_epi8(static_cast<char>(first[1])),
+                 _mm256_set1_epi8(static_cast<char>(last[0])),
+                 _mm256_set1_epi8(static_cast<char>(last[1]))};
+    std::size_t i = from;
+    for (;;) {
+        std::uint64_t mask = 0;
+        i = NextCandidates(h, size, i, n, e, mask);
+        if (mask == 0) break;
+        for (; mask != 0; mask &= mask - 1) {
+            const std::size_t at = i + static_cast<std::size_t>(__builtin_ctzll(mask));
             if (matches(m, h + at)) return at;
-            mask &= mask - 1;
         }
+        // Past the block whose candidates failed: 64 places, or 32 near the end.
+        i += i + n - 1 + 64 <= size ? 64 : 32;
     }
     stoppedAt = i;
     return std::string_view::npos;
@@ -191,6 +233,155 @@ std::size_t TextMatcher::Find(std::string_view hay, std::size_t from) const {
     }
 #endif
     return Horspool(hay, from);
+}
+
+struct TextSearch::Batch {
+    std::vector<std::uint32_t> ids;
+    std::vector<TextSpan> spans;
+    std::vector<std::uint32_t> hits;
+    std::uint64_t bytes = 0;
+};
+
+TextSearch::TextSearch(const fs::path& file, const TextMatcher& m, std::size_t readers)
+    : file_(file), matcher_(m), readers_(std::max<std::size_t>(1, readers)) {}
+
+TextSearch::~TextSearch() {
+    Stop();
+    Close();
+}
+
+std::size_t TextSearch::DefaultReaders() {
+    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostReaders);
+}
+
+void TextSearch::Add(std::uint32_t id, TextSpan span) {
+    if (!filling_) filling_ = std::make_unique<Batch>();
+    filling_->ids.push_back(id);
+    filling_->spans.push_back(span);
+    filling_->bytes += span.length;
+    if (filling_->bytes >= kBatchBytes) Hand();
+}
+
+void TextSearch::Hand() {
+    if (!filling_) return;
+    std::unique_ptr<Batch> batch = std::move(filling_);
+    // In file order, so each reader goes through its part of `.dat` forward. Hits are
+    // reserved here: a reader never allocates.
+    std::vector<std::uint32_t> order(batch->ids.size());
+    for (std::uint32_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return batch->spans[a].offset < batch->spans[b].offset;
+    });
+    Batch sorted;
+    sorted.bytes = batch->bytes;
+    sorted.ids.reserve(order.size());
+    sorted.spans.reserve(order.size());
+    sorted.hits.reserve(order.size());
+    for (std::uint32_t k : order) {
+        sorted.ids.push_back(batch->ids[k]);
+        sorted.spans.push_back(batch->spans[k]);
+    }
+    *batch = std::move(sorted);
+    queued_ += batch->bytes;
+    {
+        const std::lock_guard lock(mutex_);
+        batches_.push_back(std::move(batch));
+        waiting_.push_back(batches_.back().get());
+    }
+    work_.notify_one();
+    if (pool_.size() < readers_ && pool_.size() < batches_.size()) {
+        try {
+            streams_.push_back(std::make_unique<Stream>(file_));
+            pool_.emplace_back([this, stream = streams_.back().get()] { Read(*stream); });
+        } catch (const std::system_error&) {
+            // No more threads to be had: those running, or Finish itself, read the rest.
+        }
+    }
+}
+
+void TextSearch::Read(Stream& texts) {
+    for (;;) {
+        Batch* batch = nullptr;
+        {
+            std::unique_lock lock(mutex_);
+            work_.wait(lock, [&] { return !waiting_.empty() || closing_; });
+            if (waiting_.empty()) return;
+            batch = waiting_.front();
+            waiting_.pop_front();
+        }
+        Search(texts, *batch);
+        {
+            const std::lock_guard lock(mutex_);
+            ++searched_;
+        }
+        ended_.notify_all();
+    }
+}
+
+void TextSearch::Search(Stream& texts, Batch& batch) {
+    std::uint64_t mine = 0;
+    for (std::size_t k = 0; k < batch.spans.size(); ++k) {
+        if (stop_.load(std::memory_order_relaxed)) break;
+        const TextSpan& s = batch.spans[k];
+        if (texts.Open() && texts.Holds(matcher_, s.offset, s.length))
+            batch.hits.push_back(batch.ids[k]);
+        mine += s.length;
+        if (mine >= kTextWindow) {
+            done_.fetch_add(mine, std::memory_order_relaxed);
+            mine = 0;
+        }
+    }
+    done_.fetch_add(mine, std::memory_order_relaxed);
+}
+
+bool TextSearch::Finish(const TextProgress& progress) {
+    Hand();
+    if (pool_.empty() && !batches_.empty()) {
+        // Not one reader thread: this thread reads every batch itself.
+        Stream texts(file_);
+        for (;;) {
+            Batch* batch = nullptr;
+            {
+                const std::lock_guard lock(mutex_);
+                if (waiting_.empty()) break;
+                batch = waiting_.front();
+                waiting_.pop_front();
+            }
+            Search(texts, *batch);
+            ++searched_;
+            if (!progress(done_.load(), queued_)) Stop();
+        }
+    }
+    bool going = !stop_;
+    for (;;) {
+        std::unique_lock lock(mutex_);
+        const bool all =
+            ended_.wait_for(lock, kProgressEvery, [&] { return searched_ == batches_.size(); });
+        lock.unlock();
+        if (going && !progress(done_.load(), queued_)) {
+            going = false;
+            Stop();
+        }
+        if (all) break;
+    }
+    Close();
+    for (const auto& batch : batches_)
+        hits_.insert(hits_.end(), batch->hits.begin(), batch->hits.end());
+    return going;
+}
+
+void TextSearch::Stop() {
+    stop_ = true;
+}
+
+void TextSearch::Close() {
+    {
+        const std::lock_guard lock(mutex_);
+        closing_ = true;
+    }
+    work_.notify_all();
+    for (std::thread& t : pool_)
+        if (t.joinable()) t.join();
 }
 
 bool FoldsCp1252(const AppContext& ctx) {
@@ -226,46 +417,40 @@ std::vector<FoundMessage> SearchOpenPacket(AppContext& ctx, const SearchRequest&
                                            const bool& cancel) {
     const TextMatcher m(request.text, FoldsCp1252(ctx));
     std::vector<FoundMessage> found;
-    struct Candidate {
-        FoundMessage place;
-        std::uint64_t offset, length;
-        bool hit;
-    };
-    std::vector<Candidate> all;
+    if (!request.fullText) {
+        ForEachPacketMessage(ctx, [&](const PacketMessage& pm) {
+            if (HeaderMatches(m, pm.header)) found.push_back(pm.place);
+            return Step(ctx, pm.done, pm.total, pm.done % kHeadersBetweenEvents == 0, cancel);
+        });
+        return found;
+    }
+
+    // The texts are searched by reader threads while the headers are still being read.
+    const auto dat = FindNoCase(ctx.folder.Work(), ctx.browser.CurrentBbsId() + ".dat");
+    std::error_code error;
+    const std::uint64_t datBytes = dat ? fs::file_size(*dat, error) : 0;
+    TextSearch texts(dat.value_or(fs::path()), m, TextSearch::DefaultReaders());
+    std::vector<FoundMessage> all;
+    std::vector<char> hit;
     bool going = true;
     ForEachPacketMessage(ctx, [&](const PacketMessage& pm) {
-        const bool hit = HeaderMatches(m, pm.header);
-        if (!request.fullText) {
-            if (hit) found.push_back(pm.place);
-        } else {
-            all.push_back({pm.place, static_cast<std::uint64_t>(std::max(0L, pm.header.textOffset)),
-                           static_cast<std::uint64_t>(std::max(0L, pm.header.textLength)), hit});
-        }
-        going = Step(ctx, request.fullText ? 0 : pm.done, pm.total,
+        const auto id = static_cast<std::uint32_t>(all.size());
+        all.push_back(pm.place);
+        hit.push_back(HeaderMatches(m, pm.header) ? 1 : 0);
+        if (!hit.back())
+            texts.Add(id, {static_cast<std::uint64_t>(std::max(0L, pm.header.textOffset)),
+                           static_cast<std::uint64_t>(std::max(0L, pm.header.textLength))});
+        going = Step(ctx, std::min(texts.Done(), datBytes), datBytes,
                      pm.done % kHeadersBetweenEvents == 0, cancel);
         return going;
     });
-    if (!request.fullText || !going) return found;
-
-    // The texts in file order, so `.dat` is read once from start to end.
-    std::vector<std::uint32_t> order(all.size());
-    std::iota(order.begin(), order.end(), 0u);
-    std::sort(order.begin(), order.end(),
-              [&](std::uint32_t a, std::uint32_t b) { return all[a].offset < all[b].offset; });
-    std::uint64_t totalBytes = 0;
-    for (const auto& c : all) totalBytes += c.length;
-    const auto dat = FindNoCase(ctx.folder.Work(), ctx.browser.CurrentBbsId() + ".dat");
-    TextStream texts(dat.value_or(fs::path()));
-    std::uint64_t done = 0;
-    for (std::uint32_t i : order) {
-        Candidate& c = all[i];
-        const std::uint64_t readsBefore = texts.Reads();
-        if (!c.hit && texts.Open()) c.hit = texts.Holds(m, c.offset, c.length);
-        done += c.length;
-        if (!Step(ctx, done, totalBytes, texts.Reads() != readsBefore, cancel)) break;
-    }
-    for (const auto& c : all)
-        if (c.hit) found.push_back(c.place);
+    if (!going) texts.Stop();
+    texts.Finish([&](std::uint64_t done, std::uint64_t total) {
+        return Step(ctx, done, total, true, cancel);
+    });
+    for (std::uint32_t id : texts.Hits()) hit[id] = 1;
+    for (std::size_t k = 0; k < all.size(); ++k)
+        if (hit[k]) found.push_back(all[k]);
     return found;
 }
 

@@ -3,13 +3,22 @@
 // contents list as the user types.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "model/app_context.h"
+#include "store/files.h"
 
 namespace vm {
 
@@ -33,6 +42,64 @@ class TextMatcher {
     // does); `wide_` when each has at most two, so a vector scan can find the candidates.
     unsigned char first_[2] = {0, 0}, last_[2] = {0, 0};
     bool wide_ = false;
+};
+
+// A text of `.dat`: where it starts and how many bytes it takes.
+struct TextSpan {
+    std::uint64_t offset = 0, length = 0;
+};
+// Told how many bytes of how many handed over are searched; false stops the search.
+using TextProgress = std::function<bool(std::uint64_t done, std::uint64_t total)>;
+
+// The texts of one `.dat` searched for the matcher's text by reader threads, while the caller
+// goes on finding which texts to search. Texts are handed over in runs of a few megabytes, each
+// read forward in file order through a window of its own, so memory stays flat. Without a
+// thread to be had, Finish reads them itself.
+class TextSearch {
+  public:
+    TextSearch(const fs::path& file, const TextMatcher& m, std::size_t readers);
+    ~TextSearch();
+    TextSearch(const TextSearch&) = delete;
+    TextSearch& operator=(const TextSearch&) = delete;
+
+    // As many readers as the machine has cores, up to four.
+    static std::size_t DefaultReaders();
+    // Text `id` is to be searched; its bytes are [span.offset, span.offset + span.length).
+    void Add(std::uint32_t id, TextSpan span);
+    // Bytes searched so far, from any thread.
+    std::uint64_t Done() const { return done_.load(std::memory_order_relaxed); }
+    // Waits until every text handed over is searched, or the search stopped. `progress` is
+    // called on this thread about every 40 ms and once at the end. False once stopped.
+    bool Finish(const TextProgress& progress);
+    // No more texts are read; Finish then returns soon.
+    void Stop();
+    // The ids of the texts that hold the text, in no order; complete once Finish returned.
+    const std::vector<std::uint32_t>& Hits() const { return hits_; }
+
+  private:
+    class Stream;
+    struct Batch;
+    void Hand();
+    void Read(Stream& texts);
+    void Search(Stream& texts, Batch& batch);
+    void Close();
+
+    const fs::path file_;
+    const TextMatcher& matcher_;
+    const std::size_t readers_;
+    std::unique_ptr<Batch> filling_;
+    std::vector<std::unique_ptr<Batch>> batches_;  // every batch handed over, kept for its hits
+    std::deque<Batch*> waiting_;
+    std::vector<std::unique_ptr<Stream>> streams_;
+    std::vector<std::thread> pool_;
+    std::mutex mutex_;
+    std::condition_variable work_, ended_;
+    std::size_t searched_ = 0;
+    bool closing_ = false;
+    std::atomic<bool> stop_{false};
+    std::atomic<std::uint64_t> done_{0};
+    std::uint64_t queued_ = 0;
+    std::vector<std::uint32_t> hits_;
 };
 
 // True when the packet's texts are Windows-1252, whose letters fold beyond ASCII.
@@ -67,8 +134,8 @@ std::optional<SearchOutcome> CollectSearchResults(AppContext& ctx, const SearchR
 void ReportSearch(Browser& b, const SearchOutcome& outcome, const SearchRequest& request);
 
 // The messages of the open packet matching the request, in index order. The texts are read
-// from `.dat` in order of their offsets, a window at a time, so memory stays flat whatever
-// the packet's size.
+// from `.dat` by a TextSearch as the headers name them, so memory stays flat whatever the
+// packet's size.
 std::vector<FoundMessage> SearchOpenPacket(AppContext& ctx, const SearchRequest& request,
                                            const bool& cancel);
 

@@ -1,18 +1,19 @@
 // Finding in the packet, the filter, reading on and reply chains, on packets unpacked from
 // their archives as the program opens them.
+#include "navigation/search.h"
+
 #include <gtest/gtest.h>
 
 #include "formats/status_file.h"
 #include "model/command_surface.h"
 #include "model/keys.h"
 #include "navigation/packets_fixture.h"
+#include "navigation/threads.h"
+#include "reading/message_status.h"
+#include "reading/viewer.h"
 #include "session/find.h"
 #include "session/read_on.h"
 #include "session/session.h"
-#include "reading/message_status.h"
-#include "navigation/search.h"
-#include "navigation/threads.h"
-#include "reading/viewer.h"
 
 namespace vm::testing {
 namespace {
@@ -94,7 +95,7 @@ TEST(TextMatcher, FindsWithoutRegardToCase) {
              {"abcabd", "abd", false, 3},
              {"short", "longer text", false, none},
              {"anything", "", false, none},
-             {"Caf\xC9 au lait", "caf\xE9", true, 0},    // É and é in Windows-1252
+             {"Caf\xC9 au lait", "caf\xE9", true, 0},      // É and é in Windows-1252
              {"Caf\xC9 au lait", "caf\xE9", false, none},  // other code pages: ASCII only
              {"aaaa", "aaa", false, 0},
              // Longer texts, scanned many bytes at a time: the ends of a near miss fold right.
@@ -204,6 +205,80 @@ TEST(PacketSearch, StopKeepsWhatWasFound) {
     EXPECT_EQ(app.browser.statusText.rfind("Search stopped: ", 0), 0u);
 }
 
+// A `.dat` of 3,000 texts of 4 KB and one of 2.5 MB, over several runs of texts and readers.
+// The word is in some texts at their start, at their end or past the read window; in others it
+// only straddles two texts, which is no hit.
+struct DatFile {
+    TempFolder temp;
+    std::filesystem::path path = temp.Path() / "mybbs.dat";
+    std::vector<TextSpan> spans;
+    std::vector<std::uint32_t> holding;
+    DatFile() {
+        std::string dat;
+        for (std::uint32_t k = 0; k < 3001; ++k) {
+            std::string text(k == 1500 ? (std::size_t{5} << 19) : 4096, 'x');
+            if (k % 7 == 0) text.replace(0, 6, "Needle");
+            if (k % 11 == 0) text.replace(text.size() - 6, 6, "neeDLE");
+            if (k % 13 == 0 && k % 11 != 0) text.replace(text.size() - 3, 3, "nee");  // "dle" next
+            if (k % 13 == 1 && k % 7 != 0) text.replace(0, 3, "dle");
+            if (k == 1500) text.replace((std::size_t{1} << 20) - 2, 6, "needle");
+            if (k % 7 == 0 || k % 11 == 0 || k == 1500) holding.push_back(k);
+            spans.push_back({dat.size(), text.size()});
+            dat += text;
+        }
+        NavApp::WriteFile(path, dat);
+    }
+};
+
+std::vector<std::uint32_t> SortedHits(const TextSearch& search) {
+    auto hits = search.Hits();
+    std::sort(hits.begin(), hits.end());
+    return hits;
+}
+
+TEST(TextSearch, ReadersFindEveryTextHoldingTheWord) {
+    const DatFile dat;
+    const TextMatcher m("needle", false);
+    for (std::size_t readers : {1, 3}) {
+        TextSearch search(dat.path, m, readers);
+        // Handed over from the last text back: each run is read in file order all the same.
+        for (std::uint32_t k = 3001; k-- > 0;) search.Add(k, dat.spans[k]);
+        std::uint64_t lastDone = 0, lastTotal = 0;
+        EXPECT_TRUE(search.Finish([&](std::uint64_t done, std::uint64_t total) {
+            EXPECT_GE(done, lastDone);
+            lastDone = done;
+            lastTotal = total;
+            return true;
+        }));
+        EXPECT_EQ(SortedHits(search), dat.holding) << readers << " reader(s)";
+        EXPECT_EQ(lastDone, lastTotal);
+        EXPECT_EQ(lastTotal, dat.spans.back().offset + dat.spans.back().length);
+    }
+}
+
+TEST(TextSearch, StopsWhenToldAndWithoutAFile) {
+    const DatFile dat;
+    const TextMatcher m("needle", false);
+    {
+        TextSearch search(dat.path, m, 2);
+        for (std::uint32_t k = 0; k < 3001; ++k) search.Add(k, dat.spans[k]);
+        int calls = 0;
+        EXPECT_FALSE(search.Finish([&](std::uint64_t, std::uint64_t) { return ++calls > 1; }));
+        EXPECT_EQ(calls, 1);
+        for (std::uint32_t id : search.Hits())
+            EXPECT_TRUE(std::binary_search(dat.holding.begin(), dat.holding.end(), id)) << id;
+    }
+    {
+        // Left without Finish: the readers are stopped and joined.
+        TextSearch search(dat.path, m, 2);
+        for (std::uint32_t k = 0; k < 3001; ++k) search.Add(k, dat.spans[k]);
+    }
+    TextSearch search(dat.temp.Path() / "gone.dat", m, 2);
+    for (std::uint32_t k = 0; k < 3001; ++k) search.Add(k, dat.spans[k]);
+    EXPECT_TRUE(search.Finish([](std::uint64_t, std::uint64_t) { return true; }));
+    EXPECT_TRUE(search.Hits().empty());
+}
+
 TEST(Filter, NarrowsToRowsHoldingTheText) {
     SearchApp app;
     app.Open("MYBBS.MO1:1");
@@ -212,11 +287,8 @@ TEST(Filter, NarrowsToRowsHoldingTheText) {
         std::string text;
         std::vector<int> rows;
     };
-    for (const Case& c : std::vector<Case>{{"", {0, 1, 2}},
-                                           {"modems", {0, 1}},
-                                           {"CID", {2}},
-                                           {"00002", {1}},
-                                           {"nobody", {}}})
+    for (const Case& c : std::vector<Case>{
+             {"", {0, 1, 2}}, {"modems", {0, 1}}, {"CID", {2}}, {"00002", {1}}, {"nobody", {}}})
         EXPECT_EQ(FilterRows(list, c.text, true), c.rows) << c.text;
     EXPECT_EQ(FilteredCount(2, 3, true), "2 of 3 object(s)");
     EXPECT_EQ(FilteredCount(3, 3, false), "3 object(s)");
