@@ -255,6 +255,14 @@ std::size_t TextSearch::DefaultReaders() {
 }
 
 void TextSearch::Add(std::uint32_t id, TextSpan span) {
+    // Headers that name the text just before them share its result: a packet whose every
+    // header points at one long text has it read once, not once per header.
+    if (lastId_ && span.offset == lastSpan_.offset && span.length == lastSpan_.length) {
+        sameText_.emplace_back(id, *lastId_);
+        return;
+    }
+    lastId_ = id;
+    lastSpan_ = span;
     if (!filling_) filling_ = std::make_unique<Batch>();
     filling_->ids.push_back(id);
     filling_->spans.push_back(span);
@@ -367,6 +375,13 @@ bool TextSearch::Finish(const TextProgress& progress) {
     Close();
     for (const auto& batch : batches_)
         hits_.insert(hits_.end(), batch->hits.begin(), batch->hits.end());
+    if (!sameText_.empty()) {
+        std::sort(hits_.begin(), hits_.end());
+        const std::size_t searched = hits_.size();
+        for (const auto& [id, first] : sameText_)
+            if (std::binary_search(hits_.begin(), hits_.begin() + searched, first))
+                hits_.push_back(id);
+    }
     return going;
 }
 

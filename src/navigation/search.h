@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "model/app_context.h"
@@ -100,6 +101,9 @@ class TextSearch {
     std::atomic<std::uint64_t> done_{0};
     std::uint64_t queued_ = 0;
     std::vector<std::uint32_t> hits_;
+    std::optional<std::uint32_t> lastId_;
+    TextSpan lastSpan_;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> sameText_;  // id, id of the same text
 };
 
 // True when the packet's texts are Windows-1252, whose letters fold beyond ASCII.

@@ -256,6 +256,25 @@ TEST(TextSearch, ReadersFindEveryTextHoldingTheWord) {
     }
 }
 
+// A packet whose headers all name one long text reads it once for them all.
+TEST(TextSearch, HeadersNamingTheSameTextShareOneRead) {
+    const DatFile dat;
+    const TextMatcher m("needle", false);
+    TextSearch search(dat.path, m, 2);
+    std::vector<std::uint32_t> holding;
+    for (std::uint32_t id = 0; id < 2000; ++id) {
+        search.Add(id, dat.spans[id < 1000 ? 1500 : 1]);
+        if (id < 1000) holding.push_back(id);
+    }
+    std::uint64_t total = 0;
+    EXPECT_TRUE(search.Finish([&](std::uint64_t, std::uint64_t all) {
+        total = all;
+        return true;
+    }));
+    EXPECT_EQ(SortedHits(search), holding);
+    EXPECT_EQ(total, dat.spans[1500].length + dat.spans[1].length);
+}
+
 TEST(TextSearch, StopsWhenToldAndWithoutAFile) {
     const DatFile dat;
     const TextMatcher m("needle", false);
