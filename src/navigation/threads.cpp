@@ -1,7 +1,6 @@
 #include "navigation/threads.h"
 
 #include <algorithm>
-#include <cctype>
 #include <fstream>
 #include <optional>
 #include <unordered_map>
@@ -19,28 +18,6 @@ namespace {
 // Most control blocks fit in the first few hundred bytes; a longer one is read on in steps.
 constexpr std::size_t kHeadBytes = 512;
 
-std::string NormalisedId(std::string_view value) {
-    std::string id;
-    for (char c : value) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == ' ' || c == '\t') {
-            if (!id.empty() && id.back() != ' ') id += ' ';
-        } else {
-            id += static_cast<char>(std::tolower(u));
-        }
-    }
-    if (!id.empty() && id.back() == ' ') id.pop_back();
-    return id;
-}
-
-// The value after "\x01<name>:" when the line is that control line.
-std::optional<std::string_view> ControlValue(std::string_view line, std::string_view name) {
-    if (line.size() < name.size() + 2 || line[0] != '\x01') return std::nullopt;
-    if (line.compare(1, name.size(), name) != 0 || line[name.size() + 1] != ':')
-        return std::nullopt;
-    return line.substr(name.size() + 2);
-}
-
 struct HeadScan {
     ThreadIds ids;
     bool complete = false;  // a line of text (or the text's end) closed the control block
@@ -53,16 +30,10 @@ HeadScan ScanHead(std::string_view text, bool wholeText) {
     while (!text.empty()) {
         const auto end = text.find_first_of("\r\n");
         if (end == std::string_view::npos && !wholeText) return scan;  // the line goes on
-        const std::string_view line = text.substr(0, end);
-        if (!line.empty() && line[0] != '\x01' &&
-            line.find_first_not_of(" \t") != std::string_view::npos) {
+        if (!TakeThreadLine(text.substr(0, end), scan.ids)) {
             scan.complete = true;
             return scan;
         }
-        if (auto v = ControlValue(line, "MSGID"); v && scan.ids.msgid.empty())
-            scan.ids.msgid = NormalisedId(*v);
-        if (auto v = ControlValue(line, "REPLY"); v && scan.ids.reply.empty())
-            scan.ids.reply = NormalisedId(*v);
         if (end == std::string_view::npos) break;
         text.remove_prefix(end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1));
     }
@@ -115,7 +86,8 @@ std::vector<FoundMessage> FindInPacket(AppContext& ctx, Match match) {
     std::vector<FoundMessage> found;
     HeadReader heads(ctx);
     ForEachPacketMessage(ctx, [&](const PacketMessage& pm) {
-        if (match(heads.Read(pm.header.textOffset, pm.header.textLength))) found.push_back(pm.place);
+        if (match(heads.Read(pm.header.textOffset, pm.header.textLength)))
+            found.push_back(pm.place);
         return true;
     });
     return found;
@@ -143,12 +115,12 @@ std::optional<FoundMessage> FindOriginal(AppContext& ctx) {
     const auto key = SelectedMessage(b);
     if (!key || !b.PacketOpen()) return std::nullopt;
     const std::string reply = HeadReader(ctx).Read(key->textOffset, key->textLength).reply;
-    const auto found = reply.empty() ? std::vector<FoundMessage>{} : FindInPacket(ctx, [&](const ThreadIds& ids) {
-        return ids.msgid == reply;
-    });
+    const auto found =
+        reply.empty() ? std::vector<FoundMessage>{}
+                      : FindInPacket(ctx, [&](const ThreadIds& ids) { return ids.msgid == reply; });
     if (found.empty()) {
         b.statusText = reply.empty() ? "This message answers no other message"
-                                  : "The message it answers is not in this packet";
+                                     : "The message it answers is not in this packet";
         return std::nullopt;
     }
     return found.front();
@@ -159,11 +131,11 @@ std::optional<std::string> CollectReplies(AppContext& ctx) {
     const auto key = SelectedMessage(b);
     if (!key || !b.PacketOpen()) return std::nullopt;
     const std::string msgid = HeadReader(ctx).Read(key->textOffset, key->textLength).msgid;
-    const std::string subject = b.list.Selected()->sub.empty() ? std::string()
-                                                                : b.list.Selected()->sub.back();
-    auto found = msgid.empty() ? std::vector<FoundMessage>{} : FindInPacket(ctx, [&](const ThreadIds& ids) {
-        return ids.reply == msgid;
-    });
+    const std::string subject =
+        b.list.Selected()->sub.empty() ? std::string() : b.list.Selected()->sub.back();
+    auto found = msgid.empty()
+                     ? std::vector<FoundMessage>{}
+                     : FindInPacket(ctx, [&](const ThreadIds& ids) { return ids.reply == msgid; });
     if (found.empty()) {
         b.statusText = "No message of the packet answers this one";
         return std::nullopt;
@@ -186,7 +158,8 @@ void SortByThread(AppContext& ctx) {
     HeadReader heads(ctx);
     for (std::size_t i = 0; i < n; ++i) {
         if (!IsMessageRow(rows[i].kind)) continue;
-        if (const auto key = ParseMessageKey(rows[i].key)) ids[i] = heads.Read(key->textOffset, key->textLength);
+        if (const auto key = ParseMessageKey(rows[i].key))
+            ids[i] = heads.Read(key->textOffset, key->textLength);
         if (!ids[i].msgid.empty()) byMsgid.try_emplace(ids[i].msgid, i);
     }
     constexpr std::size_t kNone = ~std::size_t{0};

@@ -7,13 +7,9 @@
 #include <string_view>
 
 #include "model/app_context.h"
+#include "reading/message_text.h"
 
 namespace vm {
-
-struct ThreadIds {
-    std::string msgid;  // normalised: blanks trimmed and single, letters in lower case
-    std::string reply;
-};
 
 // The MSGID and REPLY of a message text (the bytes of `.dat` from its offset): the control
 // lines before its first line of text. Lines end at CR, CR LF or LF.

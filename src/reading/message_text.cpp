@@ -1,5 +1,8 @@
 #include "reading/message_text.h"
 
+#include <cctype>
+#include <optional>
+
 #include "formats/code_page.h"
 #include "model/bounded_reads.h"
 #include "store/files.h"
@@ -22,8 +25,8 @@ std::vector<std::string> SplitLines(std::string_view text) {
 std::vector<std::string> ReadTextAt(const std::filesystem::path& dat, long long offset,
                                     long long length) {
     if (offset < 0 || length <= 0) return {};
-    auto bytes = ReadFileRange(dat, static_cast<std::uint64_t>(offset),
-                               static_cast<std::size_t>(length));
+    auto bytes =
+        ReadFileRange(dat, static_cast<std::uint64_t>(offset), static_cast<std::size_t>(length));
     if (!bytes) return {};
     std::string_view text = *bytes;
     if (!text.empty() && text.front() == ' ') text.remove_prefix(1);
@@ -47,6 +50,48 @@ std::optional<MessageText> ReadMessageFile(const AppContext& ctx,
     text.lines = SplitLines(*bytes);
     text.codePage = MessageCodePage(text.lines, ctx.codePage);
     return text;
+}
+
+namespace {
+
+std::string NormalisedId(std::string_view value) {
+    std::string id;
+    for (char c : value) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == ' ' || c == '\t') {
+            if (!id.empty() && id.back() != ' ') id += ' ';
+        } else {
+            id += static_cast<char>(std::tolower(u));
+        }
+    }
+    if (!id.empty() && id.back() == ' ') id.pop_back();
+    return id;
+}
+
+// The value after "\x01<name>:" when the line is that control line.
+std::optional<std::string_view> ControlValue(std::string_view line, std::string_view name) {
+    if (line.size() < name.size() + 2 || line[0] != '\x01') return std::nullopt;
+    if (line.compare(1, name.size(), name) != 0 || line[name.size() + 1] != ':')
+        return std::nullopt;
+    return line.substr(name.size() + 2);
+}
+
+}  // namespace
+
+bool TakeThreadLine(std::string_view line, ThreadIds& ids) {
+    if (!line.empty() && line[0] != '\x01' &&
+        line.find_first_not_of(" \t") != std::string_view::npos)
+        return false;
+    if (auto v = ControlValue(line, "MSGID"); v && ids.msgid.empty()) ids.msgid = NormalisedId(*v);
+    if (auto v = ControlValue(line, "REPLY"); v && ids.reply.empty()) ids.reply = NormalisedId(*v);
+    return true;
+}
+
+ThreadIds ThreadIdsOf(const std::vector<std::string>& lines) {
+    ThreadIds ids;
+    for (const std::string& line : lines)
+        if (!TakeThreadLine(line, ids)) break;
+    return ids;
 }
 
 bool IsControlLine(std::string_view line) {

@@ -42,6 +42,17 @@ bool IsControlLine(std::string_view line);
 // The sender's address a MSGID control line gives ("1:234/56.7@fidonet"), or nothing when
 // the line is none or its first word is no FidoNet address.
 std::optional<std::string> MsgidAddress(std::string_view line);
+// A message's place in a reply chain: its MSGID and the MSGID its REPLY answers.
+struct ThreadIds {
+    std::string msgid;  // normalised: blanks trimmed and single, letters in lower case
+    std::string reply;
+};
+// One line of the control block that opens a text: takes the first MSGID and REPLY into
+// `ids`. False when the line is text, which ends the block (blank lines do not).
+bool TakeThreadLine(std::string_view line, ThreadIds& ids);
+// The ids of the control block among the lines of a text.
+ThreadIds ThreadIdsOf(const std::vector<std::string>& lines);
+
 // The first MSGID's address among the lines.
 std::optional<std::string> SenderAddressOf(const std::vector<std::string>& lines);
 

@@ -10,8 +10,8 @@
 #include "model/keys.h"
 #include "model/repaint_pacer.h"
 #include "reading/message_text.h"
-#include "reading/rtf_document.h"
 #include "reading/outbox_editing.h"
+#include "reading/rtf_document.h"
 #include "store/files.h"
 
 namespace vm {
@@ -80,6 +80,10 @@ void ShowMessage(AppContext& ctx) {
     if (key) {
         const MessageText text = ReadMessageText(ctx, *key);
         page = text.codePage;
+        // The thread commands act only where the message names an original, or can be named.
+        const ThreadIds ids = ThreadIdsOf(text.lines);
+        b.Command("MSG22").enabled = !ids.reply.empty();
+        b.Command("MSG23").enabled = !ids.msgid.empty();
         if (auto address = SenderAddressOf(text.lines)) {
             b.senderAddress = address->substr(0, address->find('@'));
             header = MsgidHeaderBlock(*address);
@@ -106,7 +110,8 @@ void ShowMessage(AppContext& ctx) {
     const std::string title = AreaTitle(ctx, key ? LeadingNumber(key->area) : 0);
     ctx.messagePane.SetCodePage(page);
     if (ctx.window.viewExtended)
-        ctx.messagePane.SetRtf(MessageDocument(ctx.window.fontMsg.name, MessageHalfPoints(ctx), body));
+        ctx.messagePane.SetRtf(
+            MessageDocument(ctx.window.fontMsg.name, MessageHalfPoints(ctx), body));
     else
         ctx.messagePane.SetPlainText(body);
     ctx.info.SetCodePage(ctx.codePage);
@@ -156,7 +161,8 @@ void ShowReply(AppContext& ctx) {
 
     ctx.messagePane.SetCodePage(text.codePage);
     if (ctx.window.viewExtended)
-        ctx.messagePane.SetRtf(ReplyDocument(ctx.window.fontMsg.name, MessageHalfPoints(ctx), body));
+        ctx.messagePane.SetRtf(
+            ReplyDocument(ctx.window.fontMsg.name, MessageHalfPoints(ctx), body));
     else
         ctx.messagePane.SetPlainText(body);
     // The writer stores the local time plus five hours.

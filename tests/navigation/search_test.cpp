@@ -427,6 +427,20 @@ TEST(CommandState, ReaderCommandsFollowTheSelection) {
         EXPECT_FALSE(app.browser.Enabled("MSG22")) << c.node;
         EXPECT_FALSE(app.browser.Enabled("EDIT8")) << c.node;
     }
+    // The thread commands follow the message shown: Ann's opens a thread, Bob's answers it,
+    // Cid's names neither.
+    struct Shown {
+        int row;
+        bool original, replies;
+    };
+    app.Open("MYBBS.MO1:1");
+    for (const Shown& c :
+         std::vector<Shown>{{0, false, true}, {1, true, true}, {2, false, false}}) {
+        app.browser.list.selected = c.row;
+        ShowListItem(app.ctx);
+        EXPECT_EQ(app.browser.Enabled("MSG22"), c.original) << c.row;
+        EXPECT_EQ(app.browser.Enabled("MSG23"), c.replies) << c.row;
+    }
     for (const auto& name : ReaderCommandNames()) {
         const MenuItem* item = FindReaderItem(name);
         ASSERT_NE(item, nullptr) << name;
