@@ -63,6 +63,9 @@ struct ComposeForm {
     bool cmdOKEnabled = false;
     std::string loginName;  // `NomeUtente`: login name of the BBS's INF header
     std::string aliasName;  // `AliasUtente`
+    // Characters typed into the boxes that the BBS's code page has no place for, gathered each
+    // time the boxes are read; the user is told of them when the message is written.
+    std::string unwritable;
 
     // Fills the names, the areas of `Data/<id>.inf` and the signatures, then selects the first
     // area. False (after telling the user) when the BBS's information file cannot be read.

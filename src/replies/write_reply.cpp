@@ -164,7 +164,7 @@ ComposeWritten WriteNewMessage(AppContext& ctx, ComposeForm& form, ComposeMode m
         return {};
     }
     record.fileName = *name;
-    std::string unwritable;
+    std::string unwritable = form.unwritable;
     const std::string body = MessageBody(ctx, form, mode, unwritable);
     WarnUnwritable(ctx, unwritable);
 
@@ -202,6 +202,7 @@ ComposeWritten ReplaceHeader(AppContext& ctx, ComposeForm& form, UplRecord recor
         return {};
     }
     record.fileName = *name;
+    WarnUnwritable(ctx, form.unwritable);
     if (!RewriteUplFile(ctx, form.bbsId, *name, record, SelectedOutboxRecord(ctx))) return {};
 
     return {ComposeWritten::What::Header, *name};

@@ -150,7 +150,7 @@ void ComposeDialog::BuildWidgets() {
 
 void ComposeDialog::ReadBoxes() {
     auto read = [this](QLineEdit* e, vm::ComposeBox& b) {
-        b.text = vm::EncodeText(e->text().toStdString(), ctx_.codePage);
+        b.text = vm::EncodeText(e->text().toStdString(), ctx_.codePage, &form_.unwritable);
     };
     read(txtFrom_, form_.txtFrom);
     read(txtTo_, form_.txtTo);

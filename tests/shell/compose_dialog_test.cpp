@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "formats/codecs.h"
+#include "formats/reply_records.h"
 #include "shell/layout.h"
 #include "store/files.h"
 #include "support/fakes.h"
@@ -151,9 +153,8 @@ TEST(ComposeDialog, TheChooserFillsToAndAddress) {
     EXPECT_EQ(dialog.Form().txtTo.text, "Alpha Beta");
 }
 
-// The whole command: the dialog opens over the browser's selection and its OK writes.
-TEST(RunComposeCommand, OkWritesTheMessageAndCancelWritesNothing) {
-    TestApp app;
+// A BBS with one area open to posting, the browser at its outbox.
+void ChatBbs(TestApp& app) {
     testing::PacketSpec spec;
     testing::BuilderArea area;
     area.number = "1";
@@ -169,6 +170,12 @@ TEST(RunComposeCommand, OkWritesTheMessageAndCancelWritesNothing) {
     app.browser.tree.Add("MyComputer", "DEMO", "Demo", NodeKind::Bbs);
     app.browser.tree.Add("DEMO", "DEMO:outbox", "OutBox", NodeKind::Outbox);
     app.browser.tree.selectedKey = "DEMO:outbox";
+}
+
+// The whole command: the dialog opens over the browser's selection and its OK writes.
+TEST(RunComposeCommand, OkWritesTheMessageAndCancelWritesNothing) {
+    TestApp app;
+    ChatBbs(app);
 
     QWidget main;
     for (const char* button : {"cmdCancel", "cmdOK"}) {
@@ -183,6 +190,31 @@ TEST(RunComposeCommand, OkWritesTheMessageAndCancelWritesNothing) {
     }
     EXPECT_EQ(ListFiles(app.folder.Out()), (std::vector<std::string>{"00001.msg", "DEMO.upl"}));
     EXPECT_EQ(app.browser.list.Size(), 1u);
+}
+
+// Letters the BBS's code page lacks, typed into To and Subject, are named to the user when the
+// message is written, also when a click on an area read the boxes before.
+TEST(RunComposeCommand, LettersTheCodePageLacksAreToldOnWriting) {
+    TestApp app;
+    ChatBbs(app);
+    QWidget main;
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QLineEdit*>(QStringLiteral("txtTo"))->setText(QStringLiteral("Žofia"));
+        dialog->findChild<QListWidget*>(QStringLiteral("lstAree"))->setCurrentRow(-1);
+        dialog->findChild<QListWidget*>(QStringLiteral("lstAree"))->setCurrentRow(0);
+        dialog->findChild<QLineEdit*>(QStringLiteral("txtSubj"))->setText(QStringLiteral("5 €"));
+        dialog->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+    });
+    ASSERT_TRUE(RunComposeCommand(app.ctx, &main, ComposeMode::NewMessage));
+    ASSERT_EQ(app.prompts.Messages().size(), 1u);
+    const std::string told = app.prompts.Messages()[0];
+    EXPECT_NE(told.find("\xc5\xbd"), std::string::npos) << told;      // Ž
+    EXPECT_NE(told.find("\xe2\x82\xac"), std::string::npos) << told;  // €
+    const auto records = ReadUplRecords(*ReadWholeFile(app.folder.Out() / "DEMO.upl"));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(FieldText(records[0].to), "Zofia");
 }
 
 }  // namespace
