@@ -209,6 +209,10 @@ int CodePageLevel(const char* codePage) {
     return SameName(codePage, "UTF-8") ? 4 : 2;
 }
 
+bool IsUtf8(const char* codePage) {
+    return CodePageLevel(codePage) == 4;
+}
+
 const char* MessageCodePage(const std::vector<std::string>& lines, const char* fallback) {
     for (const std::string& line : lines) {
         if (line.empty() || line[0] != '\x01') continue;

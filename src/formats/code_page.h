@@ -21,6 +21,8 @@ const std::vector<const char*>& KnownCodePages();
 const char* CanonicalCodePage(std::string_view name);
 // The level written after the page's name in a CHRS line: 4 for UTF-8, 2 for the others.
 int CodePageLevel(const char* codePage);
+// UTF-8, whose characters take one to four bytes; every other page takes one byte each.
+bool IsUtf8(const char* codePage);
 
 // The page a message's text names in its first `^ACHRS:` or `^ACHARSET:` control line, among
 // `lines`; `fallback` when it names none or one we do not know.

@@ -61,10 +61,6 @@ std::string AreaTitle(const AppContext& ctx, long area) {
     return TrimTrailingBlanks(FieldText(InfAreaTitle(in, area)));
 }
 
-bool IsUtf8(const char* codePage) {
-    return CodePageLevel(codePage) == 4;
-}
-
 void ShowMessage(AppContext& ctx) {
     Browser& b = ctx.browser;
     b.statusText = "Loading message...";

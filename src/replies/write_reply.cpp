@@ -1,5 +1,6 @@
 #include "replies/write_reply.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <ctime>
@@ -8,14 +9,14 @@
 #include "formats/code_page.h"
 #include "formats/codecs.h"
 #include "formats/reply_records.h"
+#include "model/bounded_reads.h"
 #include "model/keys.h"
 #include "personal/signatures.h"
-#include "model/bounded_reads.h"
 #include "reading/message_status.h"
 #include "reading/message_text.h"
+#include "reading/outbox_editing.h"
 #include "reading/viewer.h"
 #include "replies/outbox_delete.h"
-#include "reading/outbox_editing.h"
 #include "replies/reply_packet.h"
 #include "store/files.h"
 
@@ -30,7 +31,6 @@ constexpr std::size_t kForwardWidth = 80;
 constexpr std::size_t kQuoteMarkReach = 10;
 // Message files keep five digits: the highest number a new message may take.
 constexpr long kLastMessageNumber = 99999;
-
 
 bool IsQuoted(std::string_view line) {
     return line.substr(0, kQuoteMarkReach).find('>') != std::string_view::npos;
@@ -122,7 +122,8 @@ std::vector<std::string> AnsweredLines(const AppContext& ctx, std::string& unwri
     }
     if (!text) return {};
     std::vector<std::string> lines = CopiedLines(text->lines);
-    for (std::string& line : lines) line = Transcode(line, text->codePage, ctx.codePage, &unwritable);
+    for (std::string& line : lines)
+        line = Transcode(line, text->codePage, ctx.codePage, &unwritable);
     return lines;
 }
 
@@ -140,9 +141,10 @@ std::string MessageBody(AppContext& ctx, const ComposeForm& form, ComposeMode mo
         body += ExpandReplyHeader(ctx.settings.ReplyString,
                                   {form.txtTo.text, form.txtFrom.text, form.txtSubj.text, now});
         const auto lines = AnsweredLines(ctx, unwritable);
+        const bool utf8 = IsUtf8(ctx.codePage);
         body += mode == ComposeMode::NewReply
-                    ? QuoteAnsweredText(lines, QuoteInitials(form.txtTo.text))
-                    : CopyForwardedText(lines);
+                    ? QuoteAnsweredText(lines, QuoteInitials(form.txtTo.text), utf8)
+                    : CopyForwardedText(lines, utf8);
     }
     const std::string signature = form.Signature();
     if (!AppendSignature(ctx.folder, signature, body))
@@ -280,7 +282,31 @@ std::vector<std::string> CopiedLines(const std::vector<std::string>& lines) {
     return out;
 }
 
-std::string QuoteAnsweredText(const std::vector<std::string>& lines, std::string_view initials) {
+namespace {
+
+// The bytes of the first `columns` characters of `text` (all of it when shorter): in UTF-8 a
+// character takes its lead byte and the continuation bytes after it.
+std::size_t BytesOfColumns(std::string_view text, std::size_t columns, bool utf8) {
+    if (!utf8) return std::min(columns, text.size());
+    std::size_t at = 0;
+    for (std::size_t column = 0; at < text.size() && column < columns; ++column) {
+        ++at;
+        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+    }
+    return at;
+}
+
+std::size_t Columns(std::string_view text, bool utf8) {
+    if (!utf8) return text.size();
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+}  // namespace
+
+std::string QuoteAnsweredText(const std::vector<std::string>& lines, std::string_view initials,
+                              bool utf8) {
     const std::string prefix = std::string(initials) + ">";
     std::string out;
     auto write = [&](std::string_view line) {
@@ -298,10 +324,11 @@ std::string QuoteAnsweredText(const std::vector<std::string>& lines, std::string
         }
         std::string carry;
         bool wrapped = false;
-        while (carry.size() + line.size() > kQuoteWidth) {
+        while (Columns(carry + line, utf8) > kQuoteWidth) {
             const std::string text = carry + line;
-            std::size_t k = kQuoteWidth;
-            for (std::size_t pos = kQuoteWidth; pos >= 1; --pos)
+            const std::size_t limit = BytesOfColumns(text, kQuoteWidth, utf8);
+            std::size_t k = limit;
+            for (std::size_t pos = limit; pos >= 1; --pos)
                 if (text[pos - 1] == ' ') {
                     k = pos;
                     break;
@@ -322,7 +349,7 @@ std::string QuoteAnsweredText(const std::vector<std::string>& lines, std::string
     return out;
 }
 
-std::string CopyForwardedText(const std::vector<std::string>& lines) {
+std::string CopyForwardedText(const std::vector<std::string>& lines, bool utf8) {
     std::string out;
     for (const std::string& line : lines) {
         if (IsQuoted(line)) {
@@ -331,10 +358,11 @@ std::string CopyForwardedText(const std::vector<std::string>& lines) {
             continue;
         }
         std::string_view rest = line;
-        while (rest.size() > kForwardWidth) {
-            out.append(rest.substr(0, kForwardWidth));
+        while (Columns(rest, utf8) > kForwardWidth) {
+            const std::size_t piece = BytesOfColumns(rest, kForwardWidth, utf8);
+            out.append(rest.substr(0, piece));
             out += kLineEnd;
-            rest.remove_prefix(kForwardWidth);
+            rest.remove_prefix(piece);
         }
         out.append(rest);
         out += kLineEnd;

@@ -36,10 +36,12 @@ std::string ExpandReplyHeader(std::string_view templ, const ReplyHeaderFields& f
 std::vector<std::string> CopiedLines(const std::vector<std::string>& lines);
 
 // Reply body: unquoted lines wrapped at 70 after `initials` + ">", quoted lines re-quoted.
-// Each output line is followed by CR LF.
-std::string QuoteAnsweredText(const std::vector<std::string>& lines, std::string_view initials);
-// Forward body: quoted lines re-quoted, others cut into pieces of 80.
-std::string CopyForwardedText(const std::vector<std::string>& lines);
+// Each output line is followed by CR LF. Widths count characters: in `utf8` text a character
+// of several bytes counts one and is never cut.
+std::string QuoteAnsweredText(const std::vector<std::string>& lines, std::string_view initials,
+                              bool utf8 = false);
+// Forward body: quoted lines re-quoted, others cut into pieces of 80 characters.
+std::string CopyForwardedText(const std::vector<std::string>& lines, bool utf8 = false);
 
 // The non-empty lines of `Data/<name>.sig`, each followed by CR LF; empty for "<none>".
 // False when a named signature cannot be read.

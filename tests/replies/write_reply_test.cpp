@@ -7,10 +7,10 @@
 #include "formats/reply_records.h"
 #include "formats/status_file.h"
 #include "model/keys.h"
-#include "session/refresh.h"
-#include "session/session.h"
 #include "reading/code_page_choice.h"
 #include "reading/outbox_editing.h"
+#include "session/refresh.h"
+#include "session/session.h"
 #include "store/files.h"
 #include "support/fakes.h"
 #include "support/packet_builder.h"
@@ -70,6 +70,22 @@ TEST(QuoteAnsweredText, EmptyAndQuotedLinesEndTheParagraph) {
               Lines({broken, "X>cccccc", "X>", "X>next"}));
     EXPECT_EQ(QuoteAnsweredText({first, "Q> quoted"}, "X"),
               Lines({broken, "X>cccccc", "Q>> quoted"}));
+}
+
+// On a UTF-8 BBS a letter of two bytes is one column, and no line ends inside a letter.
+TEST(QuoteAnsweredText, Utf8LettersCountOnceAndStayWhole) {
+    auto repeat = [](const std::string& letter, std::size_t n) {
+        std::string s;
+        for (std::size_t i = 0; i < n; ++i) s += letter;
+        return s;
+    };
+    const std::string e = "\xc3\xa9", zhe = "\xd0\x96";
+    EXPECT_EQ(QuoteAnsweredText({repeat(e, 100)}, "AB", true),
+              Lines({"AB>" + repeat(e, 70), "AB>" + repeat(e, 30)}));
+    EXPECT_EQ(QuoteAnsweredText({repeat(e, 65) + " " + repeat(zhe, 10)}, "AB", true),
+              Lines({"AB>" + repeat(e, 65) + " ", "AB>" + repeat(zhe, 10)}));
+    EXPECT_EQ(CopyForwardedText({"x" + repeat(zhe, 199)}, true),
+              Lines({"x" + repeat(zhe, 79), repeat(zhe, 80), repeat(zhe, 40)}));
 }
 
 TEST(CopyForwardedText, CutsLongLinesAt80AndRequotes) {
@@ -222,7 +238,9 @@ TEST_F(WriteTest, PrivateNetmailReplyWritesRecordBodyAndMark) {
     EXPECT_EQ(FieldText(header.loginName), "John Reader");
 
     EXPECT_EQ(Message("00001.msg"),
-              Lines({"\x01" "CHRS: CP437 2", "At 14:05:09 03-27-1998 John Reader wrote to Alpha Beta:", "AB>Hello there",
+              Lines({"\x01"
+                     "CHRS: CP437 2",
+                     "At 14:05:09 03-27-1998 John Reader wrote to Alpha Beta:", "AB>Hello there",
                      "AB>> older words"}));
     EXPECT_FALSE(ExistsNoCase(app.folder.Out(), "T00001.msg"));
 
@@ -291,7 +309,8 @@ TEST_F(WriteTest, NewMessageInAnEchoAreaHasNoDestinationAndAFixedFirstLine) {
     EXPECT_EQ(records[0].messageAttributes, 0u);
     EXPECT_EQ(records[0].destZone + records[0].destNet + records[0].destNode, 0u);
     EXPECT_EQ(Message("00001.msg"),
-              Lines({"\x01" "CHRS: CP437 2",
+              Lines({"\x01"
+                     "CHRS: CP437 2",
                      "At " + app.clock.GeneralDateTime(86400) + " John Reader wrote to All", "", "",
                      "", "-- ", "John"}));
 }
@@ -406,9 +425,21 @@ TEST_F(WriteTest, QuotesAndForwardsCarryTheTextInTheBbsCodePage) {
     const Case cases[] = {
         {"CP1252", "odd " + undefined + "\r\n", "odd " + undefined, false},
         {"CP437", "odd " + undefined + "\r\n", "odd " + undefined, false},
-        {"CP437", "\x01" "CHRS: LATIN-1 2\r\ncaf\xe9 \xfc" "ber\r\n", "caf\x82 \x81" "ber", false},
-        {"CP437", "\x01" "CHARSET: UTF-8\r\ncaf\xc3\xa9 \xd0\x96\r\n", "caf\x82 ?", true},
-        {"CP866", "\x01" "CHRS: IBMPC 2\r\n\x9e\xc9\xcd\xbb\r\n", "?\xc9\xcd\xbb", true},
+        {"CP437",
+         "\x01"
+         "CHRS: LATIN-1 2\r\ncaf\xe9 \xfc"
+         "ber\r\n",
+         "caf\x82 \x81"
+         "ber",
+         false},
+        {"CP437",
+         "\x01"
+         "CHARSET: UTF-8\r\ncaf\xc3\xa9 \xd0\x96\r\n",
+         "caf\x82 ?", true},
+        {"CP866",
+         "\x01"
+         "CHRS: IBMPC 2\r\n\x9e\xc9\xcd\xbb\r\n",
+         "?\xc9\xcd\xbb", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.bbsPage) + " " + c.text);
@@ -443,10 +474,15 @@ TEST_F(WriteTest, SavingAnEditedReplyKeepsItsCodePageLineAndWarns) {
     ASSERT_TRUE(ComposeOk(app.ctx, *form));
     ASSERT_TRUE(EditMode(app.ctx));
     EXPECT_EQ(app.messagePane.codePage, "CP437");
-    app.messagePane.plain = "caf\x82 \x81" "ber ?\n";
+    app.messagePane.plain =
+        "caf\x82 \x81"
+        "ber ?\n";
     app.messagePane.unwritable = "\xe2\x82\xac";
     ASSERT_TRUE(SaveEditedReply(app.ctx));
-    EXPECT_EQ(Message("00001.msg"), Lines({"\x01" "CHRS: CP437 2", "caf\x82 \x81" "ber ?"}));
+    EXPECT_EQ(Message("00001.msg"), Lines({"\x01"
+                                           "CHRS: CP437 2",
+                                           "caf\x82 \x81"
+                                           "ber ?"}));
     ASSERT_EQ(app.prompts.Messages().size(), 1u);
     EXPECT_NE(app.prompts.Messages()[0].find("\xe2\x82\xac"), std::string::npos);
     EXPECT_NE(app.prompts.Messages()[0].find("CP437"), std::string::npos);
