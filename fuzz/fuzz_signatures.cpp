@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     SignatureEditorForm form;
     form.Load(app.folder);
-    if (!form.names.empty()) form.Click(app.folder, 0);
+    if (!form.names.empty()) form.Click(app.ctx, 0);
     form.NameChanged(parts[0]);
     form.TextChanged(parts[2]);
     const bool valid = IsValidSignatureName(parts[0]);

@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // only selected, however long, must reach the file whole.
     const unsigned pick = size > 0 ? data[0] : 0;
     TaglineEditorForm editor;
-    editor.Load(app.folder);
+    editor.Load(app.ctx);
     VM_FUZZ_CHECK(editor.list.Items().size() == taglines.size());
     if (!editor.list.Items().empty()) {
         editor.Click(static_cast<int>(pick % editor.list.Items().size()));
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return LessNoCase(a, b);
     });
     TaglineChooserForm chooser;
-    chooser.Load(app.folder);
+    chooser.Load(app.ctx);
     VM_FUZZ_CHECK(chooser.list.Items() == expected);
 
     // The chosen tagline is the reply's last line, after "... ", in bold.

@@ -87,7 +87,7 @@ void SignatureEditorForm::Load(const ProgramFolder& folder) {
     deleteEnabled = false;
 }
 
-void SignatureEditorForm::Click(const ProgramFolder& folder, int index) {
+void SignatureEditorForm::Click(const AppContext& ctx, int index) {
     if (index < 0 || index >= static_cast<int>(names.size())) {
         selected = -1;
         deleteEnabled = false;
@@ -95,7 +95,13 @@ void SignatureEditorForm::Click(const ProgramFolder& folder, int index) {
     }
     selected = index;
     NameChanged(names[static_cast<std::size_t>(index)]);
-    TextChanged(ReadSignatureText(folder, name).value_or(std::string()));
+    // A file too large to be a signature shows empty: the user is told why.
+    if (const auto file = SignatureFile(ctx.folder, name)) {
+        std::error_code ec;
+        const std::uintmax_t size = fs::file_size(*file, ec);
+        if (!ec && size > kMaxTextFileBytes) TellRefusedFile(ctx, *file, size, kMaxTextFileBytes);
+    }
+    TextChanged(ReadSignatureText(ctx.folder, name).value_or(std::string()));
     saveEnabled = false;
     deleteEnabled = true;
 }

@@ -37,7 +37,7 @@ struct SignatureEditorForm {
     std::size_t Length() const { return text.size(); }
 
     void Load(const ProgramFolder& folder);
-    void Click(const ProgramFolder& folder, int index);
+    void Click(const AppContext& ctx, int index);
     void NameChanged(const std::string& value);
     void TextChanged(const std::string& value);
     void New();

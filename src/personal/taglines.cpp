@@ -50,9 +50,9 @@ std::string WriteTaglines(const std::vector<std::string>& taglines) {
     return bytes;
 }
 
-std::vector<std::string> LoadTaglineArchive(const ProgramFolder& folder) {
-    const auto file = FindNoCase(folder.Data(), kArchive);
-    const auto bytes = file ? ReadFileUpTo(*file, kMaxTextFileBytes).bytes : std::nullopt;
+std::vector<std::string> LoadTaglineArchive(const AppContext& ctx) {
+    const auto file = FindNoCase(ctx.folder.Data(), kArchive);
+    const auto bytes = file ? ReadBoundedFile(ctx, *file, kMaxTextFileBytes) : std::nullopt;
     return bytes ? ReadTaglines(*bytes) : std::vector<std::string>{};
 }
 
@@ -75,8 +75,8 @@ void TaglineList::Remove(std::size_t index) {
     if (index < items_.size()) items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
-void TaglineEditorForm::Load(const ProgramFolder& folder) {
-    list.Assign(LoadTaglineArchive(folder));
+void TaglineEditorForm::Load(const AppContext& ctx) {
+    list.Assign(LoadTaglineArchive(ctx));
     selected = -1;
     current.clear();
     deleteEnabled = false;
@@ -129,8 +129,8 @@ bool TaglineEditorForm::Ok(AppContext& ctx) const {
     return false;
 }
 
-void TaglineChooserForm::Load(const ProgramFolder& folder) {
-    list.Assign(LoadTaglineArchive(folder));
+void TaglineChooserForm::Load(const AppContext& ctx) {
+    list.Assign(LoadTaglineArchive(ctx));
     selected = -1;
 }
 

@@ -19,8 +19,9 @@ inline constexpr std::size_t kTaglineLimit = 75;
 std::vector<std::string> ReadTaglines(std::string_view bytes);
 // The archive's bytes: every non-empty tagline in quotes, CR LF after each.
 std::string WriteTaglines(const std::vector<std::string>& taglines);
-// The archive's taglines; a missing file gives none.
-std::vector<std::string> LoadTaglineArchive(const ProgramFolder& folder);
+// The archive's taglines; a missing file gives none, and so does one too large to be read,
+// which the user is told of.
+std::vector<std::string> LoadTaglineArchive(const AppContext& ctx);
 bool SaveTaglineArchive(const ProgramFolder& folder, const std::vector<std::string>& taglines);
 
 // The sorted list both dialogs show: alphabetical without regard to case.
@@ -42,7 +43,7 @@ struct TaglineEditorForm {
     std::string current;         // `txtTagline`
     bool deleteEnabled = false;  // `Command2` "&Delete"
 
-    void Load(const ProgramFolder& folder);
+    void Load(const AppContext& ctx);
     void Click(int index);
     // Every change of `txtTagline`: text goes into the selected item at once; with no item
     // selected the box is emptied again. Typing stops at kTaglineLimit characters, or at the
@@ -58,7 +59,7 @@ struct TaglineEditorForm {
 struct TaglineChooserForm {
     TaglineList list;
     int selected = -1;
-    void Load(const ProgramFolder& folder);
+    void Load(const AppContext& ctx);
 };
 
 // The message pane's RTF with a last paragraph "... " + tagline in bold 9.5 points, after which

@@ -71,7 +71,7 @@ SignatureDialog::SignatureDialog(vm::AppContext& ctx, QWidget* mainWindow)
 
     connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
         if (showing_ || row < 0) return;
-        form_.Click(ctx_.folder, row);
+        form_.Click(ctx_, row);
         Show();
     });
     connect(name_, &QLineEdit::textChanged, this, [this](const QString& text) {

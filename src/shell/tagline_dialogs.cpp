@@ -31,7 +31,7 @@ TaglineEditorDialog::TaglineEditorDialog(vm::AppContext& ctx, QWidget* mainWindo
     setObjectName(QStringLiteral("frmTagline"));
     setWindowTitle(QStringLiteral("Tagline Editor"));
     setModal(true);
-    form_.Load(ctx_.folder);
+    form_.Load(ctx_);
 
     auto* frame = new QGroupBox(QStringLiteral("Tagline Archive:"), this);
     frame->setObjectName(QStringLiteral("Frame1"));
@@ -127,7 +127,7 @@ TaglineChooserDialog::TaglineChooserDialog(vm::AppContext& ctx, QWidget* mainWin
     setObjectName(QStringLiteral("frmSelTagline"));
     setWindowTitle(QStringLiteral("Select a Tagline:"));
     setModal(true);
-    form_.Load(ctx_.folder);
+    form_.Load(ctx_);
 
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("lstTagline"));

@@ -8,6 +8,7 @@
 
 #include "navigation/listings.h"
 #include "personal/address_book.h"
+#include "personal/signatures.h"
 #include "personal/taglines.h"
 #include "session/session.h"
 #include "support/fakes.h"
@@ -81,7 +82,8 @@ TEST_F(Packet, AnOversizedInfOrIndexIsRefusedAndToldOnce) {
         std::uint64_t limit;
         std::string areaTitle;  // of the area row, when there is one
     };
-    for (const Case& c : {Case{"demo.inf", kMaxInfBytes, ""}, Case{"demo.mix", kMaxMixBytes, "-"}}) {
+    for (const Case& c :
+         {Case{"demo.inf", kMaxInfBytes, ""}, Case{"demo.mix", kMaxMixBytes, "-"}}) {
         SCOPED_TRACE(c.member);
         SetUp();
         ListPacketAreas(app.ctx, kPacket);
@@ -135,10 +137,21 @@ TEST(BoundedReads, AnOversizedAddressBookOrTaglineArchiveIsKept) {
     const fs::path archive = app.root / "Data" / "tag.vmr";
     Sparse(archive, kMaxTextFileBytes + 1);
     TaglineEditorForm form;
-    form.Load(app.folder);
+    form.Load(app.ctx);
     EXPECT_TRUE(form.list.Items().empty());
+    EXPECT_EQ(ToldAbout(app, archive), 1u);
     EXPECT_FALSE(SaveTaglineArchive(app.folder, {"New one"}));
     EXPECT_EQ(fs::file_size(archive), kMaxTextFileBytes + 1);
+
+    // A signature too large to be one shows empty in its editor, and the user is told why.
+    const fs::path signature = app.root / "Data" / "Huge.sig";
+    Sparse(signature, kMaxTextFileBytes + 1);
+    SignatureEditorForm signatures;
+    signatures.Load(app.folder);
+    ASSERT_EQ(signatures.names, std::vector<std::string>{"Huge"});
+    signatures.Click(app.ctx, 0);
+    EXPECT_EQ(signatures.text, "");
+    EXPECT_EQ(ToldAbout(app, signature), 1u);
 }
 
 }  // namespace

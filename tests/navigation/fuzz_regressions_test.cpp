@@ -390,11 +390,11 @@ TEST(LifeRegressions, ASelectedLongTaglineIsKeptWhole) {
     const std::string tagline = std::string(80, 'x') + " and the end";
     NavApp::WriteFile(app.root / "Data" / "tag.vmr", "\"" + tagline + "\"\r\n\"short\"\r\n");
     TaglineEditorForm editor;
-    editor.Load(app.folder);
+    editor.Load(app.ctx);
     editor.Click(1);
     editor.Click(0);
     ASSERT_TRUE(editor.Ok(app.ctx));
-    EXPECT_EQ(LoadTaglineArchive(app.folder), (std::vector<std::string>{"short", tagline}));
+    EXPECT_EQ(LoadTaglineArchive(app.ctx), (std::vector<std::string>{"short", tagline}));
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ TEST_F(SignatureEditor, TypedSignatureIsSavedWithAFinalLineBreakAndListed) {
     EXPECT_EQ(form.names, (std::vector<std::string>{"Home"}));
 
     SignatureEditorForm again = Opened();
-    again.Click(app.folder, 0);
+    again.Click(app.ctx, 0);
     EXPECT_EQ(again.name, "Home");
     EXPECT_EQ(again.text, "a\r\nb\r\nc\r\n");
     EXPECT_EQ(again.Length(), 9u);
@@ -89,7 +89,7 @@ TEST_F(SignatureEditor, DeleteRemovesTheNamedFileAndEmptiesTheBoxes) {
     form.Delete(app.ctx);  // nothing selected: nothing deleted
     EXPECT_EQ(form.names.size(), 2u);
 
-    form.Click(app.folder, 1);
+    form.Click(app.ctx, 1);
     form.Delete(app.ctx);
     EXPECT_FALSE(fs::exists(Data() / "Two.sig"));
     EXPECT_EQ(form.names, (std::vector<std::string>{"One"}));
@@ -99,7 +99,7 @@ TEST_F(SignatureEditor, DeleteRemovesTheNamedFileAndEmptiesTheBoxes) {
     EXPECT_TRUE(app.prompts.shown.empty());  // no confirmation
 
     // The name box changed to a name with no file: told, and nothing deleted.
-    form.Click(app.folder, 0);
+    form.Click(app.ctx, 0);
     form.NameChanged("Missing");
     form.Delete(app.ctx);
     EXPECT_TRUE(fs::exists(Data() / "One.sig"));

@@ -40,12 +40,12 @@ struct TaglineEditor : ::testing::Test {
 
 TEST_F(TaglineEditor, ListIsSortedWithoutRegardToCaseAndMissingFileGivesNone) {
     TaglineEditorForm empty;
-    empty.Load(app.folder);
+    empty.Load(app.ctx);
     EXPECT_TRUE(empty.list.Items().empty());
 
     WriteFile(Archive(), "\"banana\"\r\n\"Cherry\"\r\n\"apple\"\r\n");
     TaglineEditorForm form;
-    form.Load(app.folder);
+    form.Load(app.ctx);
     EXPECT_EQ(form.list.Items(), (std::vector<std::string>{"apple", "banana", "Cherry"}));
     EXPECT_FALSE(form.deleteEnabled);
 }
@@ -53,7 +53,7 @@ TEST_F(TaglineEditor, ListIsSortedWithoutRegardToCaseAndMissingFileGivesNone) {
 TEST_F(TaglineEditor, TypingGoesIntoTheSelectedItemInPlaceAndNowhereWithoutOne) {
     WriteFile(Archive(), "\"apple\"\r\n\"banana\"\r\n");
     TaglineEditorForm form;
-    form.Load(app.folder);
+    form.Load(app.ctx);
     form.TextChanged("typed");
     EXPECT_EQ(form.current, "");
     EXPECT_EQ(form.list.Items(), (std::vector<std::string>{"apple", "banana"}));
@@ -75,7 +75,7 @@ TEST_F(TaglineEditor, ALongTaglineOfTheArchiveStaysWhole) {
     ASSERT_GT(longOne.size(), kTaglineLimit);
     WriteFile(Archive(), "\"" + longOne + "\"\r\n\"short\"\r\n");
     TaglineEditorForm form;
-    form.Load(app.folder);
+    form.Load(app.ctx);
     form.Click(0);
     EXPECT_EQ(form.current, longOne);
     form.Click(1);
@@ -89,7 +89,7 @@ TEST_F(TaglineEditor, ALongTaglineOfTheArchiveStaysWhole) {
     const std::string shorter = longOne.substr(0, longOne.size() - 1);
     for (const Case& c : {Case{longOne + "!", longOne}, Case{shorter, shorter},
                           Case{"x" + shorter, "x" + shorter}}) {
-        form.Load(app.folder);
+        form.Load(app.ctx);
         form.Click(0);
         form.TextChanged(c.typed);
         EXPECT_EQ(form.current, c.kept) << c.typed;
@@ -100,7 +100,7 @@ TEST_F(TaglineEditor, ALongTaglineOfTheArchiveStaysWhole) {
 TEST_F(TaglineEditor, NewTwiceWritesNothingAndDeleteDisablesItself) {
     WriteFile(Archive(), "\"keep\"\r\n\"drop\"\r\n");
     TaglineEditorForm form;
-    form.Load(app.folder);
+    form.Load(app.ctx);
     form.New();
     form.New();
     EXPECT_EQ(form.selected, 0);
@@ -120,7 +120,7 @@ TEST_F(TaglineEditor, NewTwiceWritesNothingAndDeleteDisablesItself) {
 TEST_F(TaglineEditor, NewAfterAnItemWasEmptiedStillOpensAnEmptyItemAtTheTop) {
     WriteFile(Archive(), "\"alpha\"\r\n\"beta\"\r\n");
     TaglineEditorForm form;
-    form.Load(app.folder);
+    form.Load(app.ctx);
     form.Click(1);
     form.TextChanged("");  // "beta" emptied in place: the list is no longer sorted
     form.New();
@@ -130,7 +130,7 @@ TEST_F(TaglineEditor, NewAfterAnItemWasEmptiedStillOpensAnEmptyItemAtTheTop) {
 
 TEST_F(TaglineEditor, CancelLeavesTheArchiveAndOkCreatesIt) {
     TaglineEditorForm form;
-    form.Load(app.folder);
+    form.Load(app.ctx);
     form.New();
     form.TextChanged("first");
     EXPECT_FALSE(fs::exists(Archive()));  // nothing is written before OK
@@ -169,7 +169,7 @@ TEST(AddTaglineToMessage, AppendsTheChosenTaglineAndMarksTheReplyModified) {
     WriteFile(app.root / "Data" / "tag.vmr", "\"Beta\"\r\n\"alpha\"\r\n");
     app.messagePane.rtf = "{\\rtf1 Text}";
     TaglineChooserForm form;
-    form.Load(app.folder);
+    form.Load(app.ctx);
     ASSERT_EQ(form.list.Items(), (std::vector<std::string>{"alpha", "Beta"}));
 
     AddTaglineToMessage(app.ctx, form);  // no choice: the message stays
