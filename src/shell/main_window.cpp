@@ -478,11 +478,21 @@ void MainWindow::RememberNormalGeometry() {
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     RememberNormalGeometry();
+    FitOnceFramed();
 }
 
 void MainWindow::moveEvent(QMoveEvent* event) {
     QMainWindow::moveEvent(event);
     RememberNormalGeometry();
+    FitOnceFramed();
+}
+
+void MainWindow::FitOnceFramed() {
+    // The window manager puts its frame round the window a moment after it shows: the first
+    // time the frame is known, the framed window is fitted into the available area again.
+    if (framed_ || !isVisible() || frameGeometry().size() == size()) return;
+    framed_ = true;
+    FitOnScreen();
 }
 
 void MainWindow::CollectWindowState() {

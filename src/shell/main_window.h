@@ -69,6 +69,7 @@ class MainWindow : public QMainWindow {
     void ShowAsSaved();
     // Keeps the whole window, frame included, inside the screen's available area.
     void FitOnScreen();
+    void FitOnceFramed();
     // A line in `Secondo` for commands that otherwise end without a word.
     void Report(const std::string& line);
     // The " (N unread)" of `Primo` recounted from the rows, after a message was read.
@@ -131,6 +132,7 @@ class MainWindow : public QMainWindow {
     std::string justOpenedKey_;  // the node a click has already opened through its selection
     int justShownRow_ = -1;      // likewise for the row of Lista
     bool terminating_ = false;
+    bool framed_ = false;  // the window manager's frame was seen and the window fitted in it
     QFileSystemWatcher* watcher_ = nullptr;
     std::string watchedBbs_;
     bool userSorted_ = false;  // the sort arrow shows once the user has sorted this listing

@@ -41,6 +41,12 @@ TEST(WindowFit, FirstWindowFitsTheAvailableArea) {
     MainWindow main(temp.Path(), &prompts);
     main.Start();
     testing::Settle();
+    // Under a window manager the frame comes a moment after the window shows.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return main.frameGeometry().size() != main.size(); }, 2000));
+    }
+    testing::Settle();
     const QRect avail = main.screen()->availableGeometry();
     EXPECT_TRUE(avail.contains(main.frameGeometry()))
         << main.frameGeometry().width() << "x" << main.frameGeometry().height() << " on "
