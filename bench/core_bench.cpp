@@ -288,7 +288,7 @@ void BM_FilterBigArea(benchmark::State& state) {
     auto& w = LargeWorld();
     vm::OpenNode(w.app.ctx, kBigAreaNode);
     std::size_t shown = 0;
-    for (auto _ : state) shown = vm::FilterRows(w.app.browser.list, "re: sub", true).size();
+    for (auto _ : state) shown = vm::FilterRows(w.app.browser.list, "re: sub", vm::kDefaultCodePage).size();
     state.counters["rows"] = static_cast<double>(shown);
     AtAreaListing(w.app);
 }

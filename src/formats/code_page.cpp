@@ -127,8 +127,9 @@ std::unique_ptr<PageTable> BuildTable(const char* iconvName) {
         char* outPtr = reinterpret_cast<char*>(out);
         std::size_t inLeft = 1, outLeft = sizeof out;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        const bool ok = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<std::size_t>(-1) &&
-                        sizeof out - outLeft == 4;
+        const bool ok =
+            iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<std::size_t>(-1) &&
+            sizeof out - outLeft == 4;
         const char32_t c = ok ? static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 |
                                                       static_cast<char32_t>(out[3]) << 24)
                               : kNoCharacter;
@@ -152,13 +153,36 @@ const PageTable& Table(const char* codePage) {
     std::lock_guard lock(guard);
     auto found = tables.find(name);
     if (found == tables.end())
-        found = tables.emplace(std::string(name), BuildTable(known ? known->iconv : codePage)).first;
+        found =
+            tables.emplace(std::string(name), BuildTable(known ? known->iconv : codePage)).first;
     // Only names of our own table stay valid for the run; a caller's string may not.
     if (known && known->name == codePage) {
         lastName = codePage;
         lastTable = found->second.get();
     }
     return *found->second;
+}
+
+// The capital of a small letter of the Latin, Greek and Cyrillic alphabets mail is written in;
+// any other character stands for itself.
+char32_t Capital(char32_t c) {
+    if (c >= U'a' && c <= U'z') return c - 0x20;
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 0x20;
+    if (c == 0xFF) return 0x178;
+    if (c >= 0x100 && c <= 0x17F) {
+        // Latin Extended-A pairs its letters capital first, except in three runs.
+        const bool oddCapitals = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+        if (c == 0x131 || c == 0x138 || c == 0x149 || c == 0x17F) return c;
+        return oddCapitals ? ((c & 1) ? c : c - 1) : ((c & 1) ? c - 1 : c);
+    }
+    if (c >= 0x3B1 && c <= 0x3C9) return c == 0x3C2 ? 0x3A3 : c - 0x20;
+    if (c == 0x3AC) return 0x386;
+    if (c >= 0x3AD && c <= 0x3AF) return c - 0x25;
+    if (c == 0x3CC) return 0x38C;
+    if (c == 0x3CD || c == 0x3CE) return c - 0x3F;
+    if (c >= 0x430 && c <= 0x44F) return c - 0x20;
+    if (c >= 0x450 && c <= 0x45F) return c - 0x50;
+    return c;
 }
 
 // The nearest plain letters of the accented Latin letters (U+00C0 to U+017F) and of the
@@ -173,13 +197,33 @@ std::string_view Nearest(char32_t c) {
     if (c >= 0xC0 && c <= 0xFF) return latin1.substr(c - 0xC0, 1);
     if (c >= 0x100 && c <= 0x17F) return extendedA.substr(c - 0x100, 1);
     switch (c) {
-        case 0xA0: return " ";
-        case 0x2018: case 0x2019: case 0x201A: case 0x201B: case 0xB4: return "'";
-        case 0x201C: case 0x201D: case 0x201E: case 0xAB: case 0xBB: return "\"";
-        case 0x2010: case 0x2011: case 0x2012: case 0x2013: case 0x2014: case 0x2212: return "-";
-        case 0x2026: return "...";
-        case 0x2022: return "*";
-        default: return "?";
+        case 0xA0:
+            return " ";
+        case 0x2018:
+        case 0x2019:
+        case 0x201A:
+        case 0x201B:
+        case 0xB4:
+            return "'";
+        case 0x201C:
+        case 0x201D:
+        case 0x201E:
+        case 0xAB:
+        case 0xBB:
+            return "\"";
+        case 0x2010:
+        case 0x2011:
+        case 0x2012:
+        case 0x2013:
+        case 0x2014:
+        case 0x2212:
+            return "-";
+        case 0x2026:
+            return "...";
+        case 0x2022:
+            return "*";
+        default:
+            return "?";
     }
 }
 
@@ -234,7 +278,9 @@ const char* MessageCodePage(const std::vector<std::string>& lines, const char* f
 }
 
 std::string ChrsLine(const char* codePage) {
-    return "\x01" "CHRS: " + std::string(codePage) + " " + std::to_string(CodePageLevel(codePage));
+    return "\x01"
+           "CHRS: " +
+           std::string(codePage) + " " + std::to_string(CodePageLevel(codePage));
 }
 
 std::string DecodeText(std::string_view bytes, const char* codePage) {
@@ -305,6 +351,22 @@ std::string EncodeText(std::string_view utf8, const char* codePage, std::string*
         }
     }
     return out;
+}
+
+std::array<unsigned char, 256> CaseFolding(const char* codePage) {
+    std::array<unsigned char, 256> fold{};
+    for (int b = 0; b < 256; ++b) fold[b] = static_cast<unsigned char>(b);
+    for (int b = 'a'; b <= 'z'; ++b) fold[b] = static_cast<unsigned char>(b - 'a' + 'A');
+    const PageTable& table = Table(codePage);
+    if (table.utf8) return fold;
+    for (int b = 0x80; b < 256; ++b) {
+        const char32_t c = table.characters[b];
+        const char32_t capital = Capital(c);
+        if (capital == c) continue;
+        const auto found = table.bytes.find(capital);
+        if (found != table.bytes.end()) fold[b] = found->second;
+    }
+    return fold;
 }
 
 std::string Transcode(std::string_view bytes, const char* from, const char* to,

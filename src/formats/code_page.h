@@ -5,6 +5,7 @@
 // byte nobody edited.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,11 @@ std::string DecodeText(std::string_view bytes, const char* codePage = kDefaultCo
 // Both throw std::invalid_argument for a code page the C library does not know.
 std::string EncodeText(std::string_view utf8, const char* codePage = kDefaultCodePage,
                        std::string* unwritable = nullptr);
+// Case folding of the page's bytes: each byte's capital where the page has both (the ASCII
+// letters always, and the page's own accented, Greek or Cyrillic letters), else the byte
+// itself. UTF-8 folds the ASCII letters only.
+std::array<unsigned char, 256> CaseFolding(const char* codePage);
+
 // Bytes of one page rewritten in another, characters the second cannot hold as in EncodeText.
 std::string Transcode(std::string_view bytes, const char* from, const char* to,
                       std::string* unwritable = nullptr);

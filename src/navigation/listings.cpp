@@ -116,31 +116,12 @@ RowKind KindOfMark(const std::optional<std::string>& marks, long position) {
     return RowKindOfMark(MarkAt(marks, position));
 }
 
-// Case folding of one byte: ASCII letters, and the letters of Windows-1252 when that is the
-// packet code page.
-unsigned char FoldCase(unsigned char c, bool cp1252) {
-    if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 'a' + 'A');
-    if (!cp1252) return c;
-    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<unsigned char>(c - 0x20);
-    switch (c) {
-        case 0x9A:
-            return 0x8A;  // š
-        case 0x9C:
-            return 0x8C;  // œ
-        case 0x9E:
-            return 0x8E;  // ž
-        case 0xFF:
-            return 0x9F;  // ÿ
-        default:
-            return c;
-    }
-}
-
-bool EqualsFolded(std::string_view a, std::string_view b, bool cp1252) {
+// Equal when case is ignored in the packet's code page.
+bool EqualsFolded(std::string_view a, std::string_view b,
+                  const std::array<unsigned char, 256>& fold) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (FoldCase(static_cast<unsigned char>(a[i]), cp1252) !=
-            FoldCase(static_cast<unsigned char>(b[i]), cp1252))
+        if (fold[static_cast<unsigned char>(a[i])] != fold[static_cast<unsigned char>(b[i])])
             return false;
     return true;
 }
@@ -355,7 +336,7 @@ void ListPersonalMessages(AppContext& ctx, const std::string& nodeKey) {
         ReadFileRange(ctx.folder.DataFile(p.bbsId + ".inf"), 0, kInfHeaderSize);
     const InfHeader header = ParseInfHeader(headerBytes.value_or(""));
     const auto names = PersonalNames(header);
-    const bool cp1252 = EqualsNoCase(ctx.codePage, "CP1252");
+    const auto fold = CaseFolding(ctx.codePage);
 
     const TreeNode* node = b.tree.Find(nodeKey);
     b.contentsCaption =
@@ -392,7 +373,7 @@ void ListPersonalMessages(AppContext& ctx, const std::string& nodeKey) {
         ForEachHeader(ReadAreaHeaders(fti, entry, budget), [&](const HeaderView& m) {
             ++position;
             const bool personal = std::any_of(names.begin(), names.end(), [&](const auto& n) {
-                return EqualsFolded(m.to, n, cp1252);
+                return EqualsFolded(m.to, n, fold);
             });
             if (!personal) return;
             b.list.AddNewRow(
@@ -611,10 +592,6 @@ std::unordered_map<long, long> UnreadByArea(AppContext& ctx) {
     std::unordered_map<long, long> unread;
     for (const auto& [area, total] : totals) unread[area] = UnreadCount(status.Of(area), total);
     return unread;
-}
-
-unsigned char FoldedByte(unsigned char c, bool cp1252) {
-    return FoldCase(c, cp1252);
 }
 
 void SortListByColumn(AppContext& ctx, int column) {

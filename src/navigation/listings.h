@@ -42,9 +42,6 @@ void ForEachPacketMessage(AppContext& ctx, const std::function<bool(const Packet
 void ListFoundMessages(AppContext& ctx, const std::string& nodeKey);
 // The unread messages of each area of the packet in Work by its status file, by area number.
 std::unordered_map<long, long> UnreadByArea(AppContext& ctx);
-// A byte folded to capitals as the personal listing compares names: ASCII letters, and the
-// letters of Windows-1252 when `cp1252`.
-unsigned char FoldedByte(unsigned char c, bool cp1252);
 // A click on a column header: a second click on the same column reverses the direction.
 void SortListByColumn(AppContext& ctx, int column);
 

@@ -101,8 +101,9 @@ class TextSearch::Stream {
     std::uint64_t start_ = 0, filled_ = 0, next_ = 0, reads_ = 0;
 };
 
-TextMatcher::TextMatcher(std::string_view needle, bool cp1252) {
-    for (int c = 0; c < 256; ++c) fold_[c] = FoldedByte(static_cast<unsigned char>(c), cp1252);
+TextMatcher::TextMatcher(std::string_view needle, const char* codePage) {
+    const auto folding = CaseFolding(codePage);
+    std::copy(folding.begin(), folding.end(), std::begin(fold_));
     needle_.reserve(needle.size());
     for (char c : needle) needle_ += static_cast<char>(fold_[static_cast<unsigned char>(c)]);
     // Horspool's shifts, over folded bytes: both cases of a letter shift alike.
@@ -399,10 +400,6 @@ void TextSearch::Close() {
         if (t.joinable()) t.join();
 }
 
-bool FoldsCp1252(const AppContext& ctx) {
-    return EqualsNoCase(ctx.codePage, kDefaultCodePage);
-}
-
 bool FindInMessage(AppContext& ctx, const std::string& text) {
     ctx.browser.findText = text;
     ctx.browser.findFrom = 0;
@@ -413,7 +410,7 @@ bool FindNextInMessage(AppContext& ctx) {
     Browser& b = ctx.browser;
     if (b.findText.empty()) return false;
     const std::string body = ctx.messagePane.PlainText();
-    const TextMatcher m(b.findText, FoldsCp1252(ctx));
+    const TextMatcher m(b.findText, ctx.codePage);
     auto at = m.Find(body, std::min(b.findFrom, body.size()));
     // Past the last match the search starts over from the top, as editors do.
     if (at == std::string::npos && b.findFrom > 0) at = m.Find(body);
@@ -430,7 +427,7 @@ bool FindNextInMessage(AppContext& ctx) {
 
 std::vector<FoundMessage> SearchOpenPacket(AppContext& ctx, const SearchRequest& request,
                                            const bool& cancel) {
-    const TextMatcher m(request.text, FoldsCp1252(ctx));
+    const TextMatcher m(request.text, ctx.codePage);
     std::vector<FoundMessage> found;
     if (!request.fullText) {
         ForEachPacketMessage(ctx, [&](const PacketMessage& pm) {
@@ -524,7 +521,7 @@ void ReportSearch(Browser& b, const SearchOutcome& outcome, const SearchRequest&
     b.progressTenth = 10;
 }
 
-std::vector<int> FilterRows(const ContentsList& list, std::string_view text, bool cp1252) {
+std::vector<int> FilterRows(const ContentsList& list, std::string_view text, const char* codePage) {
     std::vector<int> shown;
     const auto& rows = list.Rows();
     shown.reserve(rows.size());
@@ -532,7 +529,7 @@ std::vector<int> FilterRows(const ContentsList& list, std::string_view text, boo
         for (std::size_t i = 0; i < rows.size(); ++i) shown.push_back(static_cast<int>(i));
         return shown;
     }
-    const TextMatcher m(text, cp1252);
+    const TextMatcher m(text, codePage);
     const std::size_t columns = std::max<std::size_t>(1, list.Columns().size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const Row& row = rows[i];

@@ -23,10 +23,11 @@
 
 namespace vm {
 
-// A case-insensitive search for one text in bytes of the packet's code page.
+// A case-insensitive search for one text in bytes of a code page: the letters of that page
+// (accented, Greek, Cyrillic) match in either case.
 class TextMatcher {
   public:
-    TextMatcher(std::string_view needle, bool cp1252);
+    TextMatcher(std::string_view needle, const char* codePage);
     // The first match at or after `from`; npos when none (and for an empty needle).
     std::size_t Find(std::string_view haystack, std::size_t from = 0) const;
     bool In(std::string_view haystack) const { return Find(haystack) != std::string_view::npos; }
@@ -106,9 +107,6 @@ class TextSearch {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> sameText_;  // id, id of the same text
 };
 
-// True when the packet's texts are Windows-1252, whose letters fold beyond ASCII.
-bool FoldsCp1252(const AppContext& ctx);
-
 // "&Find...": looks for `text` in `messaggio` from its start and selects the match.
 // "Find &Next": the same text again after the last match. A miss is told in `Secondo`.
 bool FindInMessage(AppContext& ctx, const std::string& text);
@@ -145,7 +143,7 @@ std::vector<FoundMessage> SearchOpenPacket(AppContext& ctx, const SearchRequest&
 
 // The filter box: the indices of the rows any of whose cells holds `text` (every row when it
 // is empty), in list order.
-std::vector<int> FilterRows(const ContentsList& list, std::string_view text, bool cp1252);
+std::vector<int> FilterRows(const ContentsList& list, std::string_view text, const char* codePage);
 // "N of M object(s)" for a narrowed listing, the plain count otherwise.
 std::string FilteredCount(std::size_t shown, std::size_t total, bool narrowed);
 

@@ -63,7 +63,7 @@ void FilterBox::Follow() {
 void FilterBox::Apply() {
     vm::Browser& b = ctx_.browser;
     const std::string wanted = Encode(text(), ctx_.codePage);
-    const auto shown = vm::FilterRows(b.list, wanted, vm::FoldsCp1252(ctx_));
+    const auto shown = vm::FilterRows(b.list, wanted, ctx_.codePage);
     const int rows = lista_->model() ? lista_->model()->rowCount() : 0;
     std::vector<char> keep(static_cast<std::size_t>(rows), 0);
     for (int r : shown)

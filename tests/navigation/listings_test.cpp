@@ -9,8 +9,8 @@
 #include "formats/blue_wave.h"
 #include "formats/codecs.h"
 #include "model/keys.h"
-#include "session/session.h"
 #include "reading/message_status.h"
+#include "session/session.h"
 #include "support/fakes.h"
 #include "support/packet_builder.h"
 
@@ -238,6 +238,26 @@ TEST_F(Listings, PersonalMessagesMatchLoginAndAliasInAnyCase) {
     EXPECT_EQ(key->position, 1);
 }
 
+// The names compare without regard to case in the BBS's code page: the CP437 "JÖRG MÜLLER"
+// is the login "Jörg Müller", while a CP437 name is only itself under another page's folding.
+TEST_F(Listings, PersonalNamesFoldTheLettersOfTheCodePage) {
+    for (const char* page : {"CP437", "CP1252"}) {
+        PacketSpec spec = Spec();
+        spec.login = "J\x94rg M\x81ller";
+        spec.areas[3].messages[0].to = "J\x99RG M\x9aLLER";
+        spec.areas[3].personalOverride = 1;  // as the door counted it
+        Unpack(spec);
+        app.ctx.codePage = page;
+        app.browser.tree.Add(kPacket, kPacket + ":Personal", "Personal Messages",
+                             NodeKind::Personal);
+        ListPersonalMessages(app.ctx, kPacket + ":Personal");
+        const std::vector<std::string> ids = std::string(page) == "CP437"
+                                                 ? std::vector<std::string>{"7", "1234"}
+                                                 : std::vector<std::string>{"7"};
+        EXPECT_EQ(Column(1), ids) << page;
+    }
+}
+
 TEST_F(Listings, EmptyAliasDoesNotMakeUnaddressedMessagesPersonal) {
     PacketSpec spec = Spec();
     spec.alias.clear();
@@ -410,7 +430,6 @@ TEST_F(Listings, ASecondIndexEntryOfAnAreaCountsAndContinuesItsPositions) {
     EXPECT_EQ(sevens, (std::vector<long>{1, 3}));
 }
 
-
 // An index entry may claim more messages than the headers file holds; the area row counts
 // what its listing can show.
 TEST_F(Listings, AnAreaRowCountsTheHeadersItsListingCanShow) {
@@ -444,15 +463,16 @@ TEST_F(Listings, AnAreaOfSeveralIndexEntriesCountsAndKeepsEveryMark) {
     spec.areas = {big, rest};
     Unpack(spec);
     // The door's index: the headers of both blocks are area 1's.
-    WriteFile(app.root / "Work" / "DEMO.MIX",
-              PadField("1", 6) + WriteWord(65535) + WriteWord(0) + WriteLong(0) +
-                  PadField("1", 6) + WriteWord(2) + WriteWord(0) + WriteLong(65535 * 186));
+    WriteFile(app.root / "Work" / "DEMO.MIX", PadField("1", 6) + WriteWord(65535) + WriteWord(0) +
+                                                  WriteLong(0) + PadField("1", 6) + WriteWord(2) +
+                                                  WriteWord(0) + WriteLong(65535 * 186));
     Status("1=" + std::string(65536, '0') + "1\r\n");
 
     const PacketSums sums = ListPacketAreas(app.ctx, kPacket);
     EXPECT_EQ(sums.total, 65537);
     ASSERT_EQ(app.browser.list.Size(), 3u);
-    EXPECT_EQ(app.browser.list.Rows()[2].sub, (std::vector<std::string>{"Big", "65537", "0", "65536"}));
+    EXPECT_EQ(app.browser.list.Rows()[2].sub,
+              (std::vector<std::string>{"Big", "65537", "0", "65536"}));
 
     app.browser.tree.selectedKey = kPacket + ":1";
     EXPECT_EQ(ListAreaMessages(app.ctx, kPacket + ":1"), 65536);

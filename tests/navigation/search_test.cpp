@@ -83,28 +83,44 @@ struct SearchApp : NavApp {
 
 using Strings = std::vector<std::string>;
 
+// Letters match in either case in the packet's own code page: its accented, Greek or
+// Cyrillic capitals are other bytes in each page, and a byte that is no letter matches itself.
 TEST(TextMatcher, FindsWithoutRegardToCase) {
     struct Case {
         std::string hay, needle;
-        bool cp1252;
+        const char* page;
         std::size_t at;
     };
     const std::size_t none = std::string::npos;
     for (const Case& c : std::vector<Case>{
-             {"It says ZMODEM", "zmodem", false, 8},
-             {"abcabd", "abd", false, 3},
-             {"short", "longer text", false, none},
-             {"anything", "", false, none},
-             {"Caf\xC9 au lait", "caf\xE9", true, 0},      // É and é in Windows-1252
-             {"Caf\xC9 au lait", "caf\xE9", false, none},  // other code pages: ASCII only
-             {"aaaa", "aaa", false, 0},
+             {"It says ZMODEM", "zmodem", "CP437", 8},
+             {"abcabd", "abd", "CP437", 3},
+             {"short", "longer text", "CP437", none},
+             {"anything", "", "CP437", none},
+             {"aaaa", "aaa", "CP437", 0},
+             {"Caf\xC9 au lait", "caf\xE9", "CP1252", 0},    // É and é
+             {"Caf\xC9 au lait", "caf\xE9", "CP437", none},  // ╔ and Θ: no letters
+             {"CAF\x90 \x8E", "caf\x82 \x84", "CP437", 0},   // É é, Ä ä
+             {"\x8F\xE0\xA8\xA2\xA5\xE2!", "\xAF\x90\x88\x82\x85\x92", "CP866", 0},  // Привет
+             {"\xF0\xD2\xC9\xD7\xC5\xD4", "\xD0\xF2\xE9\xF7\xE5\xF4", "KOI8-R", 0},
+             {"\xC4\xE0", "\xE4\xC0", "CP1251", 0},  // Да
+             {"\xA9"
+              "AK",
+              "\xB9"
+              "ak",
+              "LATIN-2", 0},                              // Šak
+             {"caf\xC3\xA9", "CAF\xC3\xA9", "UTF-8", 0},  // ASCII letters only
              // Longer texts, scanned many bytes at a time: the ends of a near miss fold right.
-             {std::string(40, 'z') + "zmoxem zMoDeM", "zmodem", false, 47},
-             {std::string(64, '.') + "CAF\xC9", "caf\xE9", true, 64},
-             {std::string(100, 'a') + "b", "AB", false, 99},
-             {std::string(100, 'a'), "ab", false, none},
+             {std::string(40, 'z') + "zmoxem zMoDeM", "zmodem", "CP437", 47},
+             {std::string(64, '.') + "CAF\xC9", "caf\xE9", "CP1252", 64},
+             {std::string(64, '.') + "\x9A" + "BER",
+              "\x81"
+              "ber",
+              "CP437", 64},  // Über
+             {std::string(100, 'a') + "b", "AB", "CP437", 99},
+             {std::string(100, 'a'), "ab", "CP437", none},
          })
-        EXPECT_EQ(TextMatcher(c.needle, c.cp1252).Find(c.hay), c.at) << c.hay << "/" << c.needle;
+        EXPECT_EQ(TextMatcher(c.needle, c.page).Find(c.hay), c.at) << c.page << " " << c.needle;
 }
 
 TEST(PacketSearch, HeadersAndFullTextListTheirHits) {
@@ -238,7 +254,7 @@ std::vector<std::uint32_t> SortedHits(const TextSearch& search) {
 
 TEST(TextSearch, ReadersFindEveryTextHoldingTheWord) {
     const DatFile dat;
-    const TextMatcher m("needle", false);
+    const TextMatcher m("needle", kDefaultCodePage);
     for (std::size_t readers : {1, 3}) {
         TextSearch search(dat.path, m, readers);
         // Handed over from the last text back: each run is read in file order all the same.
@@ -259,7 +275,7 @@ TEST(TextSearch, ReadersFindEveryTextHoldingTheWord) {
 // A packet whose headers all name one long text reads it once for them all.
 TEST(TextSearch, HeadersNamingTheSameTextShareOneRead) {
     const DatFile dat;
-    const TextMatcher m("needle", false);
+    const TextMatcher m("needle", kDefaultCodePage);
     TextSearch search(dat.path, m, 2);
     std::vector<std::uint32_t> holding;
     for (std::uint32_t id = 0; id < 2000; ++id) {
@@ -277,7 +293,7 @@ TEST(TextSearch, HeadersNamingTheSameTextShareOneRead) {
 
 TEST(TextSearch, StopsWhenToldAndWithoutAFile) {
     const DatFile dat;
-    const TextMatcher m("needle", false);
+    const TextMatcher m("needle", kDefaultCodePage);
     {
         TextSearch search(dat.path, m, 2);
         for (std::uint32_t k = 0; k < 3001; ++k) search.Add(k, dat.spans[k]);
@@ -308,7 +324,7 @@ TEST(Filter, NarrowsToRowsHoldingTheText) {
     };
     for (const Case& c : std::vector<Case>{
              {"", {0, 1, 2}}, {"modems", {0, 1}}, {"CID", {2}}, {"00002", {1}}, {"nobody", {}}})
-        EXPECT_EQ(FilterRows(list, c.text, true), c.rows) << c.text;
+        EXPECT_EQ(FilterRows(list, c.text, kDefaultCodePage), c.rows) << c.text;
     EXPECT_EQ(FilteredCount(2, 3, true), "2 of 3 object(s)");
     EXPECT_EQ(FilteredCount(3, 3, false), "3 object(s)");
 }
