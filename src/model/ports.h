@@ -54,6 +54,7 @@ public:
     virtual ~TextPane() = default;
     // The page of the documents and text set from now on, and of the text given back.
     virtual void SetCodePage(const char* codePage) = 0;
+    virtual const char* CodePage() const = 0;
     // The characters of the pane's text that its page cannot hold (UTF-8, each once).
     virtual std::string UnwritableCharacters() const = 0;
     virtual void SetRtf(const std::string& rtf) = 0;
@@ -70,7 +71,8 @@ public:
     virtual void Paste() = 0;
     virtual void ClearSelection() = 0;
     virtual void SelectAll() = 0;
-    // Selects `length` characters from `start` of the plain text and scrolls them into view.
+    // Selects `length` characters from `start` of the plain text and scrolls them into view;
+    // a character is one byte of a single-byte page, one code point of UTF-8.
     virtual void Select(std::size_t start, std::size_t length) = 0;
     virtual void Clear() = 0;
 };

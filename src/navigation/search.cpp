@@ -410,7 +410,11 @@ bool FindNextInMessage(AppContext& ctx) {
     Browser& b = ctx.browser;
     if (b.findText.empty()) return false;
     const std::string body = ctx.messagePane.PlainText();
-    const TextMatcher m(b.findText, ctx.codePage);
+    // The text is typed in the BBS's page; the message shown may be in the page it names.
+    const char* page = ctx.messagePane.CodePage() ? ctx.messagePane.CodePage() : ctx.codePage;
+    const std::string wanted =
+        EqualsNoCase(page, ctx.codePage) ? b.findText : Transcode(b.findText, ctx.codePage, page);
+    const TextMatcher m(wanted, page);
     auto at = m.Find(body, std::min(b.findFrom, body.size()));
     // Past the last match the search starts over from the top, as editors do.
     if (at == std::string::npos && b.findFrom > 0) at = m.Find(body);
@@ -420,7 +424,14 @@ bool FindNextInMessage(AppContext& ctx) {
         return false;
     }
     b.statusText.clear();
-    ctx.messagePane.Select(at, m.Size());
+    const auto characters = [utf8 = IsUtf8(page)](std::string_view bytes) {
+        if (!utf8) return bytes.size();
+        return static_cast<std::size_t>(std::count_if(bytes.begin(), bytes.end(), [](char c) {
+            return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        }));
+    };
+    const std::string_view text(body);
+    ctx.messagePane.Select(characters(text.substr(0, at)), characters(text.substr(at, m.Size())));
     b.findFrom = at + 1;
     return true;
 }

@@ -62,7 +62,8 @@ void RichTextPane::SetCodePage(const char* codePage) {
 
 std::string RichTextPane::UnwritableCharacters() const {
     std::string unwritable;
-    vm::EncodeText((ShowsPart() ? WholePlain() : toPlainText()).toStdString(), codePage_, &unwritable);
+    vm::EncodeText((ShowsPart() ? WholePlain() : toPlainText()).toStdString(), codePage_,
+                   &unwritable);
     return unwritable;
 }
 
@@ -108,7 +109,8 @@ RtfPart ShownRtfPart(const std::string& rtf) {
             ended = true;
         }
         std::size_t j = i + 1;
-        while (j < rtf.size() && ((rtf[j] >= 'a' && rtf[j] <= 'z') || (rtf[j] >= 'A' && rtf[j] <= 'Z')))
+        while (j < rtf.size() &&
+               ((rtf[j] >= 'a' && rtf[j] <= 'z') || (rtf[j] >= 'A' && rtf[j] <= 'Z')))
             ++j;
         if (j == i + 1) {  // a control symbol ("\\", "\{", "\'"): the next byte is its own
             i += 2;
@@ -213,8 +215,8 @@ void RichTextPane::FillRtf(const std::string& rtf, bool partAllowed) {
         if (p < parsed.paragraphs.size()) {
             wholeRtf_ = rtf;
             // A document has a paragraph more than it has marks: the last one ends it.
-            const long long paragraphs = partOnly ? part.marks + 1
-                                                  : static_cast<long long>(parsed.paragraphs.size());
+            const long long paragraphs =
+                partOnly ? part.marks + 1 : static_cast<long long>(parsed.paragraphs.size());
             AppendPartNote(cursor, paragraphs - static_cast<long long>(p));
         }
     });
@@ -344,9 +346,17 @@ void RichTextPane::SelectAll() {
 }
 
 void RichTextPane::Select(std::size_t start, std::size_t length) {
+    // Characters to the document's positions, which count UTF-16 units.
+    const QString plain = document()->toPlainText();
+    const auto position = [&plain](std::size_t characters) {
+        qsizetype at = 0;
+        for (; characters > 0 && at < plain.size(); --characters)
+            at += plain.at(at).isHighSurrogate() && at + 1 < plain.size() ? 2 : 1;
+        return static_cast<int>(at);
+    };
     QTextCursor cursor(document());
-    cursor.setPosition(static_cast<int>(start));
-    cursor.setPosition(static_cast<int>(start + length), QTextCursor::KeepAnchor);
+    cursor.setPosition(position(start));
+    cursor.setPosition(position(start + length), QTextCursor::KeepAnchor);
     setTextCursor(cursor);
     ensureCursorVisible();
 }

@@ -15,6 +15,7 @@ class RichTextPane : public QTextEdit, public vm::TextPane {
     RichTextPane(const QString& objectName, const char* codePage, QWidget* parent = nullptr);
 
     void SetCodePage(const char* codePage) override;
+    const char* CodePage() const override { return codePage_; }
     std::string UnwritableCharacters() const override;
     void SetRtf(const std::string& rtf) override;
     void SetPlainText(const std::string& text) override;

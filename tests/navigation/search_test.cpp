@@ -425,6 +425,18 @@ TEST(FindInMessage, SelectsTheNextMatchAndTellsOfAMiss) {
     EXPECT_EQ(app.browser.statusText, "'snow' not found in the message");
 }
 
+// The text is typed in the BBS's page (CP437 here) and found in a message shown in the page
+// its CHRS line names; the selection counts letters, not bytes.
+TEST(FindInMessage, FindsInTheMessagesOwnCodePage) {
+    SearchApp app;
+    app.messagePane.codePage = "UTF-8";
+    app.messagePane.plain =
+        "Gr\xc3\xbc\xc3\x9f"
+        "e aus K\xc3\xb6ln";  // Grüße aus Köln
+    ASSERT_TRUE(FindInMessage(app.ctx, "k\x94ln"));
+    EXPECT_EQ(app.messagePane.selectedRange, (std::pair<std::size_t, std::size_t>{10, 4}));
+}
+
 TEST(CommandState, ReaderCommandsFollowTheSelection) {
     SearchApp app;
     struct Case {

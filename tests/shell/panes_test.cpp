@@ -86,6 +86,14 @@ TEST(RichTextPane, CopyAllTakesTheWholeText) {
     EXPECT_EQ(QApplication::clipboard()->text(), "all of it");
 }
 
+// A selection counts characters: a letter beyond the 16-bit range is one, as the core counts.
+TEST(RichTextPane, SelectionCountsCharacters) {
+    RichTextPane pane("messaggio", "UTF-8");
+    pane.SetPlainText("\xf0\x9f\x98\x80 x\n\xc3\xa9t\xc3\xa9 word");  // 😀 x / été word
+    pane.Select(8, 4);
+    EXPECT_EQ(pane.textCursor().selectedText(), "word");
+}
+
 // A message past what a pane can lay out shows its first part and a note; what the pane gives
 // back (copying, editing, saving the edit) is the whole text, and editing loads all of it.
 TEST(RichTextPane, LongTextsShowInPartAndComeBackWhole) {

@@ -107,6 +107,7 @@ public:
     std::string unwritable;  // what UnwritableCharacters reports
 
     void SetCodePage(const char* page) override { codePage = page; }
+    const char* CodePage() const override { return codePage.c_str(); }
     std::string UnwritableCharacters() const override { return unwritable; }
 
     void SetRtf(const std::string& r) override {
