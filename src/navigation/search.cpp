@@ -45,8 +45,10 @@ bool Step(AppContext& ctx, std::uint64_t done, std::uint64_t total, bool often,
     return !cancel;
 }
 
-bool HeaderMatches(const TextMatcher& m, const FtiView& h) {
-    return m.In(h.from) || m.In(h.to) || m.In(h.subject);
+bool HeaderMatches(const std::vector<TextMatcher>& matchers, const FtiView& h) {
+    return std::any_of(matchers.begin(), matchers.end(), [&](const TextMatcher& m) {
+        return m.In(h.from) || m.In(h.to) || m.In(h.subject);
+    });
 }
 
 }  // namespace
@@ -243,8 +245,9 @@ struct TextSearch::Batch {
     std::uint64_t bytes = 0;
 };
 
-TextSearch::TextSearch(const fs::path& file, const TextMatcher& m, std::size_t readers)
-    : file_(file), matcher_(m), readers_(std::max<std::size_t>(1, readers)) {}
+TextSearch::TextSearch(const fs::path& file, const std::vector<TextMatcher>& matchers,
+                       std::size_t readers)
+    : file_(file), matchers_(matchers), readers_(std::max<std::size_t>(1, readers)) {}
 
 TextSearch::~TextSearch() {
     Stop();
@@ -332,8 +335,12 @@ void TextSearch::Search(Stream& texts, Batch& batch) {
     for (std::size_t k = 0; k < batch.spans.size(); ++k) {
         if (stop_.load(std::memory_order_relaxed)) break;
         const TextSpan& s = batch.spans[k];
-        if (texts.Open() && texts.Holds(matcher_, s.offset, s.length))
-            batch.hits.push_back(batch.ids[k]);
+        // A second form of the text reads the same window again, not the file.
+        const bool holds =
+            texts.Open() && std::any_of(matchers_.begin(), matchers_.end(), [&](const auto& m) {
+                return texts.Holds(m, s.offset, s.length);
+            });
+        if (holds) batch.hits.push_back(batch.ids[k]);
         mine += s.length;
         if (mine >= kTextWindow) {
             done_.fetch_add(mine, std::memory_order_relaxed);
@@ -436,9 +443,20 @@ bool FindNextInMessage(AppContext& ctx) {
     return true;
 }
 
+std::vector<TextMatcher> SearchMatchers(const std::string& text, const char* codePage) {
+    std::vector<TextMatcher> matchers{TextMatcher(text, codePage)};
+    const bool ascii = std::all_of(text.begin(), text.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii && !IsUtf8(codePage)) {
+        const std::string utf8 = Transcode(text, codePage, "UTF-8");
+        if (utf8 != text) matchers.emplace_back(utf8, "UTF-8");
+    }
+    return matchers;
+}
+
 std::vector<FoundMessage> SearchOpenPacket(AppContext& ctx, const SearchRequest& request,
                                            const bool& cancel) {
-    const TextMatcher m(request.text, ctx.codePage);
+    const std::vector<TextMatcher> m = SearchMatchers(request.text, ctx.codePage);
     std::vector<FoundMessage> found;
     if (!request.fullText) {
         ForEachPacketMessage(ctx, [&](const PacketMessage& pm) {

@@ -59,7 +59,8 @@ using TextProgress = std::function<bool(std::uint64_t done, std::uint64_t total)
 // thread to be had, Finish reads them itself.
 class TextSearch {
   public:
-    TextSearch(const fs::path& file, const TextMatcher& m, std::size_t readers);
+    // A text holds the search's text when any of `matchers` finds it.
+    TextSearch(const fs::path& file, const std::vector<TextMatcher>& matchers, std::size_t readers);
     ~TextSearch();
     TextSearch(const TextSearch&) = delete;
     TextSearch& operator=(const TextSearch&) = delete;
@@ -87,7 +88,7 @@ class TextSearch {
     void Close();
 
     const fs::path file_;
-    const TextMatcher& matcher_;
+    const std::vector<TextMatcher>& matchers_;
     const std::size_t readers_;
     std::unique_ptr<Batch> filling_;
     std::vector<std::unique_ptr<Batch>> batches_;  // every batch handed over, kept for its hits
@@ -134,6 +135,11 @@ std::optional<SearchOutcome> CollectSearchResults(AppContext& ctx, const SearchR
                                                   const bool& cancel);
 // The status line and progress once the found node is open.
 void ReportSearch(Browser& b, const SearchOutcome& outcome, const SearchRequest& request);
+
+// The forms a packet search looks for: `text` (bytes in the BBS's `codePage`) and, when it
+// holds letters beyond ASCII, its UTF-8 form as well, in which messages whose CHRS line names
+// UTF-8 are written.
+std::vector<TextMatcher> SearchMatchers(const std::string& text, const char* codePage);
 
 // The messages of the open packet matching the request, in index order. The texts are read
 // from `.dat` by a TextSearch as the headers name them, so memory stays flat whatever the

@@ -192,6 +192,22 @@ TEST(PacketSearch, FullTextFindsAcrossTheReadWindow) {
     EXPECT_GT(app.events.processed, 0);
 }
 
+// A word with letters beyond ASCII, typed in the BBS's page, is found in that page whatever
+// its case, and in the messages written in UTF-8 as their CHRS line says.
+TEST(PacketSearch, FullTextFindsTheWordInTheBbsPageAndInUtf8) {
+    PacketSpec spec = ThreadPacket();
+    spec.areas[0].messages[0].text =
+        "\x01"
+        "CHRS: UTF-8 4\rGr\xc3\xbc\xc3\x9f"
+        "e aus K\xc3\xb6ln\r";
+    spec.areas[0].messages[2].text = "Rain in K\x99LN\r";  // CP437 capitals
+    spec.areas[1].messages[0].text = "Koln, Kaln\r";
+    SearchApp app(spec);
+    const auto outcome = SearchPackets(app.ctx, {"k\x94ln", true, false}, app.cancel);
+    EXPECT_EQ(outcome.hits, 2u);
+    EXPECT_EQ(app.Column(2), (Strings{"Ann", "Cid"}));
+}
+
 TEST(PacketSearch, EveryPacketOfTheBbsGetsItsOwnResults) {
     SearchApp app;
     PacketSpec other = ThreadPacket();
@@ -254,7 +270,7 @@ std::vector<std::uint32_t> SortedHits(const TextSearch& search) {
 
 TEST(TextSearch, ReadersFindEveryTextHoldingTheWord) {
     const DatFile dat;
-    const TextMatcher m("needle", kDefaultCodePage);
+    const std::vector<TextMatcher> m{TextMatcher("needle", kDefaultCodePage)};
     for (std::size_t readers : {1, 3}) {
         TextSearch search(dat.path, m, readers);
         // Handed over from the last text back: each run is read in file order all the same.
@@ -275,7 +291,7 @@ TEST(TextSearch, ReadersFindEveryTextHoldingTheWord) {
 // A packet whose headers all name one long text reads it once for them all.
 TEST(TextSearch, HeadersNamingTheSameTextShareOneRead) {
     const DatFile dat;
-    const TextMatcher m("needle", kDefaultCodePage);
+    const std::vector<TextMatcher> m{TextMatcher("needle", kDefaultCodePage)};
     TextSearch search(dat.path, m, 2);
     std::vector<std::uint32_t> holding;
     for (std::uint32_t id = 0; id < 2000; ++id) {
@@ -293,7 +309,7 @@ TEST(TextSearch, HeadersNamingTheSameTextShareOneRead) {
 
 TEST(TextSearch, StopsWhenToldAndWithoutAFile) {
     const DatFile dat;
-    const TextMatcher m("needle", kDefaultCodePage);
+    const std::vector<TextMatcher> m{TextMatcher("needle", kDefaultCodePage)};
     {
         TextSearch search(dat.path, m, 2);
         for (std::uint32_t k = 0; k < 3001; ++k) search.Add(k, dat.spans[k]);
