@@ -1,9 +1,13 @@
 #include "session/read_on.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "formats/codecs.h"
 #include "navigation/listings.h"
-#include "session/session.h"
 #include "reading/viewer.h"
+#include "session/session.h"
 
 namespace vm {
 
@@ -35,21 +39,32 @@ bool ShowNextUnread(AppContext& ctx) {
         }
     }
     const std::string packet = b.openPacketMarker;
-    if (node->key != packet && node->parentKey != packet) return false;
+    const std::string shown = node->key;
+    if (shown != packet && node->parentKey != packet) return false;
 
     // The areas after the one on screen in the tree's order, then those before it. The marks
     // of the listing on screen are not in the status file yet, but it is not among them.
-    std::vector<std::string> areas;
-    std::size_t current = 0;
-    for (const TreeNode* n : b.tree.Children(packet)) {
-        if (n->kind != NodeKind::Area) continue;
-        if (n->key == node->key) current = areas.size() + 1;
-        areas.push_back(n->key);
+    const auto areaKeys = [&] {
+        std::vector<std::string> keys;
+        for (const TreeNode* n : b.tree.Children(packet))
+            if (n->kind == NodeKind::Area) keys.push_back(n->key);
+        return keys;
+    };
+    std::vector<std::string> areas = areaKeys();
+    if (areas.empty()) {
+        // A packet opened only through its Search Results node: opening the packet brings
+        // its areas into the tree. The marks of the hits on screen are saved on leaving them.
+        b.tree.selectedKey = packet;
+        OpenNode(ctx, packet);
+        areas = areaKeys();
     }
+    const auto at = std::find(areas.begin(), areas.end(), shown);
+    const std::size_t current =
+        at == areas.end() ? 0 : static_cast<std::size_t>(at - areas.begin()) + 1;
     const auto unread = UnreadByArea(ctx);
     for (std::size_t k = 0; k < areas.size(); ++k) {
         const std::string& key = areas[(current + k) % areas.size()];
-        if (key == node->key) continue;
+        if (key == shown) continue;
         const auto it = unread.find(LeadingNumber(NodeKey::Parse(key).area));
         if (it == unread.end() || it->second <= 0) continue;
         b.tree.selectedKey = key;

@@ -370,6 +370,27 @@ TEST(ReadOn, NextUnreadGoesThroughTheAreaThenTheNextArea) {
     EXPECT_EQ(UnreadCount(FindAreaMarks(app.StatusFile(), 2), 2), 0);
 }
 
+// From the hits of a packet opened only through its Search Results node, whose areas the tree
+// does not show yet, reading on goes into that packet's areas.
+TEST(ReadOn, NextUnreadFromTheHitsOfAnotherPacketGoesIntoItsAreas) {
+    SearchApp app;
+    app.AddPacket(ThreadPacket(), "MYBBS.TU1", 30);
+    app.Open("MYBBS");
+    app.Open("MYBBS.MO1");
+    ASSERT_EQ(SearchPackets(app.ctx, {"zyxel", true, true}, app.cancel).hits, 4u);
+    app.Open("MYBBS.TU1:Search");
+    ASSERT_EQ(app.browser.openPacketMarker, "MYBBS.TU1");
+    app.browser.list.selected = 1;  // the last hit
+    ShowListItem(app.ctx);
+
+    ASSERT_TRUE(ShowNextUnread(app.ctx));
+    EXPECT_EQ(app.browser.tree.selectedKey, "MYBBS.TU1:1");
+    EXPECT_EQ(app.browser.list.selected, 0);
+    EXPECT_NE(app.browser.tree.Find("MYBBS.TU1:Search"), nullptr);
+    // The hit read on the way keeps its mark: one of the Linux area's two is left unread.
+    EXPECT_EQ(UnreadCount(FindAreaMarks(app.StatusFile(), 2), 2), 1);
+}
+
 TEST(Threads, ControlLinesOfTheText) {
     struct Case {
         std::string text, msgid, reply;
