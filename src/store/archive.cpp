@@ -341,8 +341,16 @@ ArchiveResult ExtractAll(const fs::path& archive, const fs::path& folder,
             declared += std::min<std::uint64_t>(st.size, limits.maxEntrySize);
     }
     std::uint64_t done = 0;  // bytes of the entries before this one, written or not
+    // An entry may write more or fewer bytes than it declares: what is reported never goes
+    // back.
+    int reported = 0;
     const auto percentAt = [&](std::uint64_t bytes) {
-        return declared == 0 ? 0 : static_cast<int>(std::min<std::uint64_t>(bytes, declared) * 100 / declared);
+        const int percent =
+            declared == 0
+                ? 0
+                : static_cast<int>(std::min<std::uint64_t>(bytes, declared) * 100 / declared);
+        reported = std::max(reported, percent);
+        return reported;
     };
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
@@ -360,7 +368,8 @@ ArchiveResult ExtractAll(const fs::path& archive, const fs::path& folder,
         }
         if (Refusal(za.get(), index, rawName, st, total, limits, uses)) {
             result.skipped.push_back(shown);
-            if (st.valid & ZIP_STAT_SIZE) done += std::min<std::uint64_t>(st.size, limits.maxEntrySize);
+            if (st.valid & ZIP_STAT_SIZE)
+                done += std::min<std::uint64_t>(st.size, limits.maxEntrySize);
             continue;
         }
         const std::string plain(LastNamePart(shown));
@@ -368,8 +377,10 @@ ArchiveResult ExtractAll(const fs::path& archive, const fs::path& folder,
         lastName = plain;
         std::string error;
         std::function<void(std::uint64_t)> wrote;
-        if (progress) wrote = [&](std::uint64_t bytes) { progress(percentAt(done + bytes), plain); };
-        const EntryOutcome outcome = ExtractEntry(za.get(), index, plain, st, folder, &error, wrote);
+        if (progress)
+            wrote = [&](std::uint64_t bytes) { progress(percentAt(done + bytes), plain); };
+        const EntryOutcome outcome =
+            ExtractEntry(za.get(), index, plain, st, folder, &error, wrote);
         done += st.size;
         switch (outcome) {
             case EntryOutcome::Written:

@@ -1,6 +1,7 @@
 // Inputs the fuzz targets found, kept as tests of the promise they broke.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "store/archive.h"
@@ -14,6 +15,31 @@ namespace {
 void writeFile(const fs::path& file, const std::string& bytes) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out << bytes;
+}
+
+// fuzz_archive: an entry whose data runs on past the size it declares writes more bytes than
+// the progress counted for it; the progress reported must still never go back.
+TEST(FuzzRegressions, ExtractionProgressNeverGoesBack) {
+    testing::TempFolder temp;
+    const fs::path archive = temp.Path() / "FZ.MO1";
+    const fs::path target = temp.Path() / "out";
+    fs::create_directories(target);
+    testing::WriteZip(archive, {{"FZ.DAT", std::string(200000, 'd')}, {"FZ.INF", "inf"}});
+    std::string bytes = *ReadWholeFile(archive);
+    // The first entry declares 1,000 bytes, in its local header and in the central directory.
+    const auto patch = [&](std::size_t at) {
+        const char size[4] = {static_cast<char>(0xE8), 0x03, 0, 0};
+        bytes.replace(at, 4, size, 4);
+    };
+    patch(bytes.find("PK\x03\x04") + 22);
+    patch(bytes.find("PK\x01\x02") + 24);
+    writeFile(archive, bytes);
+
+    std::vector<int> percents;
+    ExtractAll(archive, target,
+               [&](int percent, const std::string&) { percents.push_back(percent); });
+    ASSERT_FALSE(percents.empty());
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
 }
 
 // fuzz_archive: storing the marks into a damaged packet that still opens must not leave a
