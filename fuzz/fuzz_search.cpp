@@ -1,6 +1,6 @@
 // The text search on any bytes: the matcher against a plain byte-by-byte search under the
-// same case folding, in every code page, and the reader threads against the matcher, text by
-// text, on a `.dat` cut into texts by the input.
+// same case folding, in every code page, and the reader threads against the plain search, text
+// by text, on a `.dat` cut into texts by the input, some of them overlapping.
 #include <algorithm>
 
 #include "formats/code_page.h"
@@ -55,8 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             start = i + 1;
         }
     }
-    // A text past the file's end holds nothing beyond it.
+    // A text past the file's end holds nothing beyond it; texts that overlap, picked by the
+    // needle's bytes, are answered from what the texts before them scanned.
     spans.push_back({hay.size() / 2, hay.size()});
+    for (std::size_t k = 0; k < needle.size() && !hay.empty(); ++k) {
+        const auto b = static_cast<unsigned char>(needle[k]);
+        spans.push_back({(b * 7u + k) % hay.size(), (b * 13u) % (hay.size() + 1)});
+    }
     const std::vector<TextMatcher> matchers{m};
     TextSearch search(dat, matchers, 1 + data[0] % 3);
     for (std::uint32_t id = 0; id < spans.size(); ++id) search.Add(id, spans[id]);

@@ -55,7 +55,9 @@ bool HeaderMatches(const std::vector<TextMatcher>& matchers, const FtiView& h) {
 
 // The texts of `.dat` read in ascending order of offset through one window of kTextWindow
 // bytes; a text longer than the window is searched in pieces that overlap by the needle's
-// length less one, so no match across a piece's end is missed.
+// length less one, so no match across a piece's end is missed. What one text's scan found
+// answers the texts after it that start inside what it scanned: texts that overlap, or many
+// headers naming one text, cost one pass over the bytes they share.
 class TextSearch::Stream {
   public:
     explicit Stream(const fs::path& file) : in_(file, std::ios::binary) {
@@ -63,25 +65,62 @@ class TextSearch::Stream {
         window_.resize(kTextWindow);
     }
     bool Open() const { return in_.is_open(); }
-    std::uint64_t Reads() const { return reads_; }
+    std::uint64_t BytesRead() const { return bytesRead_; }
 
     bool Holds(const TextMatcher& m, std::uint64_t offset, std::uint64_t length) {
         const std::size_t n = m.Size();
+        if (n == 0 || length < n) return false;
         const std::uint64_t end = offset + length;
-        std::uint64_t pos = offset;
+        Scan& s = ScanOf(m);
+        std::uint64_t from = offset;
+        if (s.valid && offset >= s.from) {
+            if (s.match != kNone && s.match >= offset) return s.match + n <= end;
+            if (s.match == kNone) {
+                if (end <= s.to) return false;
+                // No match lies wholly before s.to: the scan goes on from there.
+                const std::uint64_t resume = s.to - std::min<std::uint64_t>(s.to, n - 1);
+                if (offset <= resume) from = resume;
+            }
+        }
+        if (from == offset) s.from = offset;
+        s.valid = true;
+        s.match = FirstMatch(m, from, end);
+        s.to = s.match == kNone ? end : s.match + n;
+        return s.match != kNone;
+    }
+
+  private:
+    static constexpr std::uint64_t kNone = ~std::uint64_t{0};
+    // From `from` on, the first match starts at `match` (kNone: none lies wholly in
+    // [from, to)).
+    struct Scan {
+        bool valid = false;
+        std::uint64_t from = 0, to = 0, match = kNone;
+    };
+    Scan& ScanOf(const TextMatcher& m) {
+        for (auto& [matcher, scan] : scans_)
+            if (matcher == &m) return scan;
+        return scans_.emplace_back(&m, Scan{}).second;
+    }
+
+    // The first place in [from, end) where a match lies wholly; kNone when there is none (or
+    // the file ends first).
+    std::uint64_t FirstMatch(const TextMatcher& m, std::uint64_t from, std::uint64_t end) {
+        const std::size_t n = m.Size();
+        std::uint64_t pos = from;
         while (pos < end) {
             if (pos < start_ || pos >= start_ + filled_ ||
                 (start_ + filled_ < end && start_ + filled_ - pos < n)) {
-                if (!Fill(pos)) return false;
+                if (!Fill(pos)) return kNone;
             }
             const std::uint64_t stop = std::min(end, start_ + filled_);
             const std::string_view piece(window_.data() + (pos - start_),
                                          static_cast<std::size_t>(stop - pos));
-            if (m.Find(piece) != std::string_view::npos) return true;
-            if (stop == end || piece.size() < n) return false;
+            if (const std::size_t at = m.Find(piece); at != std::string_view::npos) return pos + at;
+            if (stop == end || piece.size() < n) return kNone;
             pos = stop - (n - 1);
         }
-        return false;
+        return kNone;
     }
 
   private:
@@ -94,13 +133,14 @@ class TextSearch::Stream {
         filled_ = static_cast<std::uint64_t>(in_.gcount());
         start_ = at;
         next_ = at + filled_;
-        ++reads_;
+        bytesRead_ += filled_;
         return filled_ > 0;
     }
 
     std::ifstream in_;
     std::string window_;
-    std::uint64_t start_ = 0, filled_ = 0, next_ = 0, reads_ = 0;
+    std::uint64_t start_ = 0, filled_ = 0, next_ = 0, bytesRead_ = 0;
+    std::vector<std::pair<const TextMatcher*, Scan>> scans_;
 };
 
 TextMatcher::TextMatcher(std::string_view needle, const char* codePage) {
@@ -367,6 +407,7 @@ bool TextSearch::Finish(const TextProgress& progress) {
             ++searched_;
             if (!progress(done_.load(), queued_)) Stop();
         }
+        bytesRead_ += texts.BytesRead();
     }
     bool going = !stop_;
     for (;;) {
@@ -381,6 +422,7 @@ bool TextSearch::Finish(const TextProgress& progress) {
         if (all) break;
     }
     Close();
+    for (const auto& stream : streams_) bytesRead_ += stream->BytesRead();
     for (const auto& batch : batches_)
         hits_.insert(hits_.end(), batch->hits.begin(), batch->hits.end());
     if (!sameText_.empty()) {

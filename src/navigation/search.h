@@ -78,6 +78,8 @@ class TextSearch {
     void Stop();
     // The ids of the texts that hold the text, in no order; complete once Finish returned.
     const std::vector<std::uint32_t>& Hits() const { return hits_; }
+    // The bytes of the file the readers read, once Finish returned.
+    std::uint64_t BytesRead() const { return bytesRead_; }
 
   private:
     class Stream;
@@ -101,7 +103,7 @@ class TextSearch {
     bool closing_ = false;
     std::atomic<bool> stop_{false};
     std::atomic<std::uint64_t> done_{0};
-    std::uint64_t queued_ = 0;
+    std::uint64_t queued_ = 0, bytesRead_ = 0;
     std::vector<std::uint32_t> hits_;
     std::optional<std::uint32_t> lastId_;
     TextSpan lastSpan_;

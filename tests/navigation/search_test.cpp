@@ -307,6 +307,26 @@ TEST(TextSearch, HeadersNamingTheSameTextShareOneRead) {
     EXPECT_EQ(total, dat.spans[1500].length + dat.spans[1].length);
 }
 
+// Texts that overlap cost one pass over the bytes they share: 2,000 texts of 2 MB, each
+// starting 1,000 bytes after the one before, in a file of 3 MB.
+TEST(TextSearch, OverlappingTextsAreReadOnce) {
+    TempFolder temp;
+    const auto file = temp.Path() / "mybbs.dat";
+    std::string dat(3'000'000, 'x');
+    dat.replace(2'500'000, 6, "Needle");
+    NavApp::WriteFile(file, dat);
+    const std::vector<TextMatcher> m{TextMatcher("needle", kDefaultCodePage)};
+    TextSearch search(file, m, 1);
+    std::vector<std::uint32_t> holding;
+    for (std::uint32_t k = 0; k < 2000; ++k) {
+        search.Add(k, {k * 1000ull, 2'000'000});
+        if (k * 1000 + 2'000'000 >= 2'500'006) holding.push_back(k);
+    }
+    EXPECT_TRUE(search.Finish([](std::uint64_t, std::uint64_t) { return true; }));
+    EXPECT_EQ(SortedHits(search), holding);
+    EXPECT_LT(search.BytesRead(), 3 * dat.size());
+}
+
 TEST(TextSearch, StopsWhenToldAndWithoutAFile) {
     const DatFile dat;
     const std::vector<TextMatcher> m{TextMatcher("needle", kDefaultCodePage)};
