@@ -53,13 +53,14 @@ struct TextSpan {
 // Told how many bytes of how many handed over are searched; false stops the search.
 using TextProgress = std::function<bool(std::uint64_t done, std::uint64_t total)>;
 
-// The texts of one `.dat` searched for the matcher's text by reader threads, while the caller
+// The texts of one `.dat` searched for a text by reader threads, while the caller
 // goes on finding which texts to search. Texts are handed over in runs of a few megabytes, each
 // read forward in file order through a window of its own, so memory stays flat. Without a
 // thread to be had, Finish reads them itself.
 class TextSearch {
   public:
-    // A text holds the search's text when any of `matchers` finds it.
+    // A text holds the search's text when any of `matchers` finds it; they are kept by
+    // reference and must outlive the search.
     TextSearch(const fs::path& file, const std::vector<TextMatcher>& matchers, std::size_t readers);
     ~TextSearch();
     TextSearch(const TextSearch&) = delete;
