@@ -15,10 +15,10 @@
 #include "formats/reply_records.h"
 #include "formats/rtf_text.h"
 #include "formats/status_file.h"
+#include "model/bounded_reads.h"
 #include "model/keys.h"
 #include "model/repaint_pacer.h"
 #include "navigation/packets.h"
-#include "model/bounded_reads.h"
 #include "reading/message_status.h"
 #include "store/files.h"
 #include "store/store.h"
@@ -102,14 +102,16 @@ class AreaMarks {
             if (const auto area = StatusLineArea(line))
                 marks_.try_emplace(*area, line.substr(line.find('=') + 1));
     }
-    std::optional<std::string> Of(long area) const {
+    // The area's marks where the reader keeps them: a listing of many hits in one area reads
+    // them per row, and a copy each time would cost the whole line per row.
+    const std::optional<std::string>& Of(long area) const {
+        static const std::optional<std::string> none;
         const auto it = marks_.find(area);
-        if (it == marks_.end()) return std::nullopt;
-        return it->second;
+        return it == marks_.end() ? none : it->second;
     }
 
   private:
-    std::unordered_map<long, std::string> marks_;
+    std::unordered_map<long, std::optional<std::string>> marks_;
 };
 
 RowKind KindOfMark(const std::optional<std::string>& marks, long position) {
@@ -291,8 +293,8 @@ PacketSums ListPacketAreas(AppContext& ctx, const std::string& packetFile) {
             if (first != places.end() && first->first == value) {
                 const auto next = std::lower_bound(first, places.end(),
                                                    std::pair<long, std::size_t>{value, cursor});
-                cursor = next != places.end() && next->first == value ? next->second
-                                                                      : first->second;
+                cursor =
+                    next != places.end() && next->first == value ? next->second : first->second;
                 title = FieldText(areas[cursor].title);
             }
             shown.push_back({value, std::move(title), 0, 0, ftiRecords});
@@ -301,8 +303,8 @@ PacketSums ListPacketAreas(AppContext& ctx, const std::string& packetFile) {
         std::uint64_t readable = 0;
         if (entry.ftiOffset >= 0 && static_cast<std::uint64_t>(entry.ftiOffset) < ftiBytes)
             readable = (ftiBytes - static_cast<std::uint64_t>(entry.ftiOffset)) / kFtiRecordSize;
-        const auto count = static_cast<long>(
-            std::min<std::uint64_t>({entry.total, row.budget, readable}));
+        const auto count =
+            static_cast<long>(std::min<std::uint64_t>({entry.total, row.budget, readable}));
         row.budget -= static_cast<std::uint64_t>(count);
         row.total += count;
         row.personal += std::min<long>(entry.personal, count);
@@ -368,7 +370,7 @@ void ListPersonalMessages(AppContext& ctx, const std::string& nodeKey) {
         if (entry.personal == 0) continue;
         b.statusText = "Searching personal messages...";
         const std::string area = std::to_string(value);
-        const auto marks = status.Of(value);
+        const auto& marks = status.Of(value);
         const std::string areaNumber = FieldText(entry.areaNumber);
         ForEachHeader(ReadAreaHeaders(fti, entry, budget), [&](const HeaderView& m) {
             ++position;
@@ -521,8 +523,7 @@ void ShowNewFiles(AppContext& ctx) {
     ctx.messagePane.SetRtf(rtf);
 }
 
-void ForEachPacketMessage(AppContext& ctx,
-                          const std::function<bool(const PacketMessage&)>& visit) {
+void ForEachPacketMessage(AppContext& ctx, const std::function<bool(const PacketMessage&)>& visit) {
     const std::string base = ctx.browser.CurrentBbsId();
     const fs::path fti = ctx.folder.WorkFile(base + ".fti");
     std::uint64_t budget = HeaderBudget(fti);
@@ -566,7 +567,8 @@ void ListFoundMessages(AppContext& ctx, const std::string& nodeKey) {
     }
     // Only as far as the last hit: the headers the search read and found, never more.
     std::uint64_t end = 0;
-    for (const FoundMessage& f : found->second) end = std::max<std::uint64_t>(end, f.ftiOffset + kFtiRecordSize);
+    for (const FoundMessage& f : found->second)
+        end = std::max<std::uint64_t>(end, f.ftiOffset + kFtiRecordSize);
     const auto headers =
         ReadFileRange(ctx.folder.WorkFile(p.bbsId + ".fti"), 0, static_cast<std::size_t>(end))
             .value_or("");
@@ -587,7 +589,8 @@ void ListFoundMessages(AppContext& ctx, const std::string& nodeKey) {
 std::unordered_map<long, long> UnreadByArea(AppContext& ctx) {
     const AreaMarks status(ReadStatusFile(ctx));
     std::unordered_map<long, long> totals;
-    for (const MixRecord& entry : ReadIndex(ctx, ctx.folder.WorkFile(ctx.browser.CurrentBbsId() + ".mix")))
+    for (const MixRecord& entry :
+         ReadIndex(ctx, ctx.folder.WorkFile(ctx.browser.CurrentBbsId() + ".mix")))
         totals[AreaNumberValue(entry.areaNumber)] += std::max<long>(0, entry.total);
     std::unordered_map<long, long> unread;
     for (const auto& [area, total] : totals) unread[area] = UnreadCount(status.Of(area), total);
