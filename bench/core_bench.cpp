@@ -263,6 +263,22 @@ void BM_HeaderSearch(benchmark::State& state) {
 }
 BENCHMARK(BM_HeaderSearch)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+// The Search Results node of a word every message holds: 100,000 rows over 500 areas.
+void BM_ListEveryHit(benchmark::State& state) {
+    auto& w = LargeWorld();
+    AtAreaListing(w.app);
+    const bool cancel = false;
+    const std::string key = vm::SearchResultsNodeKey(kPacketFile);
+    w.app.browser.found[key] = vm::SearchOpenPacket(w.app.ctx, {"the", true, false}, cancel);
+    w.app.browser.foundCaption = "Search results for 'the'";
+    for (auto _ : state) vm::ListFoundMessages(w.app.ctx, key);
+    state.counters["rows"] = static_cast<double>(w.app.browser.list.Size());
+    w.app.browser.list.Clear();
+    w.app.browser.found.clear();
+    AtAreaListing(w.app);
+}
+BENCHMARK(BM_ListEveryHit)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
 void BM_FullTextSearch(benchmark::State& state) {
     SearchLargePacket(state, true);
 }
@@ -417,6 +433,7 @@ int main(int argc, char** argv) {
                  "BM_ListArea/20000", 2.3);
     goals.Time("Listing the personal messages", "BM_ListPersonal", 150);
     goals.Time("Header search over the whole packet", "BM_HeaderSearch", 100);
+    goals.Time("Listing 100,000 search hits", "BM_ListEveryHit", 150);
     goals.Ratio("Full-text search, against reading .dat once", "BM_FullTextSearch",
                 "BM_FullTextSearch_ReadDatOnce", 1.5);
     goals.Time("Filter of the 20,000-row listing", "BM_FilterBigArea", 16);
