@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <map>
@@ -255,6 +256,28 @@ int CodePageLevel(const char* codePage) {
 
 bool IsUtf8(const char* codePage) {
     return CodePageLevel(codePage) == 4;
+}
+
+namespace {
+
+bool IsContinuationByte(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+}  // namespace
+
+std::size_t CharacterCount(std::string_view text, bool utf8) {
+    if (!utf8) return text.size();
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return !IsContinuationByte(c); }));
+}
+
+std::size_t BytesOfCharacters(std::string_view text, std::size_t count, bool utf8) {
+    if (!utf8) return std::min(text.size(), count);
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!IsContinuationByte(text[i]) && characters++ == count) return i;
+    return text.size();
 }
 
 const char* MessageCodePage(const std::vector<std::string>& lines, const char* fallback) {

@@ -24,6 +24,12 @@ const char* CanonicalCodePage(std::string_view name);
 int CodePageLevel(const char* codePage);
 // UTF-8, whose characters take one to four bytes; every other page takes one byte each.
 bool IsUtf8(const char* codePage);
+// The characters of `text`: its bytes, or in `utf8` text the bytes that are no continuation
+// byte (each character's first).
+std::size_t CharacterCount(std::string_view text, bool utf8);
+// The bytes of the first `count` characters of `text` (all of a shorter text), so that a cut
+// there never splits a UTF-8 character in two.
+std::size_t BytesOfCharacters(std::string_view text, std::size_t count, bool utf8);
 
 // The page a message's text names in its first `^ACHRS:` or `^ACHARSET:` control line, among
 // `lines`; `fallback` when it names none or one we do not know.

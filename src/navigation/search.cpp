@@ -473,14 +473,10 @@ bool FindNextInMessage(AppContext& ctx) {
         return false;
     }
     b.statusText.clear();
-    const auto characters = [utf8 = IsUtf8(page)](std::string_view bytes) {
-        if (!utf8) return bytes.size();
-        return static_cast<std::size_t>(std::count_if(bytes.begin(), bytes.end(), [](char c) {
-            return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-        }));
-    };
+    const bool utf8 = IsUtf8(page);
     const std::string_view text(body);
-    ctx.messagePane.Select(characters(text.substr(0, at)), characters(text.substr(at, m.Size())));
+    ctx.messagePane.Select(CharacterCount(text.substr(0, at), utf8),
+                           CharacterCount(text.substr(at, m.Size()), utf8));
     b.findFrom = at + 1;
     return true;
 }

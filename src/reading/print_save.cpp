@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "formats/blue_wave.h"
+#include "formats/code_page.h"
 #include "formats/codecs.h"
 #include "model/keys.h"
-#include "formats/code_page.h"
 #include "reading/message_text.h"
 #include "store/files.h"
 
@@ -54,15 +54,10 @@ class ListingOutput {
         }
         std::size_t at = 0;
         while (at < line.size()) {
-            std::size_t end = at, characters = 0;
-            while (end < line.size() && characters < kListingWidth) {
-                ++characters;
-                ++end;
-                while (end < line.size() && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80)
-                    ++end;
-            }
-            Line(std::string_view(line).substr(at, end - at));
-            at = end;
+            const std::string_view rest = std::string_view(line).substr(at);
+            const std::size_t piece = BytesOfCharacters(rest, kListingWidth, true);
+            Line(rest.substr(0, piece));
+            at += piece;
         }
     }
 };
@@ -184,7 +179,8 @@ bool WriteListing(AppContext& ctx, ListingOutput& out) {
             out.Line(Labelled(kAreaLabel, DecodeText(title, ctx.codePage)));
             out.Line(Labelled(kFromLabel, DecodeText(from, ctx.codePage)));
             out.Line(Labelled(kToLabel, DecodeText(FieldText(row->Cell(first + 1)), ctx.codePage)));
-            out.Line(Labelled(kSubjectLabel, DecodeText(FieldText(row->Cell(first + 2)), ctx.codePage)));
+            out.Line(
+                Labelled(kSubjectLabel, DecodeText(FieldText(row->Cell(first + 2)), ctx.codePage)));
             out.Line(Labelled(kDateLabel, key ? key->date : std::string()));
             WriteRule(out);
             if (key) WriteMessageLines(ctx, out, ReadMessageText(ctx, *key));

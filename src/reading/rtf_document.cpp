@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "formats/code_page.h"
+
 namespace vm {
 
 int HalfPoints(double points) {
@@ -32,16 +34,8 @@ static bool IsTagline(std::string_view line) {
     return line.substr(0, 3) == "...";
 }
 
-// The bytes of a line's first 80 characters (all of a shorter line); in UTF-8 a character
-// is whole, so that a break never cuts one in two.
-static std::size_t BreakAt(std::string_view line, bool utf8) {
-    constexpr std::size_t width = 80;
-    if (!utf8) return std::min(line.size(), width);
-    std::size_t characters = 0;
-    for (std::size_t i = 0; i < line.size(); ++i)
-        if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80 && characters++ == width) return i;
-    return line.size();
-}
+// Long lines break after 80 characters, never inside a UTF-8 character.
+constexpr std::size_t kBreakWidth = 80;
 
 // Lines are broken before escaping so that a break never splits an escape in two.
 void AppendMessageLine(std::string& body, std::string_view line, bool utf8) {
@@ -50,7 +44,7 @@ void AppendMessageLine(std::string& body, std::string_view line, bool utf8) {
     } else if (IsTagline(line)) {
         body += " {\\b " + EscapeRtf(line) + " } \\par ";
     } else {
-        for (std::size_t cut; (cut = BreakAt(line, utf8)) < line.size();) {
+        for (std::size_t cut; (cut = BytesOfCharacters(line, kBreakWidth, utf8)) < line.size();) {
             body += EscapeRtf(line.substr(0, cut)) + " \\par ";
             line.remove_prefix(cut);
         }
@@ -60,7 +54,7 @@ void AppendMessageLine(std::string& body, std::string_view line, bool utf8) {
 
 void AppendReplyLine(std::string& body, std::string_view line, bool utf8) {
     if (QuoteWithin(line, 6)) {
-        for (std::size_t cut; (cut = BreakAt(line, utf8)) < line.size();) {
+        for (std::size_t cut; (cut = BytesOfCharacters(line, kBreakWidth, utf8)) < line.size();) {
             body += "\\ {\\i " + EscapeRtf(line.substr(0, cut)) + "} \\par ";
             line.remove_prefix(cut);
         }

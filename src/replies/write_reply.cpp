@@ -282,29 +282,6 @@ std::vector<std::string> CopiedLines(const std::vector<std::string>& lines) {
     return out;
 }
 
-namespace {
-
-// The bytes of the first `columns` characters of `text` (all of it when shorter): in UTF-8 a
-// character takes its lead byte and the continuation bytes after it.
-std::size_t BytesOfColumns(std::string_view text, std::size_t columns, bool utf8) {
-    if (!utf8) return std::min(columns, text.size());
-    std::size_t at = 0;
-    for (std::size_t column = 0; at < text.size() && column < columns; ++column) {
-        ++at;
-        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
-    }
-    return at;
-}
-
-std::size_t Columns(std::string_view text, bool utf8) {
-    if (!utf8) return text.size();
-    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
-}
-
-}  // namespace
-
 std::string QuoteAnsweredText(const std::vector<std::string>& lines, std::string_view initials,
                               bool utf8) {
     const std::string prefix = std::string(initials) + ">";
@@ -324,9 +301,9 @@ std::string QuoteAnsweredText(const std::vector<std::string>& lines, std::string
         }
         std::string carry;
         bool wrapped = false;
-        while (Columns(carry + line, utf8) > kQuoteWidth) {
+        while (CharacterCount(carry + line, utf8) > kQuoteWidth) {
             const std::string text = carry + line;
-            const std::size_t limit = BytesOfColumns(text, kQuoteWidth, utf8);
+            const std::size_t limit = BytesOfCharacters(text, kQuoteWidth, utf8);
             std::size_t k = limit;
             for (std::size_t pos = limit; pos >= 1; --pos)
                 if (text[pos - 1] == ' ') {
@@ -358,8 +335,8 @@ std::string CopyForwardedText(const std::vector<std::string>& lines, bool utf8) 
             continue;
         }
         std::string_view rest = line;
-        while (Columns(rest, utf8) > kForwardWidth) {
-            const std::size_t piece = BytesOfColumns(rest, kForwardWidth, utf8);
+        while (CharacterCount(rest, utf8) > kForwardWidth) {
+            const std::size_t piece = BytesOfCharacters(rest, kForwardWidth, utf8);
             out.append(rest.substr(0, piece));
             out += kLineEnd;
             rest.remove_prefix(piece);
