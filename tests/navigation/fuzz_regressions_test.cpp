@@ -9,16 +9,16 @@
 #include "formats/codecs.h"
 #include "formats/reply_records.h"
 #include "model/keys.h"
-#include "session/add_bbs.h"
 #include "navigation/listings.h"
 #include "navigation/packets_fixture.h"
-#include "session/refresh.h"
-#include "session/session.h"
 #include "personal/taglines.h"
 #include "reading/message_status.h"
 #include "reading/viewer.h"
 #include "replies/compose.h"
 #include "replies/write_reply.h"
+#include "session/add_bbs.h"
+#include "session/refresh.h"
+#include "session/session.h"
 #include "store/files.h"
 
 namespace vm::testing {
@@ -216,6 +216,24 @@ struct LifeApp : NavApp {
         OpenNode(ctx, "MYBBS");
         OpenNode(ctx, "MYBBS.MO1");
     }
+
+    // One private message to Ann waiting in `echoTag`, its outbox open; the record file.
+    fs::path OpenOutboxOfOneSecret(const std::string& echoTag, unsigned attributes) {
+        ReplySpec replies;
+        replies.id = "MYBBS";
+        BuilderReply r;
+        r.from = "John Reader";
+        r.to = "Ann";
+        r.subject = "Secret";
+        r.echoTag = echoTag;
+        r.attributes = attributes;
+        r.text = "Just for you\r\n";
+        replies.replies = {r};
+        WriteReplyFiles(replies, root / "Out");
+        browser.outboxOwner = "MYBBS";
+        OpenNode(ctx, "MYBBS:outbox");
+        return root / "Out" / "MYBBS.upl";
+    }
 };
 
 // Marks written into Work when their listing was left survive a kill before the packet is
@@ -237,19 +255,7 @@ TEST(LifeRegressions, MarksOfALeftListingSurviveAKill) {
 // "Edit Header" with a new subject keeps every flag of the record it does not edit.
 TEST(LifeRegressions, EditHeaderKeepsThePrivateFlagOfAWaitingMessage) {
     LifeApp app;
-    ReplySpec replies;
-    replies.id = "MYBBS";
-    BuilderReply r;
-    r.from = "John Reader";
-    r.to = "Ann";
-    r.subject = "Secret";
-    r.echoTag = "FIDO_CHAT";
-    r.attributes = kPrivateFlag;
-    r.text = "Just for you\r\n";
-    replies.replies = {r};
-    WriteReplyFiles(replies, app.root / "Out");
-    app.browser.outboxOwner = "MYBBS";
-    OpenNode(app.ctx, "MYBBS:outbox");
+    app.OpenOutboxOfOneSecret("FIDO_CHAT", kPrivateFlag);
     ASSERT_EQ(app.browser.list.Size(), 1u);
     app.browser.list.selected = 0;
     ShowListItem(app.ctx);
@@ -276,8 +282,10 @@ TEST(LifeRegressions, MarksOfAreaZeroPastPosition65535ComeBack) {
     files.mix = PadField("Hello", 6) + WriteWord(65535) + WriteWord(0) + beyond +
                 PadField(": Gold", 6) + WriteWord(4000) + WriteWord(0) + beyond + files.mix;
     const fs::path packet = app.downloads / "MYBBS.MO1";
-    WriteZip(packet, {{"MYBBS.INF", files.inf}, {"MYBBS.MIX", files.mix},
-                      {"MYBBS.FTI", files.fti}, {"MYBBS.DAT", files.dat}});
+    WriteZip(packet, {{"MYBBS.INF", files.inf},
+                      {"MYBBS.MIX", files.mix},
+                      {"MYBBS.FTI", files.fti},
+                      {"MYBBS.DAT", files.dat}});
     NavApp::SetAge(packet, 60);
     StartBrowser(app.ctx);
     app.prompts.files.push_back(packet.string());
@@ -355,21 +363,8 @@ TEST(LifeRegressions, EditHeaderChangesOnlyTheRecordOfItsRow) {
 // earlier packet) is not moved into the first area by "Edit Header", nor made public.
 TEST(LifeRegressions, EditHeaderLeavesAWaitingMessageOfAnUnlistedAreaUnplaced) {
     LifeApp app;
-    ReplySpec replies;
-    replies.id = "MYBBS";
-    BuilderReply r;
-    r.from = "John Reader";
-    r.to = "Ann";
-    r.subject = "Secret";
-    r.echoTag = "GONE_NETMAIL";
-    r.attributes = kPrivateFlag | kNetmailFlag;
-    r.text = "Just for you\r\n";
-    replies.replies = {r};
-    WriteReplyFiles(replies, app.root / "Out");
-    const fs::path upl = app.root / "Out" / "MYBBS.upl";
+    const fs::path upl = app.OpenOutboxOfOneSecret("GONE_NETMAIL", kPrivateFlag | kNetmailFlag);
     const std::string before = *ReadWholeFile(upl);
-    app.browser.outboxOwner = "MYBBS";
-    OpenNode(app.ctx, "MYBBS:outbox");
     ASSERT_EQ(app.browser.list.Size(), 1u);
     app.browser.list.selected = 0;
     ShowListItem(app.ctx);
