@@ -279,8 +279,11 @@ std::size_t TextMatcher::Find(std::string_view hay, std::size_t from) const {
 }
 
 struct TextSearch::Batch {
-    std::vector<std::uint32_t> ids;
-    std::vector<TextSpan> spans;
+    struct Text {
+        TextSpan span;
+        std::uint32_t id;
+    };
+    std::vector<Text> texts;
     std::vector<std::uint32_t> hits;
     std::uint64_t bytes = 0;
 };
@@ -308,8 +311,7 @@ void TextSearch::Add(std::uint32_t id, TextSpan span) {
     lastId_ = id;
     lastSpan_ = span;
     if (!filling_) filling_ = std::make_unique<Batch>();
-    filling_->ids.push_back(id);
-    filling_->spans.push_back(span);
+    filling_->texts.push_back({span, id});
     filling_->bytes += span.length;
     if (filling_->bytes >= kBatchBytes) Hand();
 }
@@ -319,21 +321,9 @@ void TextSearch::Hand() {
     std::unique_ptr<Batch> batch = std::move(filling_);
     // In file order, so each reader goes through its part of `.dat` forward. Hits are
     // reserved here: a reader never allocates.
-    std::vector<std::uint32_t> order(batch->ids.size());
-    for (std::uint32_t k = 0; k < order.size(); ++k) order[k] = k;
-    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return batch->spans[a].offset < batch->spans[b].offset;
-    });
-    Batch sorted;
-    sorted.bytes = batch->bytes;
-    sorted.ids.reserve(order.size());
-    sorted.spans.reserve(order.size());
-    sorted.hits.reserve(order.size());
-    for (std::uint32_t k : order) {
-        sorted.ids.push_back(batch->ids[k]);
-        sorted.spans.push_back(batch->spans[k]);
-    }
-    *batch = std::move(sorted);
+    std::stable_sort(batch->texts.begin(), batch->texts.end(),
+                     [](const auto& a, const auto& b) { return a.span.offset < b.span.offset; });
+    batch->hits.reserve(batch->texts.size());
     queued_ += batch->bytes;
     {
         const std::lock_guard lock(mutex_);
@@ -372,15 +362,15 @@ void TextSearch::Read(Stream& texts) {
 
 void TextSearch::Search(Stream& texts, Batch& batch) {
     std::uint64_t mine = 0;
-    for (std::size_t k = 0; k < batch.spans.size(); ++k) {
+    for (const Batch::Text& text : batch.texts) {
         if (stop_.load(std::memory_order_relaxed)) break;
-        const TextSpan& s = batch.spans[k];
+        const TextSpan& s = text.span;
         // A second form of the text reads the same window again, not the file.
         const bool holds =
             texts.Open() && std::any_of(matchers_.begin(), matchers_.end(), [&](const auto& m) {
                 return texts.Holds(m, s.offset, s.length);
             });
-        if (holds) batch.hits.push_back(batch.ids[k]);
+        if (holds) batch.hits.push_back(text.id);
         mine += s.length;
         if (mine >= kTextWindow) {
             done_.fetch_add(mine, std::memory_order_relaxed);
