@@ -267,10 +267,13 @@ bool IsWaitingMessageFileName(std::string_view name) {
     for (std::string_view own : {".upl", ".pdq", ".tmp"})
         if (lower.size() >= own.size() && lower.compare(lower.size() - own.size(), own.size(), own) == 0)
             return false;
-    std::string marker(kReplyPacketLoadMarker);
-    std::transform(marker.begin(), marker.end(), marker.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower != marker;
+    for (std::string_view own : {kReplyPacketLoadMarker, kOutboxClearMarker}) {
+        std::string marker(own);
+        std::transform(marker.begin(), marker.end(), marker.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (lower == marker) return false;
+    }
+    return true;
 }
 
 std::optional<std::string> NextMessageFileNameIn(const std::filesystem::path& outFolder) {

@@ -108,6 +108,9 @@ bool IsMessageFileName(std::string_view name);
 
 // Written into `Out` while a reply packet is being unpacked there; never a message file.
 inline constexpr std::string_view kReplyPacketLoadMarker = "ReplyPacket.loading";
+// Written into `Out` before an outbox already safe in its reply packet is emptied, removed
+// last: found later, it tells that what is left is a remnant, not the outbox.
+inline constexpr std::string_view kOutboxClearMarker = "Outbox.clearing";
 
 // True for a name a waiting message's record may give its text: ours, or what another reader
 // chose (`STDBB001.TXT`), as long as it is a plain name inside `Out` (no folder part, not "."

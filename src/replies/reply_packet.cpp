@@ -9,6 +9,7 @@
 
 #include "formats/codecs.h"
 #include "formats/reply_records.h"
+#include "model/bounded_reads.h"
 #include "replies/area_config.h"
 #include "navigation/packets.h"
 #include "reading/message_status.h"
@@ -40,8 +41,12 @@ const std::string kLoadMarker(kReplyPacketLoadMarker);
 // left by an earlier run.
 bool loadingNow = false;
 
+// Written before an outbox already safe in its reply packet is emptied, removed last.
+const std::string kClearMarker(kOutboxClearMarker);
+bool clearingNow = false;
+
 bool IsLoadMarker(const std::string& name) {
-    return EqualsNoCase(name, kLoadMarker);
+    return EqualsNoCase(name, kLoadMarker) || EqualsNoCase(name, kClearMarker);
 }
 
 std::vector<fs::path> OutboxFiles(const AppContext& ctx) {
@@ -58,13 +63,53 @@ NodeKind SelectedKind(const AppContext& ctx) {
     return node ? node->kind : NodeKind::Computer;
 }
 
-// Empties `Out`, its load marker last: a removal cut short still shows the load as unfinished.
+// Empties `Out` so that a kill at any point leaves nothing that passes for the outbox: the
+// clear marker goes first, then the record file, the texts, the load marker, and the clear
+// marker last. A later start that finds the marker finishes the work.
 void EmptyOutFolder(AppContext& ctx) {
-    for (const fs::path& file : OutboxFiles(ctx)) {
-        std::error_code ec;
-        fs::remove(file, ec);
+    const fs::path marker = ctx.folder.Out() / kClearMarker;
+    std::vector<fs::path> files = OutboxFiles(ctx);
+    if (files.empty() && !FindNoCase(ctx.folder.Out(), kLoadMarker)) {
+        EmptyFolder(ctx.folder.Out());
+        return;
     }
-    EmptyFolder(ctx.folder.Out());
+    clearingNow = true;
+    WriteFileAtomically(marker, "emptied after packing\r\n");
+    std::stable_partition(files.begin(), files.end(), [](const fs::path& f) {
+        const std::string name = f.filename().string();
+        return name.size() > 4 && EqualsNoCase(name.substr(name.size() - 4), ".upl");
+    });
+    std::error_code ec;
+    for (const fs::path& file : files) fs::remove(file, ec);
+    if (auto load = FindNoCase(ctx.folder.Out(), kLoadMarker)) fs::remove(*load, ec);
+    for (const auto& name : ListFiles(ctx.folder.Out(), "*.*"))
+        if (!EqualsNoCase(name, kClearMarker)) fs::remove(ctx.folder.Out() / name, ec);
+    fs::remove(marker, ec);
+    clearingNow = false;
+}
+
+// An emptying of `Out` that an earlier run began (its outbox was safe in the reply packet by
+// then) and did not finish: what is left is a remnant, and packed it would shrink the reply
+// packet. The emptying is finished; the reply packet holds the outbox.
+void FinishInterruptedClear(AppContext& ctx) {
+    if (clearingNow || loadingNow || !FindNoCase(ctx.folder.Out(), kClearMarker)) return;
+    EmptyOutFolder(ctx);
+    ctx.browser.outboxOwner.clear();
+}
+
+// The texts the records of `<id>.upl` in `Out` name that are not in `Out`.
+std::vector<std::string> MissingTexts(AppContext& ctx, const std::string& id) {
+    std::vector<std::string> missing;
+    const auto upl = FindNoCase(ctx.folder.Out(), id + ".upl");
+    if (!upl) return missing;
+    const BoundedFile read = ReadFileUpTo(*upl, kMaxUplBytes);
+    if (!read.bytes) return missing;
+    for (const UplRecord& r : ReadUplRecords(*read.bytes)) {
+        const std::string name = FieldText(r.fileName);
+        if (IsWaitingMessageFileName(name) && !FindNoCase(ctx.folder.Out(), name))
+            missing.push_back(name);
+    }
+    return missing;
 }
 
 // The BBS id in the letters of its descriptor (the key of its node), else as given.
@@ -98,6 +143,7 @@ std::string Names(const std::vector<std::string>& names) {
 // left part of a reply packet in `Out`. Packed, that part would replace the whole reply
 // packet, so it is removed; the reply packet itself was never touched.
 void UndoInterruptedLoad(AppContext& ctx) {
+    FinishInterruptedClear(ctx);
     if (loadingNow) return;
     const auto marker = FindNoCase(ctx.folder.Out(), kLoadMarker);
     if (!marker) return;
@@ -367,6 +413,19 @@ bool BuildReplyPacket(AppContext& ctx) {
                                 replyPacket.string() + ", which is left as it is.",
                             kTitle, Icon::Exclamation);
         return false;
+    }
+    // Records whose texts are gone (a remnant of an outbox emptied by hand or by another
+    // program) would replace the whole texts in the reply packet: it is loaded again instead.
+    if (const auto missing = MissingTexts(ctx, id); existed && hasRecords && !missing.empty()) {
+        ClearOutbox(ctx);
+        b.outboxOwner = id;
+        if (!LoadReplyPacket(ctx, id, replyPacket)) return false;
+        ctx.prompts.Message("The outbox lacked the texts of waiting messages (" + Names(missing) +
+                                "), so it was not packed over the reply packet " +
+                                replyPacket.string() +
+                                ". The reply packet was loaded into the outbox again.",
+                            kTitle, Icon::Exclamation);
+        return true;
     }
     ArchiveResult result = WriteArchive(replyPacket, files);
     ctx.events.ProcessPending();

@@ -10,12 +10,12 @@
 
 #include <functional>
 
+#include "formats/codecs.h"
 #include "formats/reply_records.h"
 #include "formats/status_file.h"
 #include "session/add_bbs.h"
 #include "navigation/listings.h"
 #include "navigation/packets_fixture.h"
-#include "session/refresh.h"
 #include "session/session.h"
 #include "personal/address_book.h"
 #include "reading/message_status.h"
@@ -27,6 +27,9 @@
 #include "store/archive.h"
 #include "store/files.h"
 #include "support/child_process.h"
+#include "support/file_operations.h"
+#include "replies/compose.h"
+#include "session/refresh.h"
 
 namespace vm::testing {
 namespace {
@@ -347,6 +350,124 @@ TEST(Faults, AProcessKilledInTheMiddleOfAWriteLeavesTheOldFileWhole) {
         for (std::size_t i = 0; i < files.size(); ++i)
             EXPECT_EQ(NavApp::ReadFile(files[i]), before[i]) << files[i];
     }
+}
+
+
+// The program as it starts again from the files a run left.
+void Restart(FaultApp& app) {
+    app.browser = Browser{};
+    app.prompts = FakePrompts{};
+    app.info.Clear();
+    app.messagePane.Clear();
+    StartBrowser(app.ctx);
+}
+
+// The text of each waiting message of Out by its record, in record order; "<missing>" for a
+// record whose text is not there.
+std::vector<std::string> WaitingTexts(const fs::path& out) {
+    std::vector<std::string> texts;
+    const auto upl = ReadWholeFile(out / "MYBBS.upl");
+    if (!upl) return texts;
+    for (const UplRecord& r : ReadUplRecords(*upl))
+        texts.push_back(ReadWholeFile(out / FieldText(r.fileName)).value_or("<missing>"));
+    return texts;
+}
+
+std::vector<RowKind> RowKinds(const Browser& b) {
+    std::vector<RowKind> kinds;
+    for (const Row& row : b.list.Rows()) kinds.push_back(row.kind);
+    return kinds;
+}
+
+// A session over an outbox loaded from the reply packet: a mark, a new message, "Save
+// Replies", the root, the exit. Killed before each of its file operations in turn, the next
+// start still has every waiting message with its whole text and every mark stored.
+TEST(Faults, AKillBetweenAnyTwoFileOperationsLosesNoReplyAndNoMark) {
+    bool finished = false;
+    for (long n = 1; !finished && n < 400; ++n) {
+        SCOPED_TRACE("killed before file operation " + std::to_string(n));
+        FaultApp app;
+        app.spec.areas[0].flags |= kAreaMayPost;
+        app.Register(app.spec);
+        app.AddPacket(app.spec, "MYBBS.MO1", 60);
+        // The earlier run: two waiting messages, the first message of area 12 read.
+        app.ReadFirstMessage();
+        app.WriteOutbox();
+        CloseBrowser(app.ctx);
+        Restart(app);
+        const std::vector<std::string> saved = {"For Ann\r\n", "For Bob\r\n"};
+        const std::vector<RowKind> marksBefore = {RowKind::ReadMessage, RowKind::UnreadMessage,
+                                                  RowKind::UnreadMessage, RowKind::UnreadMessage,
+                                                  RowKind::UnreadMessage};
+
+        enum Step { kLoaded, kMarked, kMarksSaved, kWritten, kPacked, kCleared, kClosed };
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(fds[0]);
+            const auto done = [&](char step) { (void)!::write(fds[1], &step, 1); };
+            app.prompts.answers = {Answer::No};
+            KillBeforeFileOperation(n);
+            OpenNode(app.ctx, "MYBBS");
+            done(kLoaded);
+            OpenNode(app.ctx, "MYBBS.MO1");
+            OpenNode(app.ctx, "MYBBS.MO1:12");
+            app.browser.list.selected = 2;
+            MarkSelectedMessage(app.ctx, MarkCode::Replied);
+            done(kMarked);
+            OpenNode(app.ctx, "MYBBS.MO1:3");
+            done(kMarksSaved);
+            auto form = OpenNewMessage(app.ctx);
+            if (!form || !form->SelectAreaNumber(12)) ::_exit(2);
+            form->txtTo.text = "Cid";
+            form->txtSubj.text = "Third";
+            if (!ComposeOk(app.ctx, *form)) ::_exit(3);
+            done(kWritten);
+            BuildReplyPacket(app.ctx);
+            done(kPacked);
+            OpenNode(app.ctx, "MyComputer");
+            done(kCleared);
+            CloseBrowser(app.ctx);
+            done(kClosed);
+            ::_exit(0);
+        }
+        ::close(fds[1]);
+        int reached = -1;
+        for (char step; ::read(fds[0], &step, 1) == 1;) reached = step;
+        ::close(fds[0]);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        finished = WIFEXITED(status);
+        ASSERT_TRUE(finished ? WEXITSTATUS(status) == 0
+                             : WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            << status;
+
+        Restart(app);
+        app.prompts.answers = {Answer::No};
+        OpenNode(app.ctx, "MYBBS");
+        const std::vector<std::string> texts = WaitingTexts(app.root / "Out");
+        ASSERT_GE(texts.size(), saved.size());
+        EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + 2), saved);
+        // The new message counts from the moment its record and text are written.
+        if (reached >= kWritten) {
+            EXPECT_EQ(texts.size(), 3u);
+        }
+        EXPECT_LE(texts.size(), 3u);
+        for (const auto& text : texts) EXPECT_NE(text, "<missing>");
+
+        OpenNode(app.ctx, "MYBBS.MO1");
+        OpenNode(app.ctx, "MYBBS.MO1:12");
+        std::vector<RowKind> marksAfter = marksBefore;
+        marksAfter[2] = RowKind::RepliedMessage;
+        const std::vector<RowKind> now = RowKinds(app.browser);
+        if (reached >= kMarksSaved) {
+            EXPECT_EQ(now, marksAfter);
+        } else {
+            EXPECT_TRUE(now == marksBefore || now == marksAfter);
+        }
+    }
+    EXPECT_TRUE(finished);
 }
 
 }  // namespace

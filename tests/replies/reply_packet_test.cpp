@@ -119,6 +119,51 @@ TEST_F(ReplyPacketTest, ExitAfterTheRootKeepsTheReplyPacketJustWritten) {
     EXPECT_TRUE(OutFiles().empty());
 }
 
+// What an emptying of Out cut short leaves (some texts, perhaps the record file) is no outbox:
+// the start that follows never packs it over the whole reply packet.
+TEST_F(ReplyPacketTest, ARemnantOfAnEmptiedOutboxNeverShrinksTheReplyPacket) {
+    ReplySpec three = Replies("A", "one");
+    for (const char* subject : {"two", "three"}) {
+        three.replies.push_back(three.replies.front());
+        three.replies.back().subject = subject;
+        three.replies.back().text = std::string(subject) + " text\r\n";
+    }
+    struct Case {
+        const char* name;
+        bool marker;
+        std::vector<std::string> left;
+        bool told;
+    };
+    for (const Case& c : {Case{"records and the last text", false, {"A.upl", "00003.msg"}, true},
+                          Case{"marked, records gone", true, {"00002.msg", "00003.msg"}, false},
+                          Case{"marked, all still there", true, {"A.upl", "00001.msg", "00002.msg",
+                                                                 "00003.msg"}, false}}) {
+        SCOPED_TRACE(c.name);
+        EmptyFolder(app.folder.Out());
+        app.prompts.shown.clear();
+        app.browser.outboxOwner.clear();
+        app.browser.openPacketMarker = "CurPacket";
+        testing::WriteReplyPacket(three, dirA / "A.new");
+        const auto whole = ReadWholeFile(dirA / "A.new");
+        testing::TempFolder all;
+        testing::WriteReplyFiles(three, all.Path());
+        for (const auto& name : c.left) fs::copy_file(all.Path() / name, app.folder.Out() / name);
+        if (c.marker) {
+            ASSERT_TRUE(WriteFileAtomically(app.folder.Out() / "Outbox.clearing", "x"));
+        }
+
+        Open("MyComputer", "");  // the next start
+
+        EXPECT_EQ(ReadWholeFile(dirA / "A.new"), whole);
+        EXPECT_TRUE(OutFiles().empty());
+        EXPECT_EQ(!app.prompts.Messages().empty(), c.told);
+        app.prompts.answers = {Answer::No};
+        OfferReplyPacket(app.ctx, "A");
+        EXPECT_EQ(OutFiles(), (std::vector<std::string>{"00001.msg", "00002.msg", "00003.msg",
+                                                        "A.upl"}));
+    }
+}
+
 TEST_F(ReplyPacketTest, DeletingTheLastWaitingMessageRemovesTheReplyPacket) {
     testing::WriteReplyPacket(Replies("A", "old"), dirA / "A.new");
     app.browser.openPacketMarker = "A.mik";
