@@ -193,6 +193,10 @@ struct Browser {
     // The reply packet as this run last loaded or wrote it (path, size, time): only that one
     // is removed when the user deletes the last waiting message, never one put there since.
     std::string replyPacketKnown;
+    // The packet files of the BBS last listed, each with its size and date: a change of its
+    // download folder that leaves them as they are (the program's own reply packet) is no
+    // reason to list them again.
+    std::string listedPackets;
     // The outbox whose records naming no message file the user was last told of, so each
     // relisting does not tell again.
     std::string foreignRecordsTold;

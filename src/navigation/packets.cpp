@@ -32,6 +32,11 @@ bool EndsWithNoCase(const std::string& name, std::string_view tail) {
            EqualsNoCase(std::string_view(name).substr(name.size() - tail.size()), tail);
 }
 
+// The BBS's own markers and its reply packet lie beside its packets but are none.
+bool IsPacketListed(const std::string& name) {
+    return !EndsWithNoCase(name, "mik") && !EndsWithNoCase(name, "new");
+}
+
 // The numeric picture "#'###": an apostrophe before the last three digits, and only there.
 std::string SizePicture(std::uintmax_t bytes) {
     std::string digits = bytes == 0 ? std::string() : std::to_string(bytes);
@@ -116,6 +121,23 @@ void ListBbses(AppContext& ctx) {
     b.tree.Expand(kRootKey);
 }
 
+std::string PacketFilesStamp(const AppContext& ctx, const std::string& bbsId) {
+    const std::string folder = ReadBbsFolder(ctx.folder, bbsId);
+    std::string stamp = folder + "\n";
+    if (folder.empty()) return stamp;
+    for (const auto& name : ListFiles(fs::path(folder), bbsId + ".*")) {
+        if (name.find('.', bbsId.size() + 1) != std::string::npos || !IsPacketListed(name))
+            continue;
+        std::error_code ec;
+        const fs::path file = fs::path(folder) / name;
+        const auto size = fs::file_size(file, ec);
+        const auto time = fs::last_write_time(file, ec);
+        stamp += name + "|" + std::to_string(ec ? 0 : size) + "|" +
+                 std::to_string(ec ? 0 : time.time_since_epoch().count()) + "\n";
+    }
+    return stamp;
+}
+
 void ListPackets(AppContext& ctx, const std::string& bbsId) {
     Browser& b = ctx.browser;
     b.contentsCaption = "Packet listing";
@@ -161,10 +183,11 @@ void ListPackets(AppContext& ctx, const std::string& bbsId) {
                             kTitle, Icon::Exclamation);
     }
 
+    b.listedPackets = PacketFilesStamp(ctx, bbsId);
     const std::size_t n = entries.size();
     for (std::size_t i = 0; i < n; ++i) {
         const PacketEntry& e = entries[i];
-        if (EndsWithNoCase(e.name, "mik") || EndsWithNoCase(e.name, "new")) continue;
+        if (!IsPacketListed(e.name)) continue;
         Row row;
         row.key = e.name;
         row.text = e.name;

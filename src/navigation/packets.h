@@ -15,6 +15,9 @@ void ListBbses(AppContext& ctx);
 // Opening a BBS node: lists its packets newest first and adds their nodes and the fixed
 // children; then offers to keep or drop a reply packet left from an earlier run.
 void ListPackets(AppContext& ctx, const std::string& bbsId);
+// The packet files of a BBS's download folder as they are now (names, sizes, dates), to tell
+// whether a change of the folder touched them.
+std::string PacketFilesStamp(const AppContext& ctx, const std::string& bbsId);
 // Opening a packet node: unpacks and validates it, refreshes the INF copy, lists its areas and
 // records its counts in the history file.
 void OpenPacket(AppContext& ctx, const std::string& packetFile);

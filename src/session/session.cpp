@@ -201,6 +201,19 @@ void StartBrowser(AppContext& ctx) {
     KeepMarksLeftInWork(ctx);
 }
 
+bool RelistDownloadFolder(AppContext& ctx, const std::string& bbsKey) {
+    Browser& b = ctx.browser;
+    const TreeNode* node = b.tree.Selected();
+    if (!node || node->key != bbsKey || node->kind != NodeKind::Bbs) return false;
+    if (PacketFilesStamp(ctx, bbsKey) == b.listedPackets) return false;
+    ctx.events.SetBusy(true);
+    ListPackets(ctx, bbsKey);
+    ctx.events.SetBusy(false);
+    b.countText = std::to_string(b.list.Size()) + " object(s)";
+    b.statusText.clear();
+    return true;
+}
+
 void CloseBrowser(AppContext& ctx) {
     Browser& b = ctx.browser;
     ConfirmSaveModifiedReply(ctx);

@@ -23,5 +23,9 @@ void StartBrowser(AppContext& ctx);
 // the open packet, then `Out` (only when packed) and `Work` are emptied. The caller writes the
 // settings afterwards.
 void CloseBrowser(AppContext& ctx);
+// The download folder of the BBS node `bbsKey` changed while that node is shown: its packets
+// are listed again when they changed, and nothing else is done (nothing packed, nothing
+// asked), so the program's own writes there start nothing. True when it listed them.
+bool RelistDownloadFolder(AppContext& ctx, const std::string& bbsKey);
 
 }  // namespace vm

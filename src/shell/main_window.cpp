@@ -401,11 +401,9 @@ void MainWindow::RelistPackets() {
     const std::string bbs = watchedBbs_;
     if (bbs.empty() || closed_) return;
     RunWhenFree([this, bbs] {
-        const vm::TreeNode* node = browser_.tree.Selected();
-        if (!node || node->key != bbs) return;
         const vm::Row* selected = browser_.list.Selected();
         const std::string selectedKey = selected ? selected->key : std::string();
-        vm::OpenNode(*ctx_, bbs);
+        if (!vm::RelistDownloadFolder(*ctx_, bbs)) return;
         const auto& rows = browser_.list.Rows();
         for (std::size_t i = 0; i < rows.size(); ++i)
             if (!selectedKey.empty() && rows[i].key == selectedKey) browser_.list.selected = int(i);

@@ -333,6 +333,27 @@ TEST(WaitingReplies, AnOutboxWithoutItsRecordsIsNeverPackedOverTheReplyPacket) {
 }
 
 // One BBS, one reply packet, whatever letters a reader spelt it in.
+// A download arriving while the BBS is shown lists it; the program's own reply packet written
+// there starts nothing, and neither asks the reply packet question again.
+TEST(WaitingReplies, ANewDownloadIsListedWithoutPackingOrAsking) {
+    RepliesApp app;
+    WriteForeignReplyPacket(app, 2);
+    app.OpenBbs(Answer::No);
+    ASSERT_EQ(app.prompts.Questions().size(), 1u);
+
+    app.AddPacket(app.spec, "MYBBS.TU2");
+    EXPECT_TRUE(RelistDownloadFolder(app.ctx, "MYBBS"));
+    EXPECT_NE(app.RowIndex("MYBBS.TU2"), -1);
+    EXPECT_TRUE(app.browser.tree.Find("MYBBS.TU2"));
+    EXPECT_EQ(app.browser.countText, "2 object(s)");
+
+    ASSERT_TRUE(BuildReplyPacket(app.ctx));  // the program's own write in the folder
+    EXPECT_FALSE(RelistDownloadFolder(app.ctx, "MYBBS"));
+    EXPECT_EQ(app.prompts.Questions().size(), 1u);
+    EXPECT_EQ(app.OutFiles().size(), 3u);
+    EXPECT_EQ(app.EntriesOf(app.downloads / "mybbs.new"), app.OutFiles());
+}
+
 TEST(WaitingReplies, AReplyPacketInOtherLettersIsReplacedWhereItIs) {
     RepliesApp app;
     const fs::path reply = WriteForeignReplyPacket(app, 2);  // mybbs.new of another reader
