@@ -1,9 +1,15 @@
 #include "reading/outbox_editing.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "formats/code_page.h"
 #include "formats/reply_records.h"
 #include "model/command_surface.h"
 #include "model/keys.h"
 #include "reading/message_text.h"
+#include "reading/rtf_document.h"
 #include "store/files.h"
 
 namespace vm {
@@ -12,23 +18,92 @@ namespace {
 
 const char* const kTitle = kProgramTitle;
 
-// The extended view hides a message's control lines (its CHRS line among them), so a text
-// edited there has none: the file's own go back in front of it.
-std::string KeepControlLines(const fs::path& file, std::string text) {
-    for (const std::string& line : SplitLines(text))
-        if (IsControlLine(line)) return text;
-    std::string kept;
-    for (const std::string& line : SplitLines(ReadWholeFile(file).value_or("")))
-        if (IsControlLine(line)) kept += line + "\r\n";
-    return kept + text;
+// One line of a message file with the line end it had ("" for a last line without one).
+struct FileLine {
+    std::string_view text, end;
+};
+
+std::vector<FileLine> FileLines(std::string_view bytes) {
+    std::vector<FileLine> lines;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t end = bytes.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
+            lines.push_back({bytes.substr(start), {}});
+            break;
+        }
+        const std::size_t endLength = bytes.compare(end, 2, "\r\n") == 0 ? 2 : 1;
+        lines.push_back({bytes.substr(start, end - start), bytes.substr(end, endLength)});
+        start = end + endLength;
+    }
+    return lines;
+}
+
+// The pane adds blanks around quotes and taglines; a line is the same without them.
+std::string_view Trimmed(std::string_view line) {
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return line.substr(first, line.find_last_not_of(" \t") - first + 1);
+}
+
+enum class Op { Same, Removed, Added };
+
+// The shortest edit from `a` to `b` (common ends first, then the longest common subsequence of
+// what lies between; a middle too large for that counts as replaced whole).
+std::vector<std::pair<Op, std::size_t>> Edits(const std::vector<std::string_view>& a,
+                                              const std::vector<std::string_view>& b) {
+    std::size_t head = 0;
+    while (head < a.size() && head < b.size() && a[head] == b[head]) ++head;
+    std::size_t tail = 0;
+    while (tail < a.size() - head && tail < b.size() - head &&
+           a[a.size() - 1 - tail] == b[b.size() - 1 - tail])
+        ++tail;
+    const std::size_t n = a.size() - head - tail, m = b.size() - head - tail;
+    std::vector<std::pair<Op, std::size_t>> ops;
+    for (std::size_t i = 0; i < head; ++i) ops.emplace_back(Op::Same, i);
+    constexpr std::size_t kMaxTable = std::size_t{4} << 20;
+    if (n > 0 && m > 0 && (n + 1) * (m + 1) <= kMaxTable) {
+        std::vector<std::uint32_t> len((n + 1) * (m + 1), 0);
+        const auto at = [&](std::size_t i, std::size_t j) -> std::uint32_t& {
+            return len[i * (m + 1) + j];
+        };
+        for (std::size_t i = n; i-- > 0;)
+            for (std::size_t j = m; j-- > 0;)
+                at(i, j) = a[head + i] == b[head + j] ? at(i + 1, j + 1) + 1
+                                                      : std::max(at(i + 1, j), at(i, j + 1));
+        std::size_t i = 0, j = 0;
+        while (i < n && j < m) {
+            if (a[head + i] == b[head + j]) {
+                ops.emplace_back(Op::Same, head + i);
+                ++i;
+                ++j;
+            } else if (at(i + 1, j) >= at(i, j + 1)) {
+                ops.emplace_back(Op::Removed, head + i++);
+            } else {
+                ops.emplace_back(Op::Added, head + j++);
+            }
+        }
+        for (; i < n; ++i) ops.emplace_back(Op::Removed, head + i);
+        for (; j < m; ++j) ops.emplace_back(Op::Added, head + j);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) ops.emplace_back(Op::Removed, head + i);
+        for (std::size_t j = 0; j < m; ++j) ops.emplace_back(Op::Added, head + j);
+    }
+    for (std::size_t i = 0; i < tail; ++i) ops.emplace_back(Op::Same, a.size() - tail + i);
+    return ops;
 }
 
 bool SaveInto(AppContext& ctx, const std::string& fileName) {
     if (!IsWaitingMessageFileName(fileName)) return false;
     const fs::path file = ResolveNoCase(ctx.folder.Out(), fileName);
+    const std::string original = ReadWholeFile(file).value_or("");
+    const bool utf8 = IsUtf8(MessageCodePage(SplitLines(original), ctx.codePage));
+    const std::string text =
+        EditedMessageFile(original, ctx.messagePane.PlainText(), ctx.window.viewExtended, utf8);
+    // Untouched, the file keeps its bytes and its date.
+    if (text == original && fs::exists(file)) return true;
     WarnUnwritable(ctx, ctx.messagePane.UnwritableCharacters());
-    bool ok =
-        WriteFileAtomically(file, KeepControlLines(file, MessageFileText(ctx.messagePane.PlainText())));
+    const bool ok = WriteFileAtomically(file, text);
     if (!ok)
         ctx.prompts.Message("The message " + fileName + " cannot be saved in the outbox.", kTitle,
                             Icon::Exclamation);
@@ -47,16 +122,89 @@ void WarnUnwritable(AppContext& ctx, const std::string& unwritable) {
 }
 
 
-std::string MessageFileText(const std::string& plainText) {
+std::string EditedMessageFile(std::string_view original, const std::string& shownText,
+                              bool extended, bool utf8) {
+    const std::vector<FileLine> file = FileLines(original);
+    // What the pane showed of each line of the file, one after another.
+    std::vector<std::string> shown;
+    std::vector<std::size_t> lineOfShown, firstShown(file.size()), shownCount(file.size());
+    for (std::size_t i = 0; i < file.size(); ++i) {
+        firstShown[i] = shown.size();
+        for (std::string& part : ShownReplyLines(file[i].text, extended, utf8)) {
+            shown.push_back(std::move(part));
+            lineOfShown.push_back(i);
+        }
+        shownCount[i] = shown.size() - firstShown[i];
+    }
+    const std::vector<std::string> edited = SplitLines(shownText);
+    std::vector<std::string_view> a, b;
+    for (const auto& line : shown) a.push_back(Trimmed(line));
+    for (const auto& line : edited) b.push_back(Trimmed(line));
+    const auto ops = Edits(a, b);
+
+    // A line of the file is kept as its bytes when all it showed is still there, in one piece.
+    std::vector<bool> kept(file.size(), false);
+    std::vector<std::size_t> sameParts(file.size(), 0);
+    std::vector<long> lastEdited(file.size(), -2);
+    std::vector<bool> broken(file.size(), false);
+    long editedAt = -1;
+    for (const auto& [op, index] : ops) {
+        if (op == Op::Added) {
+            ++editedAt;
+            continue;
+        }
+        const std::size_t line = lineOfShown[index];
+        if (op == Op::Same) {
+            ++editedAt;
+            if (sameParts[line] > 0 && lastEdited[line] + 1 != editedAt) broken[line] = true;
+            lastEdited[line] = editedAt;
+            ++sameParts[line];
+        }
+    }
+    for (std::size_t i = 0; i < file.size(); ++i)
+        kept[i] = shownCount[i] > 0 && sameParts[i] == shownCount[i] && !broken[i];
+
     std::string out;
-    out.reserve(plainText.size() + plainText.size() / 40 + 2);
-    for (std::string line : SplitLines(plainText)) {
+    out.reserve(original.size() + shownText.size() / 8 + 16);
+    bool openLine = false;  // the last line written has no line end yet
+    const auto writeLine = [&](std::string_view text, std::string_view end) {
+        if (openLine) out += "\r\n";
+        out += text;
+        out += end;
+        openLine = end.empty();
+    };
+    const auto writeEdited = [&](std::string line) {
         // The pane shows every quoted line and tagline of a waiting message with one blank
         // after it; without this cut each save would lengthen those lines by one more blank.
         while (line.size() >= 2 && line.compare(line.size() - 2, 2, "  ") == 0) line.pop_back();
-        out += line;
-        out += "\r\n";
+        writeLine(line, "\r\n");
+    };
+    // Lines the pane does not show (control lines in the extended view) stay where they were:
+    // those before the first shown line at the top, the others before the line that follows.
+    std::size_t nextHidden = 0;
+    const auto writeHiddenBefore = [&](std::size_t line) {
+        for (; nextHidden < line; ++nextHidden)
+            if (shownCount[nextHidden] == 0)
+                writeLine(file[nextHidden].text, file[nextHidden].end);
+    };
+    if (!shown.empty()) writeHiddenBefore(lineOfShown.front());
+    editedAt = -1;
+    for (const auto& [op, index] : ops) {
+        if (op == Op::Added) {
+            writeEdited(edited[static_cast<std::size_t>(++editedAt)]);
+            continue;
+        }
+        const std::size_t line = lineOfShown[index];
+        writeHiddenBefore(line);
+        nextHidden = std::max(nextHidden, line + 1);
+        if (op == Op::Same) ++editedAt;
+        if (kept[line]) {
+            if (index == firstShown[line]) writeLine(file[line].text, file[line].end);
+        } else if (op == Op::Same) {
+            writeEdited(edited[static_cast<std::size_t>(editedAt)]);
+        }
     }
+    writeHiddenBefore(file.size());
     return out;
 }
 

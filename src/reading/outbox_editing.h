@@ -2,6 +2,9 @@
 // message pane and the warning on characters the BBS's code page cannot hold.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "model/app_context.h"
 
 namespace vm {
@@ -23,9 +26,12 @@ bool EditMode(const AppContext& ctx);
 // outbox row, lines ended by CR LF. Edit mode stays on.
 bool SaveEditedReply(AppContext& ctx);
 
-// The pane's plain text as a message file: every line ended by CR LF, with at most one of its
-// trailing blanks kept.
-std::string MessageFileText(const std::string& plainText);
+// The message file after an edit: `shownText` is the pane's plain text now, `original` the
+// file the pane showed (in the extended view or not). Every line the user left as it was keeps
+// its bytes and its line end, lines the pane hides stay where they were, and the lines the user
+// typed end in CR LF; an untouched text gives back `original` itself.
+std::string EditedMessageFile(std::string_view original, const std::string& shownText,
+                              bool extended, bool utf8);
 
 // Tells the user, before a message is written, which of its characters the BBS's code page
 // cannot hold (UTF-8, each once); nothing when there are none.

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "formats/code_page.h"
+#include "reading/rtf_reader.h"
+#include "reading/message_text.h"
 
 namespace vm {
 
@@ -64,6 +66,16 @@ void AppendReplyLine(std::string& body, std::string_view line, bool utf8) {
     } else {
         body += EscapeRtf(line) + "\\par ";
     }
+}
+
+std::vector<std::string> ShownReplyLines(std::string_view line, bool extended, bool utf8) {
+    if (!extended) return {std::string(line)};
+    if (IsControlLine(line)) return {};
+    std::string body;
+    AppendReplyLine(body, line, utf8);
+    std::vector<std::string> shown = SplitLines(ParseRtf("{" + body + "}").PlainText());
+    if (shown.empty()) shown.emplace_back();
+    return shown;
 }
 
 std::string MessageDocument(const std::string& fontName, int halfPoints, const std::string& body) {

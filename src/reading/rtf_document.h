@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "formats/rtf_text.h"
 
@@ -27,6 +28,9 @@ void AppendMessageLine(std::string& body, std::string_view line, bool utf8 = fal
 // The same for a waiting reply: quotes have ">" in their first 6 characters and are broken at
 // 80, plain lines are never broken.
 void AppendReplyLine(std::string& body, std::string_view line, bool utf8 = false);
+// The lines of plain text the message pane shows for one line of a waiting message: none for
+// a control line in the extended view, several for a long quote there.
+std::vector<std::string> ShownReplyLines(std::string_view line, bool extended, bool utf8 = false);
 
 // `messaggio` for a message and for a reply, around the appended body lines.
 std::string MessageDocument(const std::string& fontName, int halfPoints, const std::string& body);

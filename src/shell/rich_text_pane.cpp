@@ -62,7 +62,7 @@ void RichTextPane::SetCodePage(const char* codePage) {
 
 std::string RichTextPane::UnwritableCharacters() const {
     std::string unwritable;
-    vm::EncodeText((ShowsPart() ? WholePlain() : toPlainText()).toStdString(), codePage_,
+    vm::EncodeText((ShowsPart() ? WholePlain() : TypedText()).toStdString(), codePage_,
                    &unwritable);
     return unwritable;
 }
@@ -254,8 +254,19 @@ QString RichTextPane::WholePlain() const {
     return decoded;
 }
 
+QString RichTextPane::TypedText() const {
+    // As toPlainText, but a no-break space stays one: it is a letter of the code page (0xFF
+    // in CP437), and a blank in its place would change the message on every save.
+    QString text = document()->toRawText();
+    for (QChar& c : text)
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator || c.unicode() == 0xfdd0 ||
+            c.unicode() == 0xfdd1)
+            c = QLatin1Char('\n');
+    return text;
+}
+
 std::string RichTextPane::PlainText() const {
-    return Encode(ShowsPart() ? WholePlain() : toPlainText(), codePage_);
+    return Encode(ShowsPart() ? WholePlain() : TypedText(), codePage_);
 }
 
 std::string RichTextPane::Rtf() const {

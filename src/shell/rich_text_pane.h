@@ -62,6 +62,7 @@ class RichTextPane : public QTextEdit, public vm::TextPane {
     void AppendPartNote(QTextCursor& cursor, long long linesLeft);
     // The text given by SetPlainText or SetRtf while only a part of it shows.
     QString WholePlain() const;
+    QString TypedText() const;
 
     const char* codePage_;
     bool loading_ = false;

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "model/keys.h"
+#include "reading/rtf_reader.h"
+#include "reading/viewer.h"
 #include "store/files.h"
 #include "support/fakes.h"
 
 namespace vm {
 namespace {
 
+namespace fs = std::filesystem;
 using testing::TestApp;
 
 void AddOutboxRow(TestApp& app, const std::string& fileName) {
@@ -23,18 +26,61 @@ void AddOutboxRow(TestApp& app, const std::string& fileName) {
     app.browser.list.selected = 0;
 }
 
-TEST(MessageFileText, EveryLineEndsInCrLf) {
-    EXPECT_EQ(MessageFileText("a\nb"), "a\r\nb\r\n");
-    EXPECT_EQ(MessageFileText("a\r\nb\n"), "a\r\nb\r\n");
-    EXPECT_EQ(MessageFileText(""), "");
-    // The pane adds a blank after each quoted line it shows: saved again and again, such a
-    // line keeps one.
-    EXPECT_EQ(MessageFileText("AB> quoted   \n... tag \nplain"),
-              "AB> quoted \r\n... tag \r\nplain\r\n");
-    EXPECT_EQ(MessageFileText(MessageFileText("AB> quoted \n")), "AB> quoted \r\n");
+// A waiting message as other readers and doors leave them: a CHRS line, trailing blanks, a
+// lone LF and a lone CR, the byte 0xFF (a letter in CP437), a quote longer than the pane's
+// line, a tagline, a Via line at the end and no line end after the last line.
+const std::string kOtherReadersText = std::string("\x01") + "CHRS: IBMPC 2\r\n" +
+                                      "Hello   \r\n" + "lone LF\n" + "lone CR\r" +
+                                      " JR> " + std::string(100, 'q') + "\r\n" +
+                                      "byte \xFF here\r\n" + "... my tagline\r\n" +
+                                      "\x01Via 1:2/3 @20261231.120000\r\n" + "last";
+
+// The message shown as the viewer shows it, then the pane's text as the user left it.
+std::string ShownText(TestApp& app, bool extended) {
+    app.window.viewExtended = extended;
+    ShowListItem(app.ctx);
+    return extended ? ParseRtf(app.messagePane.rtf).PlainText() : app.messagePane.plain;
 }
 
-// Cancel: nobody answered, the program is being ended; the edit is kept as at any close.
+TEST(SaveEditedReply, AnUntouchedTextKeepsEveryByteAndTheFile) {
+    for (const bool extended : {true, false}) {
+        SCOPED_TRACE(extended ? "extended view" : "text view");
+        TestApp app;
+        const fs::path file = app.folder.Out() / "00001.msg";
+        ASSERT_TRUE(WriteFileAtomically(file, kOtherReadersText));
+        AddOutboxRow(app, "00001.msg");
+        app.messagePane.plain = ShownText(app, extended);
+        ASSERT_TRUE(EditMode(app.ctx));
+        const auto written = fs::last_write_time(file);
+        EXPECT_TRUE(SaveEditedReply(app.ctx));
+        EXPECT_EQ(ReadWholeFile(file), kOtherReadersText);
+        EXPECT_EQ(fs::last_write_time(file), written);
+    }
+}
+
+TEST(SaveEditedReply, AnEditChangesOnlyWhatTheUserChanged) {
+    for (const bool extended : {true, false}) {
+        SCOPED_TRACE(extended ? "extended view" : "text view");
+        TestApp app;
+        const fs::path file = app.folder.Out() / "00001.msg";
+        ASSERT_TRUE(WriteFileAtomically(file, kOtherReadersText));
+        AddOutboxRow(app, "00001.msg");
+        std::string text = ShownText(app, extended);
+        text.replace(text.find("Hello"), 5, "Hello there");  // a line changed
+        text.erase(text.find("lone LF"), 8);                 // a line removed
+        text.insert(text.find("byte"), "typed   \n");        // a line added
+        ASSERT_EQ(text.back(), '\n');
+        text += "appended";
+        app.messagePane.plain = text;
+        EXPECT_TRUE(SaveEditedReply(app.ctx));
+        EXPECT_EQ(ReadWholeFile(file),
+                  std::string("\x01") + "CHRS: IBMPC 2\r\n" + "Hello there \r\n" + "lone CR\r" +
+                      " JR> " + std::string(100, 'q') + "\r\n" + "typed \r\n" +
+                      "byte \xFF here\r\n" + "... my tagline\r\n" +
+                      "\x01Via 1:2/3 @20261231.120000\r\n" + "last\r\n" + "appended\r\n");
+    }
+}
+
 TEST(ConfirmSaveModifiedReply, SavesIntoTheMessageBeingEditedUnlessTheAnswerIsNo) {
     for (Answer answer : {Answer::Yes, Answer::No, Answer::Cancel}) {
         const bool saves = answer != Answer::No;

@@ -79,6 +79,15 @@ TEST(RichTextPane, LoadsAreNoEditsAndReadOnlyChangesNothing) {
     EXPECT_EQ(pane.PlainText(), "line one\nline two");
 }
 
+// 0xFF is a letter of CP437 (a no-break space); an untouched text gives it back.
+TEST(RichTextPane, ANoBreakSpaceComesBackAsItWas) {
+    RichTextPane pane("messaggio", "CP437");
+    pane.SetPlainText("byte \xFF here\r\nnext");
+    EXPECT_EQ(pane.PlainText(), "byte \xFF here\nnext");
+    pane.SetRtf("{\\rtf1 byte \\'ff here\\par next}");
+    EXPECT_EQ(pane.PlainText(), "byte \xFF here\nnext");
+}
+
 TEST(RichTextPane, CopyAllTakesTheWholeText) {
     RichTextPane pane("messaggio", "WINDOWS-1252");
     pane.SetPlainText("all of it");
