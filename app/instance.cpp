@@ -2,6 +2,8 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
+#include <QSysInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QThread>
@@ -19,26 +21,57 @@ QString ServerNameOf(const QString& folder) {
 
 SingleInstance::SingleInstance(const QString& programFolder)
     : serverName_(ServerNameOf(programFolder)),
-      lock_(QDir(programFolder).filePath(QStringLiteral("Velmorinth.lock"))) {
+      lockPath_(QDir(programFolder).filePath(QStringLiteral("Velmorinth.lock"))),
+      lock_(lockPath_) {
     // Stale only when the process that took it is gone, however long it has been running.
     lock_.setStaleLockTime(0);
 }
 
 SingleInstance::~SingleInstance() = default;
 
-bool SingleInstance::Acquire() {
-    if (lock_.tryLock(0)) return true;
-    // A folder where no lock can be made (read-only) does not stop the program.
-    return lock_.error() != QLockFile::LockFailedError;
+SingleInstance::Lock SingleInstance::Acquire() {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (lock_.tryLock(0)) return Lock::Taken;
+        if (lock_.error() != QLockFile::LockFailedError) {
+            why_ = QStringLiteral("The lock file %1 cannot be made (%2), so Velmorinth cannot make "
+                                  "sure that no other Velmorinth works on the same folders.")
+                       .arg(lockPath_,
+                            lock_.error() == QLockFile::PermissionError
+                                ? QStringLiteral("the folder cannot be written")
+                                : QStringLiteral("the disk may be full"));
+            return Lock::Impossible;
+        }
+        qint64 pid = 0;
+        QString host, app;
+        if (lock_.getLockInfo(&pid, &host, &app)) {
+            // A live program of ours, or a dead one the lock would have been taken from.
+            if (host == QSysInfo::machineHostName() || host.isEmpty()) return Lock::HeldByAnother;
+            why_ = QStringLiteral("The lock file %1 says that Velmorinth is running on the "
+                                  "computer %2 over the same folders. If it is not, delete the "
+                                  "lock file and start Velmorinth again.")
+                       .arg(lockPath_, host);
+            return Lock::Impossible;
+        }
+        // Empty or garbled. A program starting this moment writes its lock at once: look
+        // again a moment later before taking it over.
+        if (attempt == 0) {
+            QThread::msleep(200);
+            if (lock_.getLockInfo(&pid, &host, &app)) continue;
+            lock_.removeStaleLockFile();
+            if (QFile::exists(lockPath_)) QFile::remove(lockPath_);
+        }
+    }
+    return Lock::HeldByAnother;
 }
 
-bool SingleInstance::HandOver(const QString& packet) const {
+bool SingleInstance::HandOver(const QByteArray& packet) const {
     // The program running may still be starting: its socket comes a moment after the lock.
     for (int attempt = 0; attempt < 20; ++attempt) {
         QLocalSocket socket;
         socket.connectToServer(serverName_);
         if (socket.waitForConnected(250)) {
-            socket.write(packet.toUtf8() + '\n');
+            // Paths are the system's bytes and hold no NUL: each one ends with one.
+            socket.write(packet + '\0');
             socket.waitForBytesWritten(1000);
             socket.disconnectFromServer();
             return true;
@@ -48,7 +81,7 @@ bool SingleInstance::HandOver(const QString& packet) const {
     return false;
 }
 
-void SingleInstance::Listen(QObject* owner, std::function<void(const QString&)> open) {
+void SingleInstance::Listen(QObject* owner, std::function<void(const QByteArray&)> open) {
     server_ = new QLocalServer(owner);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     // A socket left by a program that died would refuse the name.
@@ -59,9 +92,13 @@ void SingleInstance::Listen(QObject* owner, std::function<void(const QString&)> 
             QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
             // Opening a packet runs pending events, in which the socket may go: the paths
             // are taken off it first and opened from the event loop.
-            QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, owner, open] {
-                while (socket->canReadLine()) {
-                    const QString path = QString::fromUtf8(socket->readLine()).chopped(1);
+            auto pending = std::make_shared<QByteArray>();
+            QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, owner, open,
+                                                                        pending] {
+                *pending += socket->readAll();
+                for (qsizetype end; (end = pending->indexOf('\0')) >= 0;) {
+                    const QByteArray path = pending->left(end);
+                    pending->remove(0, end + 1);
                     QMetaObject::invokeMethod(
                         owner, [open, path] { open(path); }, Qt::QueuedConnection);
                 }

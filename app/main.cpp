@@ -1,9 +1,11 @@
 #include <QApplication>
 #include <QDir>
-#include <QFileInfo>
+#include <QMessageBox>
 #include <QStandardPaths>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "instance.h"
 #include "shell/key_state.h"
@@ -53,10 +55,14 @@ int main(int argc, char** argv) {
         vm::shell::SetLockMaskReader(&ReadX11LockMask);
 #endif
 
-    QString packet;
-    const QStringList args = QApplication::arguments();
-    for (int i = 1; i < args.size(); ++i)
-        if (!args[i].startsWith(QLatin1Char('-'))) packet = QFileInfo(args[i]).absoluteFilePath();
+    // File names are bytes on Linux: the packet's path is kept as the system gave it.
+    QByteArray packet;
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i][0] == '-') continue;
+        std::error_code ec;
+        const std::filesystem::path absolute = std::filesystem::absolute(argv[i], ec);
+        packet = QByteArray::fromStdString(ec ? std::string(argv[i]) : absolute.string());
+    }
 
     // The user's data folder unless the program's own folder holds its settings (portable use).
     const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
@@ -67,16 +73,27 @@ int main(int argc, char** argv) {
 
     // Two programs on one folder would empty Out and Work under each other.
     SingleInstance instance(QFile::decodeName(QByteArray::fromStdString(folder.string())));
-    if (!instance.Acquire()) {
-        const bool handed = instance.HandOver(packet);
-        if (packet.isEmpty() || !handed) std::fprintf(stderr, "Velmorinth is already running\n");
-        return handed || packet.isEmpty() ? 0 : 1;
+    switch (instance.Acquire()) {
+        case SingleInstance::Lock::Taken:
+            break;
+        case SingleInstance::Lock::HeldByAnother: {
+            const bool handed = instance.HandOver(packet);
+            if (packet.isEmpty() || !handed)
+                std::fprintf(stderr, "Velmorinth is already running\n");
+            return handed || packet.isEmpty() ? 0 : 1;
+        }
+        case SingleInstance::Lock::Impossible:
+            // Started from a desktop icon, a line on the terminal would be seen by nobody.
+            std::fprintf(stderr, "%s\n", instance.Why().toLocal8Bit().constData());
+            QMessageBox::critical(nullptr, QStringLiteral("Velmorinth"), instance.Why());
+            return 1;
     }
 
     vm::shell::MainWindow main(folder);
     CloseOnTermination(&main, [&main] { main.Terminate(); });
-    instance.Listen(&main, [&main](const QString& path) { main.OpenPacketPath(path); });
+    instance.Listen(&main,
+                    [&main](const QByteArray& path) { main.OpenPacketPath(path.toStdString()); });
     main.Start();
-    if (!packet.isEmpty()) main.OpenPacketPath(packet);
+    if (!packet.isEmpty()) main.OpenPacketPath(packet.toStdString());
     return app.exec();
 }

@@ -328,12 +328,14 @@ void MainWindow::RunWhenFree(std::function<void()> op) {
     Run(op);
 }
 
-void MainWindow::OpenPacketPath(const QString& path) {
+void MainWindow::OpenPacketPath(const std::string& path) {
     if (isMinimized()) showNormal();
     raise();
     activateWindow();
-    if (path.isEmpty()) return;
-    const std::string local = QFile::encodeName(QFileInfo(path).absoluteFilePath()).toStdString();
+    if (path.empty()) return;
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    const std::string local = ec ? path : absolute.string();
     RunWhenFree([this, local] {
         if (vm::OpenPacketFile(*ctx_, local)) Report("Opened " + local);
     });
@@ -349,7 +351,10 @@ void MainWindow::dropEvent(QDropEvent* event) {
     const QList<QUrl> urls = event->mimeData()->urls();
     if (urls.isEmpty() || !urls.front().isLocalFile()) return;
     event->acceptProposedAction();
-    OpenPacketPath(urls.front().toLocalFile());
+    // The URL's own bytes: a name that is no UTF-8 would not survive toLocalFile().
+    OpenPacketPath(
+        QByteArray::fromPercentEncoding(urls.front().path(QUrl::FullyEncoded).toLatin1())
+            .toStdString());
 }
 
 void MainWindow::Terminate() {

@@ -52,7 +52,8 @@ class MainWindow : public QMainWindow {
 
     // Opens a packet file named from outside (command line, a second start, a drop): the
     // window comes to the front and the packet opens once no command runs ("": only the front).
-    void OpenPacketPath(const QString& path);
+    // A packet named from outside (its path as the system's bytes; empty: come to the front).
+    void OpenPacketPath(const std::string& path);
     // The program is ended from outside (a signal): open menus and dialogs are closed, the
     // running command ends, then the closing sequence runs. Asked again, it goes on.
     void Terminate();

@@ -1,7 +1,8 @@
 #!/bin/sh
 # One program per program folder, with the real binary on the offscreen platform: a second
 # start says so and ends; a second start with a packet hands it to the first, which registers
-# its BBS; a lock left by a killed program is taken over.
+# its BBS; a lock left by a killed program, an empty one (a power cut just after a start) and a
+# garbled one are taken over; a packet in a folder whose name is no UTF-8 opens.
 # Usage: instance.sh VELMORINTH_BINARY VM_PACKET_TOOL
 set -u
 
@@ -53,4 +54,29 @@ rm -f "$data/Velmorinth.ini"
 kill -TERM "$first"
 wait "$first"
 [ -f "$data/Velmorinth.ini" ] || fail "a program ended by SIGTERM did not write its settings"
+
+# Empty and garbled lock files name no program: each is taken over.
+for lock in empty garbage; do
+    if [ "$lock" = empty ]; then : >"$data/Velmorinth.lock"; else echo garbage >"$data/Velmorinth.lock"; fi
+    (start) >"$scratch/lock-$lock.log" 2>&1 &
+    first=$!
+    sleep 3
+    kill -0 "$first" 2>/dev/null || fail "a start over an $lock lock file did not run: $(cat "$scratch/lock-$lock.log")"
+    kill -TERM "$first"
+    wait "$first"
+done
+
+# A download folder whose name is no UTF-8 (Latin-1 e-acute): the packet opens from there.
+rm -rf "$data"
+odd=$(printf '%s/dl\351' "$home")
+mkdir -p "$odd"
+cp "$packet" "$odd/"
+(start "$odd/$(basename "$packet")") >"$scratch/odd.log" 2>&1 &
+first=$!
+sleep 3
+kill -0 "$first" 2>/dev/null || fail "the program ended on a packet in a folder named in Latin-1"
+LC_ALL=C grep -q "$(printf 'dl\351')" "$data/Data/"*.dir 2>/dev/null ||
+    fail "the packet in a folder named in Latin-1 was not opened: $(cat "$scratch/odd.log")"
+kill -TERM "$first"
+wait "$first"
 echo "instance: ok"
