@@ -1,5 +1,7 @@
 #include "settings/settings.h"
 
+#include <unistd.h>
+
 #include <limits>
 #include <string_view>
 
@@ -78,6 +80,7 @@ void SplitterDefaults(double windowWidth, double windowHeight, double& treeWidth
 LoadedSettings LoadSettings(const std::filesystem::path& iniFile, const ScreenFacts& screen) {
     const Reader in(iniFile);
     LoadedSettings loaded;
+    loaded.readOnly = SettingsFileReadOnly(iniFile);
     Settings& s = loaded.settings;
     WindowState& w = loaded.window;
 
@@ -127,7 +130,17 @@ LoadedSettings LoadSettings(const std::filesystem::path& iniFile, const ScreenFa
     return loaded;
 }
 
+bool SettingsFileReadOnly(const std::filesystem::path& iniFile) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status status = fs::status(iniFile, ec);
+    if (ec || !fs::is_regular_file(status)) return false;
+    constexpr fs::perms kWrite = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    return (status.permissions() & kWrite) == fs::perms::none || ::access(iniFile.c_str(), W_OK) != 0;
+}
+
 bool WriteSettings(const std::filesystem::path& iniFile, const Settings& s, const WindowState& w) {
+    if (SettingsFileReadOnly(iniFile)) return false;
     IniFile out(iniFile);
     auto set = [&](std::string_view key, std::string_view value) {
         out.Set(kSettingsSection, key, value);

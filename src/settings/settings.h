@@ -58,6 +58,9 @@ struct LoadedSettings {
     WindowState window;
     bool treeWidthGiven = false;  // the splitter keys were in the file
     bool listHeightGiven = false;
+    // The file is there but the user made it read-only: its settings hold for the run and
+    // nothing is written over it.
+    bool readOnly = false;
 };
 
 // Reads every key with its default and length limit; a missing file reads as all defaults.
@@ -67,9 +70,13 @@ LoadedSettings LoadSettings(const std::filesystem::path& iniFile, const ScreenFa
 // HorRazio = width / 4, VerRazio = height / 2.5.
 void SplitterDefaults(double windowWidth, double windowHeight, double& treeWidth, double& listHeight);
 
+// Whether the settings file is there and made read-only (no write permission for anyone, or
+// none for this user).
+bool SettingsFileReadOnly(const std::filesystem::path& iniFile);
+
 // Writes the file in one replacement: with SaveSettings 0 only that key, otherwise every key
-// in order; lines of other keys stay as they are. Returns false when the write failed; the
-// caller goes on closing regardless.
+// in order; lines of other keys stay as they are. A read-only file is respected: nothing is
+// written. Returns false when nothing was written; the caller goes on closing regardless.
 bool WriteSettings(const std::filesystem::path& iniFile, const Settings& settings,
                    const WindowState& window);
 

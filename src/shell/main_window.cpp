@@ -288,6 +288,11 @@ void MainWindow::Start() {
     // A window manager puts its frame round the window a moment after it shows.
     QTimer::singleShot(300, this, &MainWindow::FitOnScreen);
     Run([this] { vm::StartBrowser(*ctx_); });
+    if (settingsReadOnly_)
+        ctx_->prompts.Message("The settings file " + folder_.SettingsFile().string() +
+                                  " is read-only: its settings are used, but what you change "
+                                  "in this run cannot be saved into it.",
+                              vm::kProgramTitle, vm::Icon::Information);
 }
 
 void MainWindow::FitOnScreen() {
@@ -441,6 +446,7 @@ void MainWindow::ApplyLoadedSettings() {
     vm::LoadedSettings loaded = vm::LoadSettings(folder_.SettingsFile(), facts);
     settings_ = loaded.settings;
     window_ = loaded.window;
+    settingsReadOnly_ = loaded.readOnly;
 
     move(Round(window_.winX / px), Round(window_.winY / px));
     resize(std::max(1, Round(window_.winWidth / px)), std::max(1, Round(window_.winHeight / px)));

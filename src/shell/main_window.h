@@ -129,6 +129,7 @@ class MainWindow : public QMainWindow {
     std::map<std::string, std::function<void()>> commands_;
 
     bool running_ = false;
+    bool settingsReadOnly_ = false;
     bool closed_ = false;
     std::string justOpenedKey_;  // the node a click has already opened through its selection
     int justShownRow_ = -1;      // likewise for the row of Lista

@@ -61,6 +61,22 @@ TEST_F(SettingsTest, MissingFileGivesTheDefaults) {
     EXPECT_DOUBLE_EQ(w.fontMsg.size, 9);
 }
 
+// A settings file the user made read-only is read, kept for the run and never replaced.
+TEST_F(SettingsTest, AReadOnlyFileIsReadAndNeverWrittenOver) {
+    LoadedSettings loaded = LoadWith("SortingColumn=2\r\n");
+    EXPECT_FALSE(loaded.readOnly);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    loaded = LoadSettings(file, kScreen);
+    EXPECT_TRUE(loaded.readOnly);
+    EXPECT_EQ(loaded.settings.SortingColumn, 2);
+    loaded.settings.SortingColumn = 3;
+    EXPECT_FALSE(WriteSettings(file, loaded.settings, loaded.window));
+    EXPECT_EQ(LoadSettings(file, kScreen).settings.SortingColumn, 2);
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(file, fs::perms::owner_all);
+}
+
 TEST_F(SettingsTest, MaximisedWindowKeepsItsNormalGeometry) {
     LoadedSettings loaded = LoadWith(
         "WinX= 120\r\nWinY=-60.4\r\nWinHeight= 6000\r\nWinWidth= 9000.5\r\nWinState= 2\r\n");
