@@ -336,8 +336,11 @@ bool OutboxIsFree(AppContext& ctx, const std::string& bbsId) {
     return false;
 }
 
-bool BuildReplyPacket(AppContext& ctx) {
+bool BuildReplyPacket(AppContext& ctx, ReplyPacketDone* done) {
     Browser& b = ctx.browser;
+    ReplyPacketDone ignored;
+    if (!done) done = &ignored;
+    *done = {};
     const std::string& marker = b.openPacketMarker;
     UndoInterruptedLoad(ctx);
     if (marker.find('.') == std::string::npos && b.outboxOwner.empty() && OutboxFiles(ctx).empty())
@@ -397,6 +400,7 @@ bool BuildReplyPacket(AppContext& ctx) {
                                 kTitle, Icon::Exclamation);
             return false;
         }
+        *done = {ReplyPacketDone::What::Removed, replyPacket};
         return true;
     }
     // Message files without their records are not an outbox a door can read, and packed they
@@ -438,6 +442,7 @@ bool BuildReplyPacket(AppContext& ctx) {
         return false;
     }
     b.replyPacketKnown = StampOf(replyPacket);
+    *done = {ReplyPacketDone::What::Written, replyPacket};
     return true;
 }
 

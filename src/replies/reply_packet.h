@@ -35,8 +35,13 @@ bool OutboxIsFree(AppContext& ctx, const std::string& bbsId);
 // whose last message the user deleted removes the reply packet. Never written over: a reply
 // packet that could not be loaded, or one that message files without their records would
 // replace. A failure leaves the old reply packet and `Out` as they were and tells the user.
-// Returns false on failure.
-bool BuildReplyPacket(AppContext& ctx);
+// Returns false on failure; `done`, when given, says what became of the reply packet.
+struct ReplyPacketDone {
+    enum class What { Nothing, Written, Removed };
+    What what = What::Nothing;
+    fs::path path;  // the reply packet written or removed, in the letters it has on disk
+};
+bool BuildReplyPacket(AppContext& ctx, ReplyPacketDone* done = nullptr);
 
 // Empties `Out`, which then holds no outbox.
 void ClearOutbox(AppContext& ctx);

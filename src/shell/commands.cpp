@@ -62,12 +62,6 @@ std::map<std::string, FileStamp> Descriptors(const vm::ProgramFolder& folder) {
     return out;
 }
 
-std::filesystem::path ReplyPacketOf(const vm::ProgramFolder& folder, const std::string& id) {
-    const std::string downloads = id.empty() ? std::string() : vm::ReadBbsFolder(folder, id);
-    return downloads.empty() ? std::filesystem::path()
-                             : std::filesystem::path(downloads) / (id + ".new");
-}
-
 }  // namespace
 
 void MainWindow::BindCommands() {
@@ -112,11 +106,12 @@ void MainWindow::BindCommands() {
     };
     c["BBS3"] = [&ctx] { vm::RemoveBbs(ctx); };
     c["BBS4"] = [this, &ctx] {
-        const auto packet = ReplyPacketOf(folder_, browser_.CurrentBbsId());
-        const auto before = Stamp(packet);
-        if (vm::BuildReplyPacket(ctx) && !packet.empty() && Stamp(packet) &&
-            Stamp(packet) != before)
-            Report("Reply packet written: " + packet.string());
+        vm::ReplyPacketDone done;
+        if (!vm::BuildReplyPacket(ctx, &done)) return;
+        if (done.what == vm::ReplyPacketDone::What::Written)
+            Report("Reply packet written: " + done.path.string());
+        else if (done.what == vm::ReplyPacketDone::What::Removed)
+            Report("Reply packet removed, no message is waiting: " + done.path.string());
     };
     c["BBS5"] = [&ctx] { vm::ToggleAreaSubscription(ctx); };
     c["BBS6"] = [&ctx] { vm::ResetAreaSubscription(ctx); };

@@ -144,6 +144,40 @@ TEST(MainWindow, ClickingANodeOpensItAndBackReturns) {
     EXPECT_TRUE(main.findChild<QAction*>("TB3")->isEnabled());
 }
 
+// The status line names the reply packet the core wrote, in the letters it has on disk: the
+// one there already, else one named after the BBS, whatever the letters of the packet.
+TEST(MainWindow, SaveRepliesNamesTheReplyPacketWritten) {
+    for (const bool present : {true, false}) {
+        SCOPED_TRACE(present ? "demo.new there" : "no reply packet yet");
+        DemoFolder demo;
+        std::filesystem::rename(demo.downloads / "DEMO.MO1", demo.downloads / "demo.mo1");
+        vm::testing::ReplySpec replies;
+        replies.id = "DEMO";
+        vm::testing::BuilderReply r;
+        r.to = "All";
+        r.subject = "waiting";
+        r.echoTag = "GENERAL";
+        r.text = "waiting\r\n";
+        replies.replies.push_back(r);
+        if (present) vm::testing::WriteReplyPacket(replies, demo.downloads / "demo.new");
+        FakePrompts prompts;
+        prompts.answers = {vm::Answer::No};
+        MainWindow main(demo.root, &prompts);
+        main.show();
+        main.Start();
+        Settle();
+        vm::OpenNode(main.Context(), "DEMO");
+        vm::OpenNode(main.Context(), "demo.mo1");
+        if (!present) vm::testing::WriteReplyFiles(replies, demo.root / "Out");
+        main.RunCommand("BBS4");
+        Settle();
+        const std::string name = present ? "demo.new" : "DEMO.new";
+        EXPECT_EQ(main.Context().browser.statusText,
+                  "Reply packet written: " + (demo.downloads / name).string());
+        EXPECT_EQ(vm::ListFiles(demo.downloads, "*.new"), std::vector<std::string>{name});
+    }
+}
+
 TEST(MainWindow, DoubleClickOnARowOpensItsNode) {
     DemoFolder demo;
     FakePrompts prompts;
