@@ -32,6 +32,7 @@
 #include "session/session.h"
 #include "store/archive.h"
 #include "store/files.h"
+#include "support/file_operations.h"
 #include "support/packet_builder.h"
 
 using namespace vm;
@@ -63,6 +64,7 @@ struct Control {
     std::size_t faultStep = 0;  // 0: no fault
     rlim_t limit = 0;
     bool killed = false;         // the process dies at the write that fails
+    long killBefore = 0;         // or just before this file operation of the step (a remove, a rename)
     bool lowerCaseNames = false;  // packet entries named as some doors name them
     bool replaceReplies = false;  // "Yes" to the reply packet question
     std::string marks;            // one per marked row
@@ -73,11 +75,12 @@ Control ReadControl(const std::string& bytes) {
         return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0;
     };
     Control c;
-    c.faultStep = at(0) % 12;
+    c.faultStep = at(0) % 13;
     c.limit = static_cast<rlim_t>(at(1)) * 64 + (at(2) & 63);
     c.killed = (at(3) & 1) != 0;
     c.lowerCaseNames = (at(3) & 2) != 0;
     c.replaceReplies = (at(3) & 4) != 0;
+    if (c.killed && (at(3) & 8) != 0) c.killBefore = static_cast<long>(at(2) % 48) + 1;
     for (std::size_t i = 4; i < bytes.size() && c.marks.size() < kAreasMarked * kRowsMarked; ++i)
         c.marks += bytes[i];
     return c;
@@ -220,11 +223,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // A record whose file is missing gets one.
         if (SaveEditedReply(app.ctx)) {
             if (before && edited.count(*before)) edited.erase(edited.find(*before));
-            // The new body has no control lines of its own, so the file's go before it.
-            std::string kept;
+            const auto after = ReadWholeFile(app.root / "Out" / b.curMsg);
+            VM_FUZZ_CHECK(after.has_value());
+            // The new body, and every control line the pane hid, in the order they had.
+            std::vector<std::string> hidden, kept;
             for (const std::string& line : SplitLines(before.value_or("")))
-                if (IsControlLine(line)) kept += line + "\r\n";
-            edited.insert(kept + MessageFileText(app.messagePane.plain));
+                if (IsControlLine(line)) hidden.push_back(line);
+            for (const std::string& line : SplitLines(after.value_or("")))
+                if (IsControlLine(line)) kept.push_back(line);
+            VM_FUZZ_CHECK(!app.window.viewExtended || kept == hidden);
+            VM_FUZZ_CHECK(after->find("An edited body\r\n") != std::string::npos);
+            edited.insert(*after);
         }
         LeaveEditMode(app.ctx);
         // The last one a new subject through "Edit Header": nothing else of the records changes.
@@ -267,6 +276,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     };
 
+    // A new message, written as the user writes one, where the packet has an area for it.
+    std::multiset<std::string> written;
+    auto writeNew = [&] {
+        Open(app, id + ":outbox");
+        auto form = OpenNewMessage(app.ctx);
+        if (!form || !form->cmdOKEnabled) return;
+        form->txtTo.text = "A Reader";
+        form->txtSubj.text = "A new message";
+        if (!ComposeOk(app.ctx, *form)) return;
+        const auto text = ReadWholeFile(app.root / "Out" / b.curMsg);
+        VM_FUZZ_CHECK(text.has_value());
+        edited.insert(*text);
+        written.insert(*text);
+    };
+
     std::vector<std::function<void()>> steps = {
         [&] { StartBrowser(app.ctx); },
         [&] {
@@ -286,12 +310,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (i < keys.size()) markArea(keys[i]);
         });
     steps.push_back(editOutbox);
+    const std::size_t editStep = steps.size() - 1;
+    steps.push_back(writeNew);
+    const std::size_t newStep = steps.size() - 1;
     steps.push_back([&] { Open(app, "MyComputer"); });  // marks into the packet, replies packed
     steps.push_back([&] { CloseBrowser(app.ctx); });
 
     bool killed = false;
+    bool packetOpened = false;
+    std::multiset<std::string> beforeFault = edited;  // what waited when the fault struck
     for (step = 0; step < steps.size(); ++step) {
         const bool fault = control.faultStep == step + 1;
+        beforeFault = edited;
         if (!fault) {
             steps[step]();
         } else if (!control.killed) {
@@ -309,18 +339,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const pid_t pid = ::fork();
             if (pid == 0) {
                 ::signal(SIGXFSZ, SIG_DFL);
-                LimitFileSize(control.limit);
+                if (control.killBefore > 0)
+                    testing::KillBeforeFileOperation(control.killBefore);
+                else
+                    LimitFileSize(control.limit);
                 steps[step]();
                 ::_exit(0);
             }
             int status = 0;
             ::waitpid(pid, &status, 0);
             VM_FUZZ_CHECK((WIFEXITED(status) && WEXITSTATUS(status) == 0) ||
-                          (WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ));
+                          (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXFSZ ||
+                                                   WTERMSIG(status) == SIGKILL)));
             killed = true;
             break;
         }
         if (step == 1 && !Has(b, id)) return 0;  // not a packet a BBS can be added from
+        if (step == 3) packetOpened = b.openPacketMarker == kPacket;
     }
     const std::size_t lastStep = step;
     const bool repliesAsked =
@@ -333,6 +368,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Open(app, id);
     Open(app, kPacket);
     const bool marksLost = Told(app.prompts, "lost");
+    // A packet that opened once opens again: the marks stored into it never spoil it.
+    if (packetOpened) VM_FUZZ_CHECK(b.openPacketMarker == kPacket);
     if (b.openPacketMarker == kPacket && !marksLost) {
         for (const auto& [key, kinds] : marked) {
             if (!Has(b, key)) continue;
@@ -346,8 +383,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Every waiting message is in the outbox again, as the user left it; "Yes" to the question
     // keeps the replaced reply packet in Data (or leaves it where it was).
-    if (replyBytes.empty()) return 0;
     if (control.replaceReplies && repliesAsked) {
+        if (replyBytes.empty()) return 0;
         bool kept = ReadWholeFile(replyPacket) == std::optional(replyBytes);
         for (const auto& n : ListFiles(app.root / "Data", "*"))
             kept = kept || ReadWholeFile(app.root / "Data" / n) == std::optional(replyBytes);
@@ -355,6 +392,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const auto texts = MessageTexts(app.root / "Out");
-    VM_FUZZ_CHECK(texts == edited || ((killed || control.faultStep != 0) && texts == waiting));
+    if (!killed) {
+        std::multiset<std::string> unedited = waiting;
+        unedited.insert(written.begin(), written.end());
+        VM_FUZZ_CHECK(texts == edited || (control.faultStep != 0 && texts == unedited));
+        return 0;
+    }
+    // Killed: what waited before the step is all there, the step's own work done or not (the
+    // body being saved old or new, the message being written there or not).
+    std::size_t lost = 0;
+    std::multiset<std::string> left = texts;
+    for (const auto& text : beforeFault) {
+        const auto it = left.find(text);
+        if (it == left.end())
+            ++lost;
+        else
+            left.erase(it);
+    }
+    VM_FUZZ_CHECK(lost <= (step == editStep ? 1u : 0u));
+    VM_FUZZ_CHECK(left.size() <= lost + (step == newStep ? 1u : 0u));
     return 0;
 }

@@ -171,7 +171,8 @@ int main(int argc, char** argv) {
 
     // The packet's life: its files and marks, a reply packet of two waiting messages (one of
     // them a private netmail reply of another reader), and the control bytes: the fault's
-    // step, its size limit, and the flags (kill, lower-case names, "Yes" to the question).
+    // step, its size limit (or the file operation to die before), and the flags (kill,
+    // lower-case names, "Yes" to the question, kill between file operations).
     ReplySpec two = replies;
     two.replies.resize(2);
     two.replies[1].echoTag = "NETMAIL";
@@ -186,11 +187,18 @@ int main(int argc, char** argv) {
         const PacketFiles files = BuildPacketFiles(spec);
         const std::string tag = std::to_string(n++);
         const std::string marks = "\x01\x02\x03\x00\x01\x02\x03";
-        for (const std::string control :
-             {std::string("\0\0\0\0", 4), std::string("\x05\x00\x10\x00", 4),
-              std::string("\x0A\x01\x00\x02", 4), std::string("\x04\x10\x00\x01", 4),
-              std::string("\x03\x00\x00\x05", 4), std::string("\x03\x01\x00\x01", 4), std::string("\x0B\x02\x00\x00", 4)}) {
+        std::vector<std::string> controls = {
+            std::string("\0\0\0\0", 4),         std::string("\x05\x00\x10\x00", 4),
+            std::string("\x0A\x01\x00\x02", 4), std::string("\x04\x10\x00\x01", 4),
+            std::string("\x03\x00\x00\x05", 4), std::string("\x03\x01\x00\x01", 4),
+            std::string("\x0B\x02\x00\x00", 4)};
+        // Killed before each of the first file operations of loading the reply packet, of
+        // packing and emptying Out at the root, and of the exit.
+        for (const char step : {'\x03', '\x0B', '\x0C'})
+            for (char op = 0; op < 24; ++op) controls.push_back(std::string{step, '\0', op, '\x09'});
+        for (const std::string& control : controls) {
             Seed("lifecycle", tag + "-" + std::to_string(int(control[0])) + "-" +
+                                  std::to_string(int(control[2])) + "-" +
                                   std::to_string(int(control[3])),
                  JoinParts({files.inf, files.mix, files.fti, files.dat, "12=0123\r\n", upl,
                             FileBytes(lifeOut / "00001.msg"), FileBytes(lifeOut / "00002.msg"),

@@ -64,11 +64,13 @@ inline void ShowOutbox(vm::testing::TestApp& app, bool edit) {
 inline void PackAndCheck(vm::testing::TestApp& app) {
     const auto before = FilesOf(app.root / "Out");
     const auto dataBefore = NamesIn(app.root / "Data");
-    const bool packed = BuildReplyPacket(app.ctx);
+    const fs::path packet = app.downloads / (std::string(kBbs) + ".new");
+    const auto packetBefore = ReadWholeFile(packet);
+    ReplyPacketDone done;
+    const bool packed = BuildReplyPacket(app.ctx, &done);
     VM_FUZZ_CHECK(NamesIn(app.root) == (std::set<std::string>{"Data", "Out", "Work"}));
     VM_FUZZ_CHECK(NamesIn(app.root / "Data") == dataBefore);
     VM_FUZZ_CHECK(FilesOf(app.root / "Out") == before);
-    const fs::path packet = app.downloads / (std::string(kBbs) + ".new");
     for (const auto& name : NamesIn(app.downloads))
         VM_FUZZ_CHECK(EqualsNoCase(name, packet.filename().string()));
     // Reply records or area changes of another BBS left in this outbox stay out of its packet.
@@ -81,7 +83,13 @@ inline void PackAndCheck(vm::testing::TestApp& app) {
         return (EqualsNoCase(ext, ".upl") || EqualsNoCase(ext, ".pdq")) &&
                !EqualsNoCase(name.substr(0, dot), kBbs);
     });
-    if (!packed || expected.empty()) return;
+    // Not packed (a reply packet that could not be loaded, a failed write): it is left as it
+    // was, byte for byte.
+    if (!packed || done.what == ReplyPacketDone::What::Nothing)
+        VM_FUZZ_CHECK(ReadWholeFile(packet) == packetBefore);
+    if (done.what == ReplyPacketDone::What::Removed) VM_FUZZ_CHECK(!fs::exists(packet));
+    if (done.what != ReplyPacketDone::What::Written) return;
+    VM_FUZZ_CHECK(packed && !expected.empty());
     const fs::path check = app.temp.Path() / "check";
     fs::create_directories(check);
     EmptyTree(check);

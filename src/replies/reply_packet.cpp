@@ -418,9 +418,19 @@ bool BuildReplyPacket(AppContext& ctx, ReplyPacketDone* done) {
                             kTitle, Icon::Exclamation);
         return false;
     }
-    // Records whose texts are gone (a remnant of an outbox emptied by hand or by another
-    // program) would replace the whole texts in the reply packet: it is loaded again instead.
-    if (const auto missing = MissingTexts(ctx, id); existed && hasRecords && !missing.empty()) {
+    // Records whose texts are gone while the reply packet holds them (a remnant of an outbox
+    // emptied by hand or by another program) would replace the whole texts in the reply
+    // packet: it is loaded again instead. Records that never had a text do not count.
+    std::vector<std::string> missing = hasRecords && existed ? MissingTexts(ctx, id)
+                                                             : std::vector<std::string>{};
+    if (!missing.empty()) {
+        const std::vector<std::string> held = ArchiveEntryNames(replyPacket);
+        std::erase_if(missing, [&](const std::string& name) {
+            return std::none_of(held.begin(), held.end(),
+                                [&](const std::string& h) { return EqualsNoCase(h, name); });
+        });
+    }
+    if (!missing.empty()) {
         ClearOutbox(ctx);
         b.outboxOwner = id;
         if (!LoadReplyPacket(ctx, id, replyPacket)) return false;

@@ -429,6 +429,22 @@ bool IsReadableArchive(const fs::path& archive) {
     return ZipHandle(zip_open(archive.c_str(), ZIP_RDONLY, &code)) != nullptr;
 }
 
+std::vector<std::string> ArchiveEntryNames(const fs::path& archive) {
+    std::vector<std::string> names;
+    int code = 0;
+    ZipHandle zip(zip_open(archive.c_str(), ZIP_RDONLY, &code));
+    if (!zip) return names;
+    const zip_int64_t count = zip_get_num_entries(zip.get(), 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* name = zip_get_name(zip.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+        if (!name) continue;
+        std::string entry(name);
+        const std::size_t slash = entry.find_last_of("/\\");
+        names.push_back(slash == std::string::npos ? entry : entry.substr(slash + 1));
+    }
+    return names;
+}
+
 ArchiveResult WriteArchive(const fs::path& archive, const std::vector<fs::path>& files) {
     return RewriteArchive(archive, files, false, false);
 }

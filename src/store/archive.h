@@ -48,6 +48,8 @@ ArchiveResult AddFiles(const std::filesystem::path& archive,
 
 // Whether the file opens as a ZIP archive (its directory read, no entry).
 bool IsReadableArchive(const std::filesystem::path& archive);
+// The names of the archive's entries, each as its last name part; empty when unreadable.
+std::vector<std::string> ArchiveEntryNames(const std::filesystem::path& archive);
 
 // Writes a new archive holding exactly `files` (used for the reply packet), through a
 // temporary name and a rename.

@@ -156,15 +156,24 @@ TEST(Faults, AFullDiskWhileUnpackingIsReportedAsSuch) {
     EXPECT_TRUE(app.prompts.Messages().empty());
 }
 
-TEST(Faults, AFullDiskWhileSavingTheMarksIsReported) {
+// The marks saved before stay whole in the status file when the disk is full for the new ones.
+TEST(Faults, AFullDiskWhileSavingTheMarksIsReportedAndKeepsTheOldStatusFile) {
     FaultApp app;
     app.ReadFirstMessage();
+    OpenNode(app.ctx, "MYBBS.MO1:3");  // the first message's mark is saved
+    OpenNode(app.ctx, "MYBBS.MO1:12");
+    app.browser.list.selected = 1;
+    MarkSelectedMessage(app.ctx, MarkCode::Replied);
+    const fs::path statusFile = app.root / "Work" / "MYBBS.Exp";
+    const std::string saved = NavApp::ReadFile(statusFile);
+    ASSERT_EQ(FindAreaMarks(saved, 12), std::optional<std::string>("10000"));
     const int status = withFileSizeLimit(1, false, [&] {
         OpenNode(app.ctx, "MYBBS.MO1:3");
         return Shown(app.prompts, "The message marks cannot be saved") ? 0 : 1;
     });
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(NavApp::ReadFile(statusFile), saved);
 }
 
 TEST(Faults, AStoreThatRefusesFilesIsReportedWhenABbsIsAdded) {

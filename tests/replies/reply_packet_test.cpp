@@ -164,6 +164,27 @@ TEST_F(ReplyPacketTest, ARemnantOfAnEmptiedOutboxNeverShrinksTheReplyPacket) {
     }
 }
 
+// A record whose text its reply packet never held (another reader's) is no remnant: the
+// outbox is packed as it is, with the user's edits.
+TEST_F(ReplyPacketTest, ARecordWithoutATextInTheReplyPacketStillLetsTheOutboxBePacked) {
+    ReplySpec two = Replies("A", "one");
+    two.replies.push_back(two.replies.front());
+    testing::TempFolder files;
+    testing::WriteReplyFiles(two, files.Path());
+    WriteArchive(dirA / "A.new", {files.Path() / "A.upl", files.Path() / "00001.msg"});
+    app.browser.openPacketMarker = "A.mik";
+    app.prompts.answers = {Answer::No};
+    OfferReplyPacket(app.ctx, "A");
+    ASSERT_EQ(OutFiles(), (std::vector<std::string>{"00001.msg", "A.upl"}));
+    ASSERT_TRUE(WriteFileAtomically(app.folder.Out() / "00001.msg", "edited\r\n"));
+
+    ASSERT_TRUE(BuildReplyPacket(app.ctx));
+    testing::TempFolder into;
+    ASSERT_TRUE(ExtractAll(dirA / "A.new", into.Path()).ok);
+    EXPECT_EQ(ReadWholeFile(into.Path() / "00001.msg"), "edited\r\n");
+    EXPECT_TRUE(app.prompts.Messages().empty());
+}
+
 TEST_F(ReplyPacketTest, DeletingTheLastWaitingMessageRemovesTheReplyPacket) {
     testing::WriteReplyPacket(Replies("A", "old"), dirA / "A.new");
     app.browser.openPacketMarker = "A.mik";
