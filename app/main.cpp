@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "formats/program_version.h"
 #include "instance.h"
 #include "shell/key_state.h"
 #include "shell/main_window.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-const char* const kVersion = "0.91";
+const char* const kVersion = vm::kProgramVersion;
 
 // Answered before any window system is needed, so they work on a plain terminal.
 bool AnsweredOnTerminal(int argc, char** argv) {

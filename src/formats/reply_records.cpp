@@ -256,6 +256,24 @@ std::string ApplyEditedHeader(std::string_view recordBytes, const UplRecord& edi
     return out;
 }
 
+std::optional<std::string> UplWithUtcDates(std::string_view fileBytes,
+                                           const std::function<long long(long long)>& utcFromLocal) {
+    constexpr std::size_t kVersionAt = 30, kNameAt = 32, kNameWidth = 80, kDateAt = 156;
+    if (fileBytes.size() < kUplHeaderSize ||
+        FieldText(fileBytes.substr(kNameAt, kNameWidth)) != kOlderUplReaderName)
+        return std::nullopt;
+    std::string out(fileBytes);
+    out[kVersionAt] = static_cast<char>(kProgramVersionMajor);
+    out[kVersionAt + 1] = static_cast<char>(kProgramVersionMinor);
+    out.replace(kNameAt, kNameWidth, PadField(kUplReaderName, kNameWidth));
+    for (std::size_t i = 0; i < UplRecordCount(out.size()); ++i) {
+        const std::size_t at = kUplHeaderSize + i * kUplRecordSize + kDateAt;
+        const auto old = static_cast<std::uint32_t>(ReadLong(std::string_view(out).substr(at, 4)));
+        out.replace(at, 4, WriteLong(utcFromLocal(static_cast<long long>(old) - kOlderUplDateBias)));
+    }
+    return out;
+}
+
 bool IsWaitingMessageFileName(std::string_view name) {
     if (name.empty() || name == "." || name == ".." ||
         name.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos) {

@@ -4,12 +4,15 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <istream>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "formats/program_version.h"
 
 namespace vm {
 
@@ -18,24 +21,16 @@ inline constexpr std::size_t kUplRecordSize = 320;
 
 inline constexpr unsigned kPrivateFlag = 2;
 inline constexpr unsigned kNetmailFlag = 16;
-// Seconds added to the local time when a reply's date is stored; readers subtract them.
-inline constexpr std::int64_t kUplDateBias = 18000;
-
-// The date field of a reply written at this local moment (seconds since 1970, no zone).
-inline std::int64_t UplDateFromLocalSeconds(long long localSeconds) {
-    return localSeconds + kUplDateBias;
-}
-// The local moment (seconds since 1970) a date field stands for.
-inline long long LocalSecondsFromUplDate(std::int64_t field) {
-    return field - kUplDateBias;
-}
+// A reply's date field holds seconds since 1970 UTC, as doors and other readers take it.
+// Record files of an older Velmorinth (`kOlderUplReaderName`) held the local time plus this.
+inline constexpr std::int64_t kOlderUplDateBias = 18000;
 
 struct UplHeader {
     std::string readerNumber;   // 10
     std::string readerVersion;  // 20
-    unsigned versionByte1 = 90;
-    unsigned versionByte2 = 0;
-    std::string readerName = "Velmorinth for Windows95 0.9 BETA";  // 80
+    unsigned versionByte1 = kProgramVersionMajor;
+    unsigned versionByte2 = kProgramVersionMinor;
+    std::string readerName = kUplReaderName;  // 80
     unsigned headerLength = 256;
     unsigned recordLength = 320;
     std::string loginName;                       // 44 (43 bytes of the INF field, then NUL)
@@ -82,6 +77,13 @@ UplRecord ParseUplRecord(std::string_view bytes);
 // it was (its other attribute bits such as is-reply, date, reply-to number, file names, user
 // area, network type and netmail destination text), whichever reader wrote it.
 std::string ApplyEditedHeader(std::string_view recordBytes, const UplRecord& edited);
+
+// A record file an older Velmorinth wrote (its header names `kOlderUplReaderName`), with every
+// record's date made seconds since 1970 UTC by `utcFromLocal` (given the local time the old
+// field meant) and the header naming this reader; every other byte as it was. Nothing for a
+// file of this or another reader.
+std::optional<std::string> UplWithUtcDates(std::string_view fileBytes,
+                                           const std::function<long long(long long)>& utcFromLocal);
 
 // Writers at the current end of an open output file.
 void WriteUplHeader(std::ostream& out, const UplHeader& header);

@@ -56,7 +56,7 @@ struct MessageKey {
 // prefix "é" point "ì" node "$" net "£" zone "&" date "=" "outbox" "*" record number "^" name
 struct OutboxKey {
     long point = 0, node = 0, net = 0, zone = 0;
-    long long date = 0;        // the stored value (local seconds + 18000)
+    long long date = 0;        // the stored value: seconds since 1970 UTC
     std::string recordNumber;  // " 1" for the first record
     std::string fileName;      // the 13-byte file name field up to its first NUL
 };

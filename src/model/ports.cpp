@@ -17,6 +17,22 @@ long long SystemClock::NowLocalSeconds() const {
     return ToLocalSeconds(std::time(nullptr));
 }
 
+long long SystemClock::NowUtcSeconds() const {
+    return static_cast<long long>(std::time(nullptr));
+}
+
+long long SystemClock::LocalFromUtc(long long utcSeconds) const {
+    return ToLocalSeconds(static_cast<std::time_t>(utcSeconds));
+}
+
+long long SystemClock::UtcFromLocal(long long localSeconds) const {
+    const std::time_t t = static_cast<std::time_t>(localSeconds);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    tm.tm_isdst = -1;  // the zone's own rule for that day
+    return static_cast<long long>(std::mktime(&tm));
+}
+
 static std::string Format(long long localSeconds, const char* pattern) {
     std::time_t t = static_cast<std::time_t>(localSeconds);
     std::tm tm{};

@@ -93,6 +93,12 @@ public:
     virtual ~Clock() = default;
     // Seconds from 1970-01-01 00:00:00 to the present local date and time (no zone conversion).
     virtual long long NowLocalSeconds() const = 0;
+    // Seconds since 1970 UTC of the present moment.
+    virtual long long NowUtcSeconds() const = 0;
+    // The local wall-clock reading (as NowLocalSeconds counts it) of a moment given in UTC.
+    virtual long long LocalFromUtc(long long utcSeconds) const = 0;
+    // The moment in UTC of a local wall-clock reading.
+    virtual long long UtcFromLocal(long long localSeconds) const = 0;
     // Local broken-down time of a file or moment given as local seconds since 1970.
     virtual std::string ShortDateTime(long long localSeconds) const = 0;
     virtual std::string GeneralDateTime(long long localSeconds) const = 0;
@@ -102,6 +108,9 @@ public:
 class SystemClock : public Clock {
 public:
     long long NowLocalSeconds() const override;
+    long long NowUtcSeconds() const override;
+    long long LocalFromUtc(long long utcSeconds) const override;
+    long long UtcFromLocal(long long localSeconds) const override;
     std::string ShortDateTime(long long localSeconds) const override;
     std::string GeneralDateTime(long long localSeconds) const override;
 };

@@ -191,8 +191,9 @@ bool WriteListing(AppContext& ctx, ListingOutput& out) {
             if (!row) return false;
             SetStep(ctx, std::string(verb) + " message...");
             const auto key = ParseOutboxKey(row->key);
-            // The writer stores the local time plus five hours.
-            const std::string date = key ? ctx.clock.GeneralDateTime(key->date - 18000) : "";
+            // Stored in UTC, shown in the user's time.
+            const std::string date =
+                key ? ctx.clock.GeneralDateTime(ctx.clock.LocalFromUtc(key->date)) : "";
             WriteBanner(out);
             out.Line(kPacketLabel);
             out.Line(Labelled(kAreaLabel, DecodeText(FieldText(row->Cell(1)), ctx.codePage)));

@@ -161,8 +161,8 @@ void ShowReply(AppContext& ctx) {
             ReplyDocument(ctx.window.fontMsg.name, MessageHalfPoints(ctx), body));
     else
         ctx.messagePane.SetPlainText(body);
-    // The writer stores the local time plus five hours.
-    const std::string date = ctx.clock.GeneralDateTime(key->date - 18000);
+    // Stored in UTC, shown in the user's time.
+    const std::string date = ctx.clock.GeneralDateTime(ctx.clock.LocalFromUtc(key->date));
     ctx.info.SetCodePage(ctx.codePage);
     ctx.info.SetRtf(ReplyInfoDocument(ctx.window.fontInf.name, InfoHalfPoints(ctx),
                                       DestinationAddress(*key), date, FieldText(row.Cell(1))));

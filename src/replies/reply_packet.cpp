@@ -139,6 +139,18 @@ std::string Names(const std::vector<std::string>& names) {
     return list;
 }
 
+// Record files an older Velmorinth wrote keep their dates as the local time plus five hours;
+// they become seconds since 1970 UTC, once, before anything shows or sends them.
+void ConvertOlderDates(AppContext& ctx, const std::string& id) {
+    const auto upl = FindNoCase(ctx.folder.Out(), id + ".upl");
+    if (!upl) return;
+    const BoundedFile read = ReadFileUpTo(*upl, kMaxUplBytes);
+    if (!read.bytes) return;
+    const auto converted = UplWithUtcDates(
+        *read.bytes, [&](long long local) { return ctx.clock.UtcFromLocal(local); });
+    if (converted) WriteFileAtomically(*upl, *converted);
+}
+
 // A load of an earlier run that was cut short (the program was killed, the machine stopped)
 // left part of a reply packet in `Out`. Packed, that part would replace the whole reply
 // packet, so it is removed; the reply packet itself was never touched.
@@ -185,6 +197,7 @@ bool LoadReplyPacket(AppContext& ctx, const std::string& id, const fs::path& rep
     if (why.empty()) {
         if (IsHeld(ctx, id)) b.replyPacketHeld.clear();
         b.replyPacketKnown = StampOf(replyPacket);
+        ConvertOlderDates(ctx, id);
         return true;
     }
     ClearOutbox(ctx);
@@ -441,6 +454,7 @@ bool BuildReplyPacket(AppContext& ctx, ReplyPacketDone* done) {
                             kTitle, Icon::Exclamation);
         return true;
     }
+    ConvertOlderDates(ctx, id);
     ArchiveResult result = WriteArchive(replyPacket, files);
     ctx.events.ProcessPending();
     if (!result.ok) {
@@ -497,7 +511,10 @@ void OfferReplyPacket(AppContext& ctx, const std::string& bbsId) {
     if (!OutboxFiles(ctx).empty()) {
         // Out still holds waiting messages that could not be packed (they were reported then),
         // or messages left by an earlier run. They are newer than any reply packet on disk.
-        if (EqualsNoCase(OutboxOwner(ctx), bbsId)) return;
+        if (EqualsNoCase(OutboxOwner(ctx), bbsId)) {
+            ConvertOlderDates(ctx, bbsId);
+            return;
+        }
         if (!PackAndClearOutbox(ctx)) return;
     }
     b.outboxOwner = bbsId;

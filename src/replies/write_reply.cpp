@@ -100,7 +100,7 @@ UplRecord RecordOfForm(const AppContext& ctx, const ComposeForm& form, const Fid
     r.destPoint = static_cast<unsigned>(address.point);
     r.messageAttributes =
         (form.chkPVT ? kPrivateFlag : 0u) | (form.txtAdd.enabled ? kNetmailFlag : 0u);
-    r.date = UplDateFromLocalSeconds(ctx.clock.NowLocalSeconds());
+    r.date = ctx.clock.NowUtcSeconds();
     if (const std::string* area = form.SelectedArea()) {
         r.echoTag = AreaEntryEchoTag(*area);
         r.areaFlags = AreaEntryFlags(*area);

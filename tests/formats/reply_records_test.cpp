@@ -22,9 +22,9 @@ TEST(ReplyRecords, HeaderIsByteExact) {
     std::string h = SerializeUplHeader(MakeUplHeader(login, PadField("Johnny", 43)));
     ASSERT_EQ(h.size(), kUplHeaderSize);
     EXPECT_EQ(h.substr(0, 30), Zeros(30));
-    EXPECT_EQ(h[30], 90);
-    EXPECT_EQ(h[31], 0);
-    EXPECT_EQ(h.substr(32, 80), PadField("Velmorinth for Windows95 0.9 BETA", 80));
+    EXPECT_EQ(h[30], 0);  // version 0.91
+    EXPECT_EQ(h[31], 91);
+    EXPECT_EQ(h.substr(32, 80), PadField("Velmorinth 0.91", 80));
     EXPECT_EQ(ReadWord(h.substr(112, 2)), 256u);
     EXPECT_EQ(ReadWord(h.substr(114, 2)), 320u);
     EXPECT_EQ(h.substr(116, 44), login + '\0');
@@ -64,7 +64,7 @@ UplRecord SampleRecord() {
     r.destNode = 100;
     r.destPoint = 7;
     r.messageAttributes = kPrivateFlag + kNetmailFlag;
-    r.date = UplDateFromLocalSeconds(86400);  // 1970-01-02 00:00:00 local
+    r.date = 86400 + 18000;  // 1970-01-02 05:00:00 UTC
     r.fileName = "00007.msg";
     r.echoTag = "NETMAIL";
     r.areaFlags = 0x11;
@@ -89,7 +89,31 @@ TEST(ReplyRecords, RecordIsByteExact) {
     EXPECT_EQ(r.substr(177, 21), PadField("NETMAIL", 21));
     EXPECT_EQ(ReadWord(r.substr(198, 2)), 0x11u);
     EXPECT_EQ(r.substr(200), Zeros(120));
-    EXPECT_EQ(LocalSecondsFromUplDate(ReadLong(r.substr(156, 4))), 86400);
+}
+
+// A record file of an older Velmorinth kept local time plus five hours; converted once, its
+// dates are UTC and its header names this reader, every other byte as it was.
+TEST(ReplyRecords, OlderVelmorinthDatesBecomeUtcOnce) {
+    UplHeader old = MakeUplHeader({}, {});
+    old.versionByte1 = 90;
+    old.versionByte2 = 0;
+    old.readerName = "Velmorinth for Windows95 0.9 BETA";
+    UplRecord r = SampleRecord();
+    r.date = 1'790'000'000 + 18000;  // written at local 1'790'000'000
+    const std::string bytes = SerializeUplHeader(old) + SerializeUplRecord(r);
+    const auto utcFromLocal = [](long long local) { return local - 3600; };  // UTC+1
+    const auto converted = UplWithUtcDates(bytes, utcFromLocal);
+    ASSERT_TRUE(converted);
+    ASSERT_EQ(converted->size(), bytes.size());
+    EXPECT_EQ(ReadLong(converted->substr(256 + 156, 4)), 1'790'000'000 - 3600);
+    EXPECT_EQ(converted->substr(0, 30), bytes.substr(0, 30));
+    EXPECT_EQ(converted->substr(30, 2), std::string("\x00\x5b", 2));
+    EXPECT_EQ(FieldText(converted->substr(32, 80)), "Velmorinth 0.91");
+    EXPECT_EQ(converted->substr(112, 144 + 156), bytes.substr(112, 144 + 156));
+    EXPECT_EQ(converted->substr(256 + 160), bytes.substr(256 + 160));
+    EXPECT_FALSE(UplWithUtcDates(*converted, utcFromLocal));  // once only
+    EXPECT_FALSE(UplWithUtcDates(SerializeUplHeader(MakeUplHeader({}, {})) + SerializeUplRecord(r),
+                                 utcFromLocal));
 }
 
 TEST(ReplyRecords, FileReadsBackRecordByRecord) {

@@ -266,7 +266,8 @@ class OutboxPrintTest : public PrintSaveTest {
         key.zone = 2;
         key.net = 332;
         key.node = 7;
-        key.date = kWritten + 18000;
+        app.clock.zoneOffset = -3600;  // an hour behind UTC
+        key.date = kWritten + 3600;  // UTC
         key.recordNumber = " 1";
         key.fileName = "00001.msg";
         Row row;

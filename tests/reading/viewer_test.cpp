@@ -245,7 +245,8 @@ class ReplyViewTest : public ReadingTest {
         key.net = net;
         key.node = 7;
         key.point = 1;
-        key.date = 86400LL * 20000 + 3600 + 18000;
+        app.clock.zoneOffset = 7200;  // the user is two hours ahead of UTC
+        key.date = 86400LL * 20000 + 3600 - 7200;  // UTC
         key.recordNumber = " 1";
         key.fileName = "00001.msg";
         Row row;

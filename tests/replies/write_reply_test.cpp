@@ -159,7 +159,8 @@ struct WriteTest : ::testing::Test {
         WritePacket();
 
         SelectMessage();
-        app.clock.now = 891007509;  // 1998-03-27 14:05:09
+        app.clock.now = 891007509;  // 1998-03-27 14:05:09 local
+        app.clock.zoneOffset = 7200;  // two hours ahead of UTC
     }
 
     // The echo area's listing on screen with its message selected.
@@ -233,7 +234,7 @@ TEST_F(WriteTest, PrivateNetmailReplyWritesRecordBodyAndMark) {
     EXPECT_EQ(FieldText(r.subject), "Re: Lunch");
     EXPECT_EQ(FieldText(r.fileName), "00001.msg");
     EXPECT_EQ(FieldText(r.echoTag), "NETMAIL");
-    EXPECT_EQ(r.date, 891007509 + 18000);
+    EXPECT_EQ(r.date, 891007509 - 7200);  // seconds since 1970 UTC
     const auto header = ParseUplHeader(*ReadWholeFile(app.folder.Out() / "DEMO.upl"));
     EXPECT_EQ(FieldText(header.loginName), "John Reader");
 
@@ -269,8 +270,8 @@ TEST_F(WriteTest, TheRecordFileHasTheUploadLayoutByteForByte) {
         return bytes(at, width) == value + std::string(width - value.size(), '\0');
     };
     EXPECT_EQ(bytes(0, 30), std::string(30, '\0'));
-    EXPECT_EQ(bytes(30, 2), std::string("\x5a\0", 2));
-    EXPECT_TRUE(text(32, 80, "Velmorinth for Windows95 0.9 BETA"));
+    EXPECT_EQ(bytes(30, 2), std::string("\0\x5b", 2));  // 0.91
+    EXPECT_TRUE(text(32, 80, "Velmorinth 0.91"));
     EXPECT_EQ(bytes(112, 4), std::string("\0\x01\x40\x01", 4));  // 256, 320
     EXPECT_TRUE(text(116, 44, "John Reader"));
     EXPECT_TRUE(text(160, 44, "Johnny"));
@@ -283,7 +284,7 @@ TEST_F(WriteTest, TheRecordFileHasTheUploadLayoutByteForByte) {
     EXPECT_TRUE(text(r + 72, 72, "Re: Lunch"));
     // zone 2, net 332, node 100, point 5, attributes 16 (netmail), netmail attributes 0
     EXPECT_EQ(bytes(r + 144, 12), std::string("\x02\0\x4c\x01\x64\0\x05\0\x10\0\0\0", 12));
-    const std::uint32_t date = 891007509 + 18000;
+    const std::uint32_t date = 891007509 - 7200;
     EXPECT_EQ(bytes(r + 156, 4),
               std::string({static_cast<char>(date & 0xFF), static_cast<char>((date >> 8) & 0xFF),
                            static_cast<char>((date >> 16) & 0xFF), static_cast<char>(date >> 24)}));
@@ -305,7 +306,7 @@ TEST_F(WriteTest, NewMessageInAnEchoAreaHasNoDestinationAndAFixedFirstLine) {
     ASSERT_TRUE(ComposeOk(app.ctx, *form));
     const auto records = Records();
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].date, 104400);
+    EXPECT_EQ(records[0].date, 86400 - 7200);
     EXPECT_EQ(records[0].messageAttributes, 0u);
     EXPECT_EQ(records[0].destZone + records[0].destNet + records[0].destNode, 0u);
     EXPECT_EQ(Message("00001.msg"),

@@ -144,8 +144,12 @@ public:
 // A clock fixed at `now` (local seconds since 1970) with numeric date forms.
 class FakeClock : public Clock {
 public:
-    long long now = 86400LL * 20000;  // 2024-10-04 00:00:00
+    long long now = 86400LL * 20000;  // 2024-10-04 00:00:00, local
+    long long zoneOffset = 0;         // local time minus UTC, in seconds
     long long NowLocalSeconds() const override { return now; }
+    long long NowUtcSeconds() const override { return now - zoneOffset; }
+    long long LocalFromUtc(long long utc) const override { return utc + zoneOffset; }
+    long long UtcFromLocal(long long local) const override { return local - zoneOffset; }
     std::string ShortDateTime(long long s) const override { return system.ShortDateTime(s); }
     std::string GeneralDateTime(long long s) const override { return system.GeneralDateTime(s); }
 

@@ -229,8 +229,8 @@ TEST(ReplyBuilder, UploadRecordsSitAtTheirOffsets) {
     WriteReplyFiles(TwoReplies(), temp.Path());
     const std::string upl = ReadFile(temp.Path() / "MYBBS.upl");
     ASSERT_EQ(upl.size(), kUplHeaderSize + 2 * kUplRecordSize);
-    EXPECT_EQ(static_cast<unsigned char>(upl[30]), 90);
-    EXPECT_EQ(FieldText(upl.substr(32, 80)), "Velmorinth for Windows95 0.9 BETA");
+    EXPECT_EQ(static_cast<unsigned char>(upl[31]), 91);
+    EXPECT_EQ(FieldText(upl.substr(32, 80)), "Velmorinth 0.91");
     EXPECT_EQ(ReadWord(upl.substr(112, 2)), 256u);
     EXPECT_EQ(ReadWord(upl.substr(114, 2)), 320u);
     EXPECT_EQ(upl.substr(116, 44), PadField("John Reader", 44));
