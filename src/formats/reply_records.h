@@ -21,6 +21,8 @@ inline constexpr std::size_t kUplRecordSize = 320;
 
 inline constexpr unsigned kPrivateFlag = 2;
 inline constexpr unsigned kNetmailFlag = 16;
+// The Blue Wave kit's UPL_IS_REPLY: the record answers the message its reply-to number names.
+inline constexpr unsigned kIsReplyFlag = 32;
 // A reply's date field holds seconds since 1970 UTC, as doors and other readers take it.
 // Record files of an older Velmorinth (`kOlderUplReaderName`) held the local time plus this.
 inline constexpr std::int64_t kOlderUplDateBias = 18000;

@@ -586,6 +586,32 @@ void ListFoundMessages(AppContext& ctx, const std::string& nodeKey) {
     ctx.events.SetBusy(false);
 }
 
+std::optional<FtiRecord> HeaderOfMessage(const AppContext& ctx, const MessageKey& key) {
+    const std::string bbsId = ctx.browser.CurrentBbsId();
+    const long area = AreaNumberValue(key.area);
+    long position = key.position;
+    if (position < 1) return std::nullopt;
+    for (const MixRecord& entry : ReadIndex(ctx, ctx.folder.WorkFile(bbsId + ".mix"))) {
+        if (AreaNumberValue(entry.areaNumber) != area) continue;
+        if (position > static_cast<long>(entry.total)) {
+            position -= static_cast<long>(entry.total);
+            continue;
+        }
+        if (entry.ftiOffset < 0) return std::nullopt;
+        const auto bytes = ReadFileRange(
+            ctx.folder.WorkFile(bbsId + ".fti"),
+            static_cast<std::uint64_t>(entry.ftiOffset) +
+                static_cast<std::uint64_t>(position - 1) * kFtiRecordSize,
+            kFtiRecordSize);
+        if (!bytes || bytes->size() < kFtiRecordSize) return std::nullopt;
+        FtiRecord header = ParseFtiRecord(*bytes);
+        // The row's text is where its key says: anything else is another message.
+        if (header.textOffset != key.textOffset) return std::nullopt;
+        return header;
+    }
+    return std::nullopt;
+}
+
 std::unordered_map<long, long> UnreadByArea(AppContext& ctx) {
     const AreaMarks status(ReadStatusFile(ctx));
     std::unordered_map<long, long> totals;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -40,6 +41,9 @@ void ForEachPacketMessage(AppContext& ctx, const std::function<bool(const Packet
 // The Search Results node `nodeKey`: its messages of Browser::found, in that order, with the
 // columns of the Personal Messages listing and the marks of the status file.
 void ListFoundMessages(AppContext& ctx, const std::string& nodeKey);
+// The FTI header of a message row's message in the packet in Work, found as the area's
+// listing counts positions; nothing when the index or the headers do not hold it.
+std::optional<FtiRecord> HeaderOfMessage(const AppContext& ctx, const MessageKey& key);
 // The unread messages of each area of the packet in Work by its status file, by area number.
 std::unordered_map<long, long> UnreadByArea(AppContext& ctx);
 // A click on a column header: a second click on the same column reverses the direction.

@@ -11,6 +11,7 @@
 #include "formats/reply_records.h"
 #include "model/bounded_reads.h"
 #include "model/keys.h"
+#include "navigation/listings.h"
 #include "personal/signatures.h"
 #include "reading/message_status.h"
 #include "reading/message_text.h"
@@ -106,6 +107,28 @@ UplRecord RecordOfForm(const AppContext& ctx, const ComposeForm& form, const Fid
         r.areaFlags = AreaEntryFlags(*area);
     }
     return r;
+}
+
+// What a reply takes of the message it answers, so that doors and readers link the two: its
+// number in the packet and, when it has one, its MSGID (as the text has it). Nothing for a
+// waiting message, which has neither yet.
+void LinkToAnswered(const AppContext& ctx, UplRecord& record) {
+    const Row* row = ctx.browser.list.Selected();
+    if (!row || !IsMessageRow(row->kind)) return;
+    const auto key = ParseMessageKey(row->key);
+    if (!key) return;
+    const auto header = HeaderOfMessage(ctx, *key);
+    if (!header) return;
+    record.replyTo = header->number;
+    record.messageAttributes |= kIsReplyFlag;
+    for (const std::string& line : ReadMessageText(ctx, *key).lines) {
+        if (!IsControlLine(line)) break;
+        constexpr std::string_view kMsgid = "\x01MSGID:";
+        if (line.compare(0, kMsgid.size(), kMsgid) != 0) continue;
+        const std::string msgid(TrimTrailingBlanks(TrimLeadingBlanks(line.substr(kMsgid.size()))));
+        if (!msgid.empty()) record.netmailDestination = "REPLY: " + msgid;
+        break;
+    }
 }
 
 // The text of the message answered or forwarded: the selected message of the packet, or the
@@ -375,8 +398,9 @@ ComposeWritten WriteComposedMessage(AppContext& ctx, ComposeForm& form) {
                             kTitle, Icon::Exclamation);
         return {};
     }
-    const UplRecord record = RecordOfForm(ctx, form, address);
+    UplRecord record = RecordOfForm(ctx, form, address);
     if (*mode == ComposeMode::EditReplyHeader) return ReplaceHeader(ctx, form, record);
+    if (*mode == ComposeMode::NewReply) LinkToAnswered(ctx, record);
     return WriteNewMessage(ctx, form, *mode, record);
 }
 

@@ -153,7 +153,8 @@ struct WriteTest : ::testing::Test {
         m.from = "Alpha Beta";
         m.to = "John Reader";
         m.subject = "Lunch";
-        m.text = "Hello there\r\nAB> older words\r\n";
+        m.text = "\x01MSGID: 2:332/7 1A2B3C4D\r\nHello there\r\nAB> older words\r\n";
+        m.number = 417;
         echo.messages = {m};
         spec.areas = {net, echo};
         WritePacket();
@@ -225,7 +226,9 @@ TEST_F(WriteTest, PrivateNetmailReplyWritesRecordBodyAndMark) {
     const auto records = Records();
     ASSERT_EQ(records.size(), 1u);
     const UplRecord& r = records[0];
-    EXPECT_EQ(r.messageAttributes, 18u);
+    EXPECT_EQ(r.messageAttributes, 2u | 16u | 32u);  // private, netmail, a reply
+    EXPECT_EQ(r.replyTo, 417);                      // the answered message's number
+    EXPECT_EQ(FieldText(r.netmailDestination), "REPLY: 2:332/7 1A2B3C4D");
     EXPECT_EQ(r.destZone, 1u);
     EXPECT_EQ(r.destNet, 234u);
     EXPECT_EQ(r.destNode, 56u);
@@ -282,17 +285,19 @@ TEST_F(WriteTest, TheRecordFileHasTheUploadLayoutByteForByte) {
     EXPECT_TRUE(text(r + 0, 36, "John Reader"));
     EXPECT_TRUE(text(r + 36, 36, "Alpha Beta"));
     EXPECT_TRUE(text(r + 72, 72, "Re: Lunch"));
-    // zone 2, net 332, node 100, point 5, attributes 16 (netmail), netmail attributes 0
-    EXPECT_EQ(bytes(r + 144, 12), std::string("\x02\0\x4c\x01\x64\0\x05\0\x10\0\0\0", 12));
+    // zone 2, net 332, node 100, point 5, attributes 16 (netmail) + 32 (a reply), netmail
+    // attributes 0
+    EXPECT_EQ(bytes(r + 144, 12), std::string("\x02\0\x4c\x01\x64\0\x05\0\x30\0\0\0", 12));
     const std::uint32_t date = 891007509 - 7200;
     EXPECT_EQ(bytes(r + 156, 4),
               std::string({static_cast<char>(date & 0xFF), static_cast<char>((date >> 8) & 0xFF),
                            static_cast<char>((date >> 16) & 0xFF), static_cast<char>(date >> 24)}));
-    EXPECT_EQ(bytes(r + 160, 4), std::string(4, '\0'));
+    EXPECT_EQ(bytes(r + 160, 4), std::string("\xa1\x01\0\0", 4));  // reply to 417
     EXPECT_TRUE(text(r + 164, 13, "00001.msg"));
     EXPECT_TRUE(text(r + 177, 21, "NETMAIL"));
     EXPECT_EQ(bytes(r + 198, 2), std::string("\x30\0", 2));  // the area's flags, 48
-    EXPECT_EQ(bytes(r + 200, 120), std::string(120, '\0'));
+    EXPECT_EQ(bytes(r + 200, 20), std::string(20, '\0'));    // attached file, user area, type
+    EXPECT_TRUE(text(r + 220, 100, "REPLY: 2:332/7 1A2B3C4D"));
 }
 
 TEST_F(WriteTest, NewMessageInAnEchoAreaHasNoDestinationAndAFixedFirstLine) {
@@ -461,6 +466,11 @@ TEST_F(WriteTest, QuotesAndForwardsCarryTheTextInTheBbsCodePage) {
             EXPECT_NE(body.find((forward ? "" : "AB>") + c.expected + kCrLf), std::string::npos)
                 << body;
             EXPECT_EQ(body.find("CHRS: LATIN"), std::string::npos);
+            // Only a reply names what it answers.
+            const UplRecord r = Records().back();
+            EXPECT_EQ(r.replyTo, forward ? 0 : 417);
+            EXPECT_EQ((r.messageAttributes & kIsReplyFlag) != 0, !forward);
+            EXPECT_EQ(FieldText(r.netmailDestination), "");  // these texts carry no MSGID
         }
         EXPECT_EQ(!app.prompts.Messages().empty(), c.warned);
     }
