@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "formats/code_page.h"
+#include "formats/codecs.h"
 #include "model/bounded_reads.h"
 #include "store/files.h"
 
@@ -118,6 +119,23 @@ std::optional<std::string> MsgidAddress(std::string_view line) {
         if (c != ':' && (c < '0' || c > '9')) return std::nullopt;
     if (word[slash + 1] < '0' || word[slash + 1] > '9') return std::nullopt;
     return std::string(word);
+}
+
+std::optional<std::string> OriginAddressOf(long zone, long net, long node,
+                                           const std::vector<std::string>& lines) {
+    if (zone <= 0 && net <= 0 && node <= 0) return std::nullopt;
+    std::string address =
+        std::to_string(zone) + ":" + std::to_string(net) + "/" + std::to_string(node);
+    for (const std::string& line : lines) {
+        const std::size_t kludge = line.find("\x01" "FMPT");
+        if (kludge == std::string::npos) continue;
+        std::string_view rest = std::string_view(line).substr(kludge + 5);
+        if (!rest.empty() && rest.front() == ':') rest.remove_prefix(1);
+        const long point = LeadingNumber(TrimLeadingBlanks(rest));
+        if (point > 0) address += "." + std::to_string(point);
+        break;
+    }
+    return address;
 }
 
 std::optional<std::string> SenderAddressOf(const std::vector<std::string>& lines) {

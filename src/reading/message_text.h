@@ -55,5 +55,9 @@ ThreadIds ThreadIdsOf(const std::vector<std::string>& lines);
 
 // The first MSGID's address among the lines.
 std::optional<std::string> SenderAddressOf(const std::vector<std::string>& lines);
+// The sender's address of a message without a MSGID: the origin zone, net and node of its
+// header, with the point of its "\x01FMPT" line; nothing when the header names none.
+std::optional<std::string> OriginAddressOf(long zone, long net, long node,
+                                           const std::vector<std::string>& lines);
 
 }  // namespace vm

@@ -83,6 +83,10 @@ void ShowMessage(AppContext& ctx) {
         if (auto address = SenderAddressOf(text.lines)) {
             b.senderAddress = address->substr(0, address->find('@'));
             header = MsgidHeaderBlock(*address);
+        } else if (auto origin = OriginAddressOf(key->senderZone, key->senderNet,
+                                                 key->senderNode, text.lines)) {
+            b.senderAddress = *origin;
+            header = MsgidHeaderBlock(*origin);
         }
         const bool utf8 = IsUtf8(page);
         long long counted = 0;

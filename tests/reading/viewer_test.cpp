@@ -84,8 +84,10 @@ TEST_F(ViewerTest, AnEmptyTextStillShowsDateAndAreaAndBecomesRead) {
     EXPECT_EQ(app.messagePane.rtf,
               "{\\rtf1\\ansi\\deff0\\deftab720 {\\fonttbl{\\f6\\ Courier New ;}} "
               "{\\colortbl\\red0\\green0\\blue0;} \\deflang1040\\pard\\plain\\fs18 }");
+    // Without a MSGID the sender's address is the origin its header gives.
     EXPECT_EQ(app.info.rtf, std::string(kInfoHead) +
-                                " {\\f0\\b  Date/Time:} \\par 22 Dec 26  10:00:00 \\par  \\par  "
+                                "{\\b From:} \\par 2:332/7 \\par  \\par  "
+                                "{\\f0\\b  Date/Time:} \\par 22 Dec 26  10:00:00 \\par  \\par  "
                                 "{\\f0\\b  Area:} \\par General Chat }");
     EXPECT_EQ(app.browser.list.Rows()[2].kind, RowKind::ReadMessage);
 }
@@ -136,10 +138,18 @@ TEST_F(MsgidTest, BothViewsTakeTheFirstMsgidControlLine) {
         Show(two, extended);
         EXPECT_EQ(app.browser.senderAddress, "1:1/1");
     }
-    // A gateway's Internet message id is no address to answer to.
+    // A gateway's Internet message id is no address to answer to: the header's origin is.
     Show("\x01MSGID: <1234@example.org> 5678\r\nBody\r\n", true);
-    EXPECT_EQ(app.browser.senderAddress, "");
-    EXPECT_EQ(app.info.rtf.find("From:"), std::string::npos);
+    EXPECT_EQ(app.browser.senderAddress, "2:332/7");
+}
+
+// A netmail without a MSGID is answered at the origin of its header, with its FMPT point.
+TEST_F(MsgidTest, WithoutAMsgidTheHeadersOriginIsTheAddress) {
+    Show("\x01" "FMPT 3\r\nBody\r\n", true);
+    EXPECT_EQ(app.browser.senderAddress, "2:332/7.3");
+    EXPECT_NE(app.info.rtf.find("2:332/7.3"), std::string::npos);
+    Show("Body\r\n", false);
+    EXPECT_EQ(app.browser.senderAddress, "2:332/7");
 }
 
 // The serial number after the address never becomes a point number.
