@@ -49,17 +49,7 @@ void ShowBbs(AppContext& ctx, const Row& row) {
                                     FieldText(header.aliasName)));
 }
 
-// The title of a message's area: the tree node's text, or for a listing of many areas
-// (Personal Messages, Search Results) the title of the area's record in the INF copy (the last
-// record when none matches).
-std::string AreaTitle(const AppContext& ctx, long area) {
-    const TreeNode* node = ctx.browser.tree.Selected();
-    if (!node) return {};
-    if (!ListsManyAreas(node->kind)) return TrimTrailingBlanks(FieldText(node->text));
-    std::ifstream in(ctx.folder.DataFile(ctx.browser.CurrentBbsId() + ".inf"), std::ios::binary);
-    if (!in) return {};
-    return TrimTrailingBlanks(FieldText(InfAreaTitle(in, area)));
-}
+
 
 void ShowMessage(AppContext& ctx) {
     Browser& b = ctx.browser;
@@ -183,6 +173,18 @@ void Finish(AppContext& ctx) {
 }
 
 }  // namespace
+
+// The title of a message's area: the tree node's text, or for a listing of many areas
+// (Personal Messages, Search Results) the title of the area's record in the INF copy (the last
+// record when none matches).
+std::string AreaTitle(const AppContext& ctx, long area) {
+    const TreeNode* node = ctx.browser.tree.Selected();
+    if (!node) return {};
+    if (!ListsManyAreas(node->kind)) return TrimTrailingBlanks(FieldText(node->text));
+    std::ifstream in(ctx.folder.DataFile(ctx.browser.CurrentBbsId() + ".inf"), std::ios::binary);
+    if (!in) return {};
+    return TrimTrailingBlanks(FieldText(InfAreaTitle(in, area)));
+}
 
 void ShowListItem(AppContext& ctx) {
     ConfirmSaveModifiedReply(ctx);

@@ -2,6 +2,8 @@
 // and `Info` (a message of the open packet, a waiting reply, a BBS, an address-book entry).
 #pragma once
 
+#include <string>
+
 #include "model/app_context.h"
 
 namespace vm {
@@ -9,5 +11,9 @@ namespace vm {
 // A row of Lista was selected: runs the unsaved-reply guard, sets the commands of a selected
 // row, shows the row, turns an Unread message Read, and records the sender's address.
 void ShowListItem(AppContext& ctx);
+
+// The title of a message's area: the tree node's text, or for a listing of many areas
+// (Personal Messages, Search Results) the title of the area's record in the INF copy.
+std::string AreaTitle(const AppContext& ctx, long area);
 
 }  // namespace vm

@@ -131,6 +131,21 @@ void LinkToAnswered(const AppContext& ctx, UplRecord& record) {
     }
 }
 
+// The line above a forwarded text that says whose message it was, when and where: "Forwarded
+// from <area>, originally from <name> to <name>, <date>". Empty for a waiting message.
+std::string ForwardedFromLine(const AppContext& ctx) {
+    const Row* row = ctx.browser.list.Selected();
+    if (!row || !IsMessageRow(row->kind)) return {};
+    const auto key = ParseMessageKey(row->key);
+    if (!key) return {};
+    const auto header = HeaderOfMessage(ctx, *key);
+    if (!header) return {};
+    return "Forwarded from " + AreaTitle(ctx, LeadingNumber(key->area)) + ", originally from " +
+           TrimTrailingBlanks(FieldText(header->from)) + " to " +
+           TrimTrailingBlanks(FieldText(header->to)) + ", " +
+           TrimTrailingBlanks(FieldText(header->date)) + kLineEnd + kLineEnd;
+}
+
 // The text of the message answered or forwarded: the selected message of the packet, or the
 // selected waiting message of the outbox, rewritten in the BBS's code page.
 std::vector<std::string> AnsweredLines(const AppContext& ctx, std::string& unwritable) {
@@ -163,6 +178,7 @@ std::string MessageBody(AppContext& ctx, const ComposeForm& form, ComposeMode mo
     } else {
         body += ExpandReplyHeader(ctx.settings.ReplyString,
                                   {form.txtTo.text, form.txtFrom.text, form.txtSubj.text, now});
+        if (mode == ComposeMode::ForwardMessage) body += ForwardedFromLine(ctx);
         const auto lines = AnsweredLines(ctx, unwritable);
         const bool utf8 = IsUtf8(ctx.codePage);
         body += mode == ComposeMode::NewReply

@@ -300,6 +300,19 @@ TEST_F(WriteTest, TheRecordFileHasTheUploadLayoutByteForByte) {
     EXPECT_TRUE(text(r + 220, 100, "REPLY: 2:332/7 1A2B3C4D"));
 }
 
+// A forward says whose message it carries, where and when it was written, above the text.
+TEST_F(WriteTest, AForwardNamesTheOriginalAboveItsText) {
+    auto form = OpenForward(app.ctx);
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(form->SelectAreaNumber(2));
+    ASSERT_TRUE(ComposeOk(app.ctx, *form));
+    const std::string body = Message("00001.msg");
+    const std::size_t line = body.find("Forwarded from Chat, originally from Alpha Beta to John Reader, ");
+    ASSERT_NE(line, std::string::npos) << body;
+    EXPECT_LT(line, body.find("Hello there"));
+    EXPECT_EQ(body.find("MSGID"), std::string::npos);  // the original's control lines stay out
+}
+
 TEST_F(WriteTest, NewMessageInAnEchoAreaHasNoDestinationAndAFixedFirstLine) {
     ASSERT_TRUE(WriteFileAtomically(app.folder.Data() / "Me.sig", "-- \r\n\r\nJohn\r\n"));
     app.clock.now = 86400;
