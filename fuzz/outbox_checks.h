@@ -80,7 +80,7 @@ inline void PackAndCheck(vm::testing::TestApp& app) {
         const auto dot = name.rfind('.');
         if (dot == std::string::npos) return false;
         const std::string ext = name.substr(dot);
-        return (EqualsNoCase(ext, ".upl") || EqualsNoCase(ext, ".pdq")) &&
+        return (EqualsNoCase(ext, ".upl") || EqualsNoCase(ext, ".pdq") || EqualsNoCase(ext, ".olc")) &&
                !EqualsNoCase(name.substr(0, dot), kBbs);
     });
     // Not packed (a reply packet that could not be loaded, a failed write): it is left as it

@@ -282,7 +282,7 @@ bool IsWaitingMessageFileName(std::string_view name) {
     std::string lower(name);
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    for (std::string_view own : {".upl", ".pdq", ".tmp"})
+    for (std::string_view own : {".upl", ".pdq", ".olc", ".tmp"})
         if (lower.size() >= own.size() && lower.compare(lower.size() - own.size(), own.size(), own) == 0)
             return false;
     for (std::string_view own : {kReplyPacketLoadMarker, kOutboxClearMarker}) {

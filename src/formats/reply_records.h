@@ -118,7 +118,7 @@ inline constexpr std::string_view kOutboxClearMarker = "Outbox.clearing";
 
 // True for a name a waiting message's record may give its text: ours, or what another reader
 // chose (`STDBB001.TXT`), as long as it is a plain name inside `Out` (no folder part, not "."
-// or "..") and none of the outbox's own files (`.upl`, `.pdq`, `.tmp`, the load marker).
+// or "..") and none of the outbox's own files (`.upl`, `.pdq`, `.olc`, `.tmp`, the markers).
 bool IsWaitingMessageFileName(std::string_view name);
 
 }  // namespace vm

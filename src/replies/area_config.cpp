@@ -11,6 +11,7 @@
 #include "formats/blue_wave.h"
 #include "formats/code_page.h"
 #include "formats/codecs.h"
+#include "formats/olc.h"
 #include "formats/pdq.h"
 #include "model/bounded_reads.h"
 #include "replies/reply_packet.h"
@@ -70,16 +71,23 @@ void ListAreaConfiguration(AppContext& ctx, const std::string& nodeKey) {
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         return key;
     };
+    // Another reader's text configuration (for a packet of version 3) is what the door reads
+    // first: when one was loaded, it is the pending choice.
+    const auto olcFile = FindNoCase(ctx.folder.Out(), bbsId + ".olc");
+    const auto olc = olcFile ? ReadBoundedFile(ctx, *olcFile, kMaxPdqBytes) : std::nullopt;
     std::unordered_set<std::string> chosen;
-    if (pdq)
+    if (olc)
+        for (const OlcArea& area : ParseOlcFile(*olc).areas) chosen.insert(tagKey(area.echoTag));
+    else if (pdq)
         for (const auto& record : ReadPdqRecords(*pdq)) chosen.insert(tagKey(record));
+    const bool pending = olc || pdq;
 
     const long last = static_cast<long>(areas.size()) - 1;
     for (std::size_t i = 0; i < areas.size(); ++i) {
         const InfAreaRecord& area = areas[i];
         // Compared as the save writes them: without blanks around the tag.
         const bool subscribed =
-            pdq ? chosen.count(tagKey(area.echoTag)) > 0 : (area.flags & 1u) != 0;
+            pending ? chosen.count(tagKey(area.echoTag)) > 0 : (area.flags & 1u) != 0;
         b.list.AddRow({"area:" + FieldText(area.echoTag),
                        FieldText(area.areaNumber),
                        {FieldText(area.title)},
@@ -104,6 +112,7 @@ void ToggleAreaSubscription(AppContext& ctx) {
 void DiscardAreaConfiguration(AppContext& ctx) {
     ctx.browser.areaConfigChanged = false;
     DeleteMatching(ctx.folder.Out(), "*.pdq");
+    DeleteMatching(ctx.folder.Out(), "*.olc");
 }
 
 void SaveAreaConfiguration(AppContext& ctx) {
@@ -152,8 +161,20 @@ void SaveAreaConfiguration(AppContext& ctx) {
     for (const std::string& tag : rowOrder)  // rows the INF copy no longer holds, kept last
         for (int& left = wanted[tag]; left > 0; --left) tags.push_back(tag);
 
-    const fs::path out = ctx.folder.OutFile(id + ".pdq");
-    if (!out.empty()) {
+    // One offline configuration travels, the user's latest: into the text form when another
+    // reader's was loaded (each area keeps what it asked to be sent), else the binary one.
+    if (const auto olcFile = FindNoCase(ctx.folder.Out(), id + ".olc")) {
+        const OlcFile was = ParseOlcFile(ReadBoundedFile(ctx, *olcFile, kMaxPdqBytes).value_or(""));
+        OlcFile now;
+        now.globalLines = was.globalLines;
+        for (const std::string& tag : tags) {
+            OlcArea area{tag, "ALL"};
+            for (const OlcArea& old : was.areas)
+                if (EqualsNoCase(old.echoTag, tag)) area.scan = old.scan;
+            now.areas.push_back(std::move(area));
+        }
+        WriteFileAtomically(*olcFile, SerializeOlcFile(now));
+    } else if (const fs::path out = ctx.folder.OutFile(id + ".pdq"); !out.empty()) {
         CreateFolder(ctx.folder.Out());
         WriteFileAtomically(out, SerializePdqFile(PdqFlags(flags), tags));
     }

@@ -30,7 +30,7 @@ bool OtherBbsFile(const fs::path& file, const std::string& id) {
     const std::size_t dot = name.rfind('.');
     if (dot == std::string::npos) return false;
     const std::string ext = name.substr(dot);
-    return (EqualsNoCase(ext, ".upl") || EqualsNoCase(ext, ".pdq")) &&
+    return (EqualsNoCase(ext, ".upl") || EqualsNoCase(ext, ".pdq") || EqualsNoCase(ext, ".olc")) &&
            !EqualsNoCase(name.substr(0, dot), id);
 }
 
@@ -316,7 +316,7 @@ std::string OutboxOwner(AppContext& ctx) {
     Browser& b = ctx.browser;
     UndoInterruptedLoad(ctx);
     if (!b.outboxOwner.empty()) return b.outboxOwner;
-    for (const char* pattern : {"*.upl", "*.pdq"}) {
+    for (const char* pattern : {"*.upl", "*.pdq", "*.olc"}) {
         auto names = ListFiles(ctx.folder.Out(), pattern);
         if (!names.empty()) return b.outboxOwner = BbsIdOfFileName(names.front());
     }
@@ -422,7 +422,8 @@ bool BuildReplyPacket(AppContext& ctx, ReplyPacketDone* done) {
         return EqualsNoCase(f.filename().string(), id + ".upl");
     });
     const bool onlyAreaChanges = std::all_of(files.begin(), files.end(), [&](const fs::path& f) {
-        return EqualsNoCase(f.filename().string(), id + ".pdq");
+        return EqualsNoCase(f.filename().string(), id + ".pdq") ||
+               EqualsNoCase(f.filename().string(), id + ".olc");
     });
     if (existed && !hasRecords && !onlyAreaChanges) {
         ctx.prompts.Message("The outbox holds message files but not their record file " + id +

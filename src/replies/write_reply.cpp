@@ -126,7 +126,8 @@ void LinkToAnswered(const AppContext& ctx, UplRecord& record) {
         constexpr std::string_view kMsgid = "\x01MSGID:";
         if (line.compare(0, kMsgid.size(), kMsgid) != 0) continue;
         const std::string msgid(TrimTrailingBlanks(TrimLeadingBlanks(line.substr(kMsgid.size()))));
-        if (!msgid.empty()) record.netmailDestination = "REPLY: " + msgid;
+        // The field holds 100 bytes with its NUL; other readers cut the MSGID at 92 too.
+        if (!msgid.empty()) record.netmailDestination = "REPLY: " + msgid.substr(0, 92);
         break;
     }
 }

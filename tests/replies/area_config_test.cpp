@@ -103,6 +103,26 @@ TEST_F(AreaConfig, PendingFileDecidesAndAnAreaMissingFromItIsUnsubscribed) {
     EXPECT_EQ(Kinds(), (std::vector<RowKind>{kOff, kOn, kOff, kOn}));
 }
 
+// Another reader's text configuration (MultiMail writes DEMO.OLC for a packet of version 3)
+// is shown, and the user's change goes into it, each area keeping what it asked for: one
+// configuration travels, and no .pdq the door would ignore.
+TEST_F(AreaConfig, AnotherReadersOlcIsShownAndTakesTheChanges) {
+    const fs::path olc = app.root / "Out" / "DEMO.OLC";
+    WriteFile(olc, "[Global Mail Host Configuration]\r\nAreaChanges = ON\r\n"
+                   "[beta]\r\nScan = PERSONLY\r\n[DELTA]\r\nScan = ALL\r\n");
+    ListAreaConfiguration(app.ctx, node);
+    EXPECT_EQ(Kinds(), (std::vector<RowKind>{kOff, kOn, kOff, kOn}));
+    Toggle(0);  // ALPHA too
+    SaveAreaConfiguration(app.ctx);
+    EXPECT_FALSE(fs::exists(Pdq()));
+    EXPECT_EQ(ReadFile(olc), "[Global Mail Host Configuration]\r\nAreaChanges = ON\r\n"
+                             "\r\n[ALPHA]\r\nScan = ALL\r\n"
+                             "\r\n[BETA]\r\nScan = PERSONLY\r\n"
+                             "\r\n[DELTA]\r\nScan = ALL\r\n");
+    ListAreaConfiguration(app.ctx, node);
+    EXPECT_EQ(Kinds(), (std::vector<RowKind>{kOn, kOn, kOff, kOn}));
+}
+
 TEST_F(AreaConfig, ATagAnywhereInThePendingFileSubscribesItsArea) {
     // Written against an older INF: a tag the BBS dropped first, the rest in another order.
     WriteFile(Pdq(), SerializePdqFile(7, {"OLDAREA", "GAMMA", "ALPHA", "DELTA"}));
