@@ -335,6 +335,21 @@ std::string DecodeText(std::string_view bytes, const char* codePage) {
     return out;
 }
 
+std::string AsUtf8(std::string_view bytes, const char* legacyPage) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (std::size_t i = 0; i < bytes.size();) {
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        char32_t c;
+        const std::size_t n = NextUtf8(p + i, bytes.size() - i, c);
+        if (n == 0) return DecodeText(bytes, legacyPage);
+        i += n;
+    }
+    return std::string(bytes);
+}
+
 std::string EncodeText(std::string_view utf8, const char* codePage, std::string* unwritable) {
     const PageTable& table = Table(codePage);
     std::string out;

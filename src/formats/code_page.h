@@ -49,6 +49,11 @@ std::string EncodeText(std::string_view utf8, const char* codePage = kDefaultCod
 // itself. UTF-8 folds the ASCII letters only.
 std::array<unsigned char, 256> CaseFolding(const char* codePage);
 
+// Texts of the user's own that serve every BBS (signatures, taglines, the reply header): kept
+// in UTF-8. A file of an older Velmorinth, written in a BBS's page, is no UTF-8: read in
+// `legacyPage`.
+std::string AsUtf8(std::string_view bytes, const char* legacyPage = kDefaultCodePage);
+
 // Bytes of one page rewritten in another, characters the second cannot hold as in EncodeText.
 std::string Transcode(std::string_view bytes, const char* from, const char* to,
                       std::string* unwritable = nullptr);

@@ -40,8 +40,9 @@ bool IsValidSignatureName(const std::string& name) {
 
 std::optional<std::string> ReadSignatureText(const ProgramFolder& folder, const std::string& name) {
     const auto file = SignatureFile(folder, name);
-    const auto bytes = file ? ReadFileUpTo(*file, kMaxTextFileBytes).bytes : std::nullopt;
-    if (!bytes) return std::nullopt;
+    const auto read = file ? ReadFileUpTo(*file, kMaxTextFileBytes).bytes : std::nullopt;
+    if (!read) return std::nullopt;
+    const std::optional<std::string> bytes = AsUtf8(*read);
     // Line by line, each line given back with CR LF, whatever ended it in the file.
     std::string text;
     std::size_t start = 0;

@@ -16,6 +16,8 @@ std::vector<std::string> ListSignatures(const ProgramFolder& folder);
 // A name the editor may use as a file name: a plain name of `Data`, no "/", "\\", "..", no
 // control characters.
 bool IsValidSignatureName(const std::string& name);
+// Signatures serve every BBS: their texts and names are UTF-8 (a file of an older Velmorinth,
+// in CP437, is read as such), and a message takes them in its BBS's page.
 // The signature's text as the editor shows it: every line followed by CR LF. Nothing when the
 // file is missing (or the name is not valid).
 std::optional<std::string> ReadSignatureText(const ProgramFolder& folder, const std::string& name);
@@ -24,7 +26,7 @@ std::optional<std::string> ReadSignatureText(const ProgramFolder& folder, const 
 bool WriteSignature(const ProgramFolder& folder, const std::string& name, const std::string& text);
 bool DeleteSignature(const ProgramFolder& folder, const std::string& name);
 
-// `frmFirma`. Texts are code-page bytes; `text` holds CR LF between lines.
+// `frmFirma`. Texts are UTF-8; `text` holds CR LF between lines.
 struct SignatureEditorForm {
     std::vector<std::string> names;  // `lstFirme`
     int selected = -1;

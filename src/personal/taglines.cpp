@@ -1,5 +1,7 @@
 #include "personal/taglines.h"
 
+#include "formats/code_page.h"
+
 #include <algorithm>
 #include <system_error>
 
@@ -53,7 +55,7 @@ std::string WriteTaglines(const std::vector<std::string>& taglines) {
 std::vector<std::string> LoadTaglineArchive(const AppContext& ctx) {
     const auto file = FindNoCase(ctx.folder.Data(), kArchive);
     const auto bytes = file ? ReadBoundedFile(ctx, *file, kMaxTextFileBytes) : std::nullopt;
-    return bytes ? ReadTaglines(*bytes) : std::vector<std::string>{};
+    return bytes ? ReadTaglines(AsUtf8(*bytes)) : std::vector<std::string>{};
 }
 
 bool SaveTaglineArchive(const ProgramFolder& folder, const std::vector<std::string>& taglines) {
@@ -147,9 +149,12 @@ std::string AppendTaglineToRtf(const std::string& rtf, const std::string& taglin
     return out;
 }
 
-void AddTaglineToMessage(AppContext& ctx, const TaglineChooserForm& form) {
+void AddTaglineToMessage(AppContext& ctx, const TaglineChooserForm& form,
+                         std::string& unwritable) {
     if (form.selected < 0 || form.selected >= static_cast<int>(form.list.Items().size())) return;
-    const std::string& tagline = form.list.Items()[static_cast<std::size_t>(form.selected)];
+    // Kept in UTF-8, the tagline goes in in the page the pane's message is written in.
+    const std::string tagline = EncodeText(form.list.Items()[static_cast<std::size_t>(form.selected)],
+                                           ctx.messagePane.CodePage(), &unwritable);
     ctx.messagePane.SetRtf(AppendTaglineToRtf(ctx.messagePane.Rtf(), tagline));
     // A tagline changes the reply as typing does, so the guard asks before it is lost.
     ctx.browser.replyModified = true;

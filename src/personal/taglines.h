@@ -1,4 +1,5 @@
-// The tagline archive `Data/tag.vmr`, shared by every BBS, with the form models of the tagline
+// The tagline archive `Data/tag.vmr`, shared by every BBS and so kept in UTF-8 (an archive of an
+// older Velmorinth, in CP437, is read as such), with the form models of the tagline
 // editor `frmTagline` and the chooser `frmSelTagline`, and the tagline paragraph the chooser
 // appends to the reply being edited in `messaggio`.
 #pragma once
@@ -66,7 +67,8 @@ struct TaglineChooserForm {
 // the text returns to plain 10 points. The tagline's bytes are escaped for RTF.
 std::string AppendTaglineToRtf(const std::string& rtf, const std::string& tagline);
 // The chooser's OK: appends the chosen tagline to the end of `messaggio`, wherever the caret
-// is, and marks the reply modified. Nothing without a choice.
-void AddTaglineToMessage(AppContext& ctx, const TaglineChooserForm& form);
+// is, in the page of the message shown there, and marks the reply modified; the letters that
+// page cannot hold are added to `unwritable`. Nothing without a choice.
+void AddTaglineToMessage(AppContext& ctx, const TaglineChooserForm& form, std::string& unwritable);
 
 }  // namespace vm

@@ -251,7 +251,8 @@ std::string ComposeForm::Signature() const {
 
 std::optional<ComposeForm> OpenNewMessage(AppContext& ctx) {
     return Open(ctx, ComposeMode::NewMessage, [&](ComposeForm& form) {
-        form.txtTo.text = TrimTrailingBlanks(ctx.settings.DefDest);
+        form.txtTo.text = EncodeText(AsUtf8(TrimTrailingBlanks(ctx.settings.DefDest)),
+                                     ctx.codePage, &form.unwritable);
         form.txtSubj.text.clear();
         form.txtAdd.text.clear();
         const TreeNode* node = ctx.browser.tree.Selected();

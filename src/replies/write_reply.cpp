@@ -177,7 +177,9 @@ std::string MessageBody(AppContext& ctx, const ComposeForm& form, ComposeMode mo
                 " " + form.txtFrom.text + " wrote to " + form.txtTo.text + kLineEnd + kLineEnd +
                 kLineEnd + kLineEnd;
     } else {
-        body += ExpandReplyHeader(ctx.settings.ReplyString,
+        // The template serves every BBS, so it is kept in UTF-8 and written in this one's page.
+        body += ExpandReplyHeader(EncodeText(AsUtf8(ctx.settings.ReplyString), ctx.codePage,
+                                             &unwritable),
                                   {form.txtTo.text, form.txtFrom.text, form.txtSubj.text, now});
         if (mode == ComposeMode::ForwardMessage) body += ForwardedFromLine(ctx);
         const auto lines = AnsweredLines(ctx, unwritable);
@@ -187,7 +189,7 @@ std::string MessageBody(AppContext& ctx, const ComposeForm& form, ComposeMode mo
                     : CopyForwardedText(lines, utf8);
     }
     const std::string signature = form.Signature();
-    if (!AppendSignature(ctx.folder, signature, body))
+    if (!AppendSignature(ctx.folder, signature, body, ctx.codePage, &unwritable))
         ctx.prompts.Message("The signature \"" + signature +
                                 "\" cannot be read; the message is written without it.",
                             kTitle, Icon::Exclamation);
@@ -387,11 +389,12 @@ std::string CopyForwardedText(const std::vector<std::string>& lines, bool utf8) 
     return out;
 }
 
-bool AppendSignature(const ProgramFolder& folder, const std::string& name, std::string& out) {
+bool AppendSignature(const ProgramFolder& folder, const std::string& name, std::string& out,
+                     const char* codePage, std::string* unwritable) {
     if (name == kNoSignature) return true;
     const auto text = ReadSignatureText(folder, name);
     if (!text) return false;
-    for (const std::string& line : SplitLines(*text)) {
+    for (const std::string& line : SplitLines(EncodeText(*text, codePage, unwritable))) {
         if (line.empty()) continue;
         out += line;
         out += kLineEnd;

@@ -43,9 +43,11 @@ std::string QuoteAnsweredText(const std::vector<std::string>& lines, std::string
 // Forward body: quoted lines re-quoted, others cut into pieces of 80 characters.
 std::string CopyForwardedText(const std::vector<std::string>& lines, bool utf8 = false);
 
-// The non-empty lines of `Data/<name>.sig`, each followed by CR LF; empty for "<none>".
-// False when a named signature cannot be read.
-bool AppendSignature(const ProgramFolder& folder, const std::string& name, std::string& out);
+// The non-empty lines of `Data/<name>.sig` in `codePage`, each followed by CR LF; empty for
+// "<none>". The letters the page cannot hold go into `unwritable`. False when a named
+// signature cannot be read.
+bool AppendSignature(const ProgramFolder& folder, const std::string& name, std::string& out,
+                     const char* codePage, std::string* unwritable = nullptr);
 
 // What "&OK" wrote: nothing (the dialog stays open, the user was told why), a new message into
 // the outbox, or the new header of the selected waiting message.

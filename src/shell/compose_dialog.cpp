@@ -14,6 +14,7 @@
 #include "replies/write_reply.h"
 #include "session/refresh.h"
 #include "shell/layout.h"
+#include "shell/text_codec.h"
 #include "shell/user_list_dialog.h"
 
 namespace vm::shell {
@@ -184,7 +185,7 @@ void ComposeDialog::ShowForm() {
         if (cmbFirma_->count() != static_cast<int>(form_.cmbFirma.size())) {
             cmbFirma_->clear();
             for (const auto& name : form_.cmbFirma)
-                cmbFirma_->addItem(QString::fromStdString(vm::DecodeText(name, page)));
+                cmbFirma_->addItem(DecodeOwn(name));  // a signature serves every BBS
         }
         cmbFirma_->setCurrentIndex(form_.cmbFirmaSelected);
         cmbFirma_->setEnabled(form_.cmbFirmaEnabled);

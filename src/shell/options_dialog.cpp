@@ -21,6 +21,7 @@
 #include "reading/viewer.h"
 #include "shell/fonts.h"
 #include "shell/layout.h"
+#include "shell/text_codec.h"
 #include "store/files.h"
 
 namespace vm::shell {
@@ -271,12 +272,13 @@ void OptionsDialog::BuildToolbar(QWidget* page) {
     layout->addWidget(groups, 1);
 }
 
+// The settings serve every BBS: their texts are UTF-8 (an older file's CP437 read as such).
 QString OptionsDialog::Decode(const std::string& bytes) const {
-    return QString::fromStdString(vm::DecodeText(bytes, ctx_.codePage));
+    return DecodeOwn(bytes);
 }
 
 std::string OptionsDialog::Encode(const QString& text) const {
-    return vm::EncodeText(text.toStdString(), ctx_.codePage);
+    return EncodeOwn(text);
 }
 
 void OptionsDialog::ShowForm() {

@@ -76,12 +76,12 @@ SignatureDialog::SignatureDialog(vm::AppContext& ctx, QWidget* mainWindow)
     });
     connect(name_, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (showing_) return;
-        form_.NameChanged(Encode(text, ctx_.codePage));
+        form_.NameChanged(EncodeOwn(text));
         Show();
     });
     connect(text_, &QPlainTextEdit::textChanged, this, [this] {
         if (showing_) return;
-        form_.TextChanged(FromBox(text_->toPlainText(), ctx_.codePage));
+        form_.TextChanged(FromBox(text_->toPlainText(), "UTF-8"));
         Show();
     });
     connect(newButton, &QPushButton::clicked, this, [this] {
@@ -134,16 +134,16 @@ void SignatureDialog::Show() {
     bool same = list_->count() == static_cast<int>(form_.names.size());
     for (int i = 0; same && i < list_->count(); ++i)
         same = list_->item(i)->text() ==
-               Decode(form_.names[static_cast<std::size_t>(i)], ctx_.codePage);
+               DecodeOwn(form_.names[static_cast<std::size_t>(i)]);
     if (!same) {
         list_->clear();
-        for (const auto& n : form_.names) list_->addItem(Decode(n, ctx_.codePage));
+        for (const auto& n : form_.names) list_->addItem(DecodeOwn(n));
     }
     list_->setCurrentRow(form_.selected);
-    const QString name = Decode(form_.name, ctx_.codePage);
+    const QString name = DecodeOwn(form_.name);
     if (name_->text() != name) name_->setText(name);
-    if (FromBox(text_->toPlainText(), ctx_.codePage) != form_.text)
-        text_->setPlainText(ToBox(form_.text, ctx_.codePage));
+    if (FromBox(text_->toPlainText(), "UTF-8") != form_.text)
+        text_->setPlainText(ToBox(form_.text, "UTF-8"));
     length_->setText(QString::number(form_.Length()));
     save_->setEnabled(form_.saveEnabled);
     delete_->setEnabled(form_.deleteEnabled);

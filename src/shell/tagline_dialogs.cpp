@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "formats/code_page.h"
+#include "reading/outbox_editing.h"
 #include "shell/layout.h"
 #include "shell/text_codec.h"
 
@@ -19,9 +20,9 @@ namespace vm::shell {
 
 namespace {
 
-void FillList(QListWidget* list, const std::vector<std::string>& items, const char* codePage) {
+void FillList(QListWidget* list, const std::vector<std::string>& items) {
     list->clear();
-    for (const auto& item : items) list->addItem(Decode(item, codePage));
+    for (const auto& item : items) list->addItem(DecodeOwn(item));
 }
 
 }  // namespace
@@ -54,7 +55,7 @@ TaglineEditorDialog::TaglineEditorDialog(vm::AppContext& ctx, QWidget* mainWindo
     });
     connect(text_, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (showing_) return;
-        form_.TextChanged(Encode(text, ctx_.codePage));
+        form_.TextChanged(EncodeOwn(text));
         Show();
     });
     connect(newButton, &QPushButton::clicked, this, [this] {
@@ -94,16 +95,16 @@ void TaglineEditorDialog::Show() {
     const auto& items = form_.list.Items();
     bool same = list_->count() == static_cast<int>(items.size());
     for (int i = 0; same && i < list_->count(); ++i)
-        same = list_->item(i)->text() == Decode(items[static_cast<std::size_t>(i)], ctx_.codePage);
+        same = list_->item(i)->text() == DecodeOwn(items[static_cast<std::size_t>(i)]);
     if (!same) {
         // An edited item only changes its text; anything else rebuilds the list.
         if (list_->count() == static_cast<int>(items.size()) && form_.selected >= 0)
-            list_->item(form_.selected)->setText(Decode(items[form_.selected], ctx_.codePage));
+            list_->item(form_.selected)->setText(DecodeOwn(items[form_.selected]));
         else
-            FillList(list_, items, ctx_.codePage);
+            FillList(list_, items);
     }
     list_->setCurrentRow(form_.selected);
-    const QString current = Decode(form_.current, ctx_.codePage);
+    const QString current = DecodeOwn(form_.current);
     // The box limits typing only: a longer tagline of the archive is shown whole.
     text_->setMaxLength(std::max(static_cast<int>(vm::kTaglineLimit),
                                  static_cast<int>(current.size())));
@@ -132,7 +133,7 @@ TaglineChooserDialog::TaglineChooserDialog(vm::AppContext& ctx, QWidget* mainWin
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("lstTagline"));
     list_->setAccessibleName(QStringLiteral("Taglines"));
-    FillList(list_, form_.list.Items(), ctx_.codePage);
+    FillList(list_, form_.list.Items());
     auto* ok = Button("&OK", "cmdOK", this);
     ok->setDefault(true);
     auto* cancel = Button("&Cancel", "cmdCancel", this);
@@ -157,7 +158,9 @@ void TaglineChooserDialog::showEvent(QShowEvent* event) {
 void TaglineChooserDialog::Accept() {
     QListWidgetItem* item = list_->currentItem();
     form_.selected = item && item->isSelected() ? list_->row(item) : -1;
-    vm::AddTaglineToMessage(ctx_, form_);
+    std::string unwritable;
+    vm::AddTaglineToMessage(ctx_, form_, unwritable);
+    vm::WarnUnwritable(ctx_, unwritable);
     accept();
 }
 

@@ -18,6 +18,16 @@ inline std::string Encode(const QString& text, const char* codePage) {
     return vm::EncodeText(text.toStdString(), codePage);
 }
 
+// The user's own texts that serve every BBS (signatures, taglines): UTF-8 in the core, an older
+// CP437 file read as such.
+inline QString DecodeOwn(const std::string& bytes) {
+    return QString::fromStdString(vm::AsUtf8(bytes));
+}
+
+inline std::string EncodeOwn(const QString& text) {
+    return text.toStdString();
+}
+
 // A push button carrying its control name as objectName.
 inline QPushButton* Button(const char* caption, const char* name, QWidget* parent) {
     auto* b = new QPushButton(QString::fromUtf8(caption), parent);

@@ -172,15 +172,46 @@ TEST(AddTaglineToMessage, AppendsTheChosenTaglineAndMarksTheReplyModified) {
     form.Load(app.ctx);
     ASSERT_EQ(form.list.Items(), (std::vector<std::string>{"alpha", "Beta"}));
 
-    AddTaglineToMessage(app.ctx, form);  // no choice: the message stays
+    std::string unwritable;
+    AddTaglineToMessage(app.ctx, form, unwritable);  // no choice: the message stays
     EXPECT_EQ(app.messagePane.rtf, "{\\rtf1 Text}");
     EXPECT_FALSE(app.browser.replyModified);
 
     form.selected = 1;
-    AddTaglineToMessage(app.ctx, form);
+    AddTaglineToMessage(app.ctx, form, unwritable);
     EXPECT_EQ(app.messagePane.rtf,
               "{\\rtf1 Text\\par \\plain\\f6\\fs19\\b ... Beta \\plain\\f3\\fs20 }");
     EXPECT_TRUE(app.browser.replyModified);
+    EXPECT_EQ(unwritable, "");
+}
+
+// Taglines serve every BBS: kept in UTF-8 (an older archive in CP437 read as such), each goes
+// into a message in the page of that message, and a letter the page lacks is named.
+TEST(AddTaglineToMessage, TheTaglineGoesInInThePageOfTheMessage) {
+    struct Case {
+        const char* archive;
+        const char* page;
+        const char* inRtf;
+        const char* unwritable;
+    };
+    for (const Case& c : {Case{"\"Se\xc3\xb1or Stra\xc3\x9f" "e\"\r\n", "LATIN-1", "Se\\'f1or Stra\\'df" "e", ""},
+                          Case{"\"Se\xc3\xb1or Stra\xc3\x9f" "e\"\r\n", "CP437", "Se\\'a4or Stra\\'e1" "e", ""},
+                          Case{"\"Se\xa4or Stra\xe1" "e\"\r\n", "LATIN-1", "Se\\'f1or Stra\\'df" "e", ""},
+                          Case{"\"\xe2\x82\xac 5\"\r\n", "CP437", "? 5", "\xe2\x82\xac"}}) {
+        SCOPED_TRACE(std::string(c.page) + " " + c.archive);
+        testing::TestApp app;
+        WriteFile(app.root / "Data" / "tag.vmr", c.archive);
+        app.messagePane.codePage = c.page;
+        app.messagePane.rtf = "{\\rtf1 Text}";
+        TaglineChooserForm form;
+        form.Load(app.ctx);
+        form.selected = 0;
+        std::string unwritable;
+        AddTaglineToMessage(app.ctx, form, unwritable);
+        EXPECT_NE(app.messagePane.rtf.find(std::string("... ") + c.inRtf + " "), std::string::npos)
+            << app.messagePane.rtf;
+        EXPECT_EQ(unwritable, c.unwritable);
+    }
 }
 
 }  // namespace

@@ -98,11 +98,24 @@ TEST(AppendSignature, WritesTheNonEmptyLinesOfTheChosenSignature) {
     TestApp app;
     ASSERT_TRUE(WriteFileAtomically(app.folder.Data() / "Work.sig", "John\r\n\r\nBBS\r\n"));
     std::string out = "body" + kCrLf;
-    EXPECT_TRUE(AppendSignature(app.folder, "<none>", out));
+    EXPECT_TRUE(AppendSignature(app.folder, "<none>", out, "CP437"));
     EXPECT_EQ(out, "body" + kCrLf);
-    EXPECT_TRUE(AppendSignature(app.folder, "work", out));
+    EXPECT_TRUE(AppendSignature(app.folder, "work", out, "CP437"));
     EXPECT_EQ(out, Lines({"body", "John", "BBS"}));
-    EXPECT_FALSE(AppendSignature(app.folder, "missing", out));
+    EXPECT_FALSE(AppendSignature(app.folder, "missing", out, "CP437"));
+}
+
+// A signature serves every BBS: kept in UTF-8 (an older one in CP437 read as such), it goes
+// into a message in that BBS's page, and a letter the page lacks is named.
+TEST(AppendSignature, TheSignatureIsWrittenInTheBbsPage) {
+    TestApp app;
+    ASSERT_TRUE(WriteFileAtomically(app.folder.Data() / "J\xc3\xb6rg.sig", "J\xc3\xb6rg M\xc3\xbcller \xe2\x82\xac\r\n"));
+    ASSERT_TRUE(WriteFileAtomically(app.folder.Data() / "Old.sig", "J\x94rg\r\n"));  // CP437
+    std::string out, unwritable;
+    EXPECT_TRUE(AppendSignature(app.folder, "J\xc3\xb6rg", out, "LATIN-1", &unwritable));
+    EXPECT_TRUE(AppendSignature(app.folder, "Old", out, "LATIN-1", &unwritable));
+    EXPECT_EQ(out, Lines({"J\xf6rg M\xfcller ?", "J\xf6rg"}));
+    EXPECT_EQ(unwritable, "\xe2\x82\xac");
 }
 
 // A BBS with a netmail area and an echo area, its packet open in Work and the area listing of
