@@ -204,6 +204,9 @@ struct Browser {
     // last search or thread command in each packet.
     std::string foundCaption;
     std::map<std::string, std::vector<FoundMessage>> found;
+    // With the replies a thread command found in the packet, the waiting replies of the
+    // outbox that answer the same message: their record numbers in `<id>.upl`, from 1.
+    std::map<std::string, std::vector<std::size_t>> foundWaiting;
     // Find in the message: the text looked for and where the next search starts.
     std::string findText;
     std::size_t findFrom = 0;

@@ -436,6 +436,22 @@ int ListAreaMessages(AppContext& ctx, const std::string& nodeKey) {
     return unread;
 }
 
+Row OutboxRow(const UplRecord& r, std::size_t recordNumber, const std::string& areaTitle) {
+    OutboxKey key;
+    key.point = r.destPoint;
+    key.node = r.destNode;
+    key.net = r.destNet;
+    key.zone = r.destZone;
+    key.date = r.date;
+    key.recordNumber = std::to_string(recordNumber).insert(0, 1, ' ');
+    key.fileName = FieldText(r.fileName);
+    return {FormatOutboxKey(NextRowPrefix(), key),
+            key.recordNumber,
+            {areaTitle, FieldText(r.to), FieldText(r.subject)},
+            RowKind::Outbox,
+            0};
+}
+
 void ListOutbox(AppContext& ctx) {
     Browser& b = ctx.browser;
     const std::string id = b.CurrentBbsId();
@@ -465,20 +481,8 @@ void ListOutbox(AppContext& ctx) {
         const auto area = std::find_if(areas.begin(), areas.end(), [&](const InfAreaRecord& a) {
             return FieldText(a.echoTag) == tag;
         });
-        OutboxKey key;
-        key.point = r.destPoint;
-        key.node = r.destNode;
-        key.net = r.destNet;
-        key.zone = r.destZone;
-        key.date = r.date;
-        key.recordNumber = std::to_string(i + 1).insert(0, 1, ' ');
-        key.fileName = FieldText(r.fileName);
-        b.list.AddRow({FormatOutboxKey(NextRowPrefix(), key),
-                       key.recordNumber,
-                       {area == areas.end() ? std::string() : FieldText(area->title),
-                        FieldText(r.to), FieldText(r.subject)},
-                       RowKind::Outbox,
-                       0});
+        b.list.AddRow(
+            OutboxRow(r, i + 1, area == areas.end() ? std::string() : FieldText(area->title)));
     }
     const std::string told = upl.string() + ":" + std::to_string(foreign);
     if (foreign > 0 && b.foreignRecordsTold != told)
@@ -582,6 +586,20 @@ void ListFoundMessages(AppContext& ctx, const std::string& nodeKey) {
         const std::string area = std::to_string(f.area);
         b.list.AddNewRow(rows.MakeWithArea(area, area, f.position, m,
                                            KindOfMark(status.Of(f.area), f.position)));
+    }
+    // The waiting replies to the same message follow, as the OutBox lists them.
+    if (const auto waiting = b.foundWaiting.find(nodeKey); waiting != b.foundWaiting.end()) {
+        const auto upl = ReadBoundedFile(ctx, ctx.folder.OutFile(p.bbsId + ".upl"), kMaxUplBytes);
+        const auto records = ReadUplRecords(upl.value_or(""));
+        for (const std::size_t number : waiting->second)
+            if (number >= 1 && number <= records.size() &&
+                IsWaitingMessageFileName(FieldText(records[number - 1].fileName)))
+            {
+                const UplRecord& r = records[number - 1];
+                Row row = OutboxRow(r, number, "OutBox");
+                row.sub = {"OutBox", FieldText(r.from), FieldText(r.to), FieldText(r.subject)};
+                b.list.AddRow(std::move(row));
+            }
     }
     ctx.events.SetBusy(false);
 }

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "formats/blue_wave.h"
+#include "formats/reply_records.h"
 #include "model/app_context.h"
 
 namespace vm {
@@ -26,6 +27,8 @@ void ListPersonalMessages(AppContext& ctx, const std::string& nodeKey);
 int ListAreaMessages(AppContext& ctx, const std::string& nodeKey);
 // The waiting replies of Out/<id>.upl, in file order.
 void ListOutbox(AppContext& ctx);
+// The outbox row of the record numbered `recordNumber` (from 1) of `<id>.upl`.
+Row OutboxRow(const UplRecord& record, std::size_t recordNumber, const std::string& areaTitle);
 // Shows Work/newfiles.bw in `messaggio`; the list keeps its rows.
 void ShowNewFiles(AppContext& ctx);
 // One message header of the packet in Work, as the scan below visits it.

@@ -546,6 +546,7 @@ std::optional<SearchOutcome> CollectSearchResults(AppContext& ctx, const SearchR
     }
 
     b.found.clear();
+    b.foundWaiting.clear();
     b.foundCaption = "Search results for '" + request.text + "'";
     b.statusText = "Searching messages...";
     ctx.events.ProcessPending();

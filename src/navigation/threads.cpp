@@ -6,6 +6,8 @@
 #include <unordered_map>
 
 #include "formats/codecs.h"
+#include "formats/reply_records.h"
+#include "model/bounded_reads.h"
 #include "model/keys.h"
 #include "navigation/listings.h"
 #include "navigation/search.h"
@@ -93,6 +95,89 @@ std::vector<FoundMessage> FindInPacket(AppContext& ctx, Match match) {
     return found;
 }
 
+// The id a record names in its "REPLY: <msgid>" netmail destination, as the packet's ids are
+// compared: normalised.
+std::string ReplyIdOfRecord(const UplRecord& r) {
+    constexpr std::string_view kReply = "REPLY:";
+    const std::string dest = FieldText(r.netmailDestination);
+    if (dest.compare(0, kReply.size(), kReply) != 0) return {};
+    ThreadIds ids;
+    TakeThreadLine("\x01REPLY:" + dest.substr(kReply.size()), ids);
+    return ids.reply;
+}
+
+// The echo tag of an area of the BBS, by its number.
+std::string EchoTagOfArea(const AppContext& ctx, long area) {
+    for (const InfAreaRecord& a :
+         ReadBoundedInfAreas(ctx, ctx.folder.DataFile(ctx.browser.CurrentBbsId() + ".inf")))
+        if (AreaNumberValue(a.areaNumber) == area) return TrimBlanks(FieldText(a.echoTag));
+    return {};
+}
+
+std::vector<UplRecord> WaitingRecords(const AppContext& ctx) {
+    const fs::path upl = ctx.folder.OutFile(ctx.browser.CurrentBbsId() + ".upl");
+    if (upl.empty()) return {};
+    return ReadUplRecords(ReadBoundedFile(ctx, upl, kMaxUplBytes).value_or(""));
+}
+
+// Whether a waiting reply answers the message of `header` in the area `echoTag` with `msgid`:
+// by the MSGID its REPLY line names, else by the number and area it answers.
+bool Answers(const UplRecord& r, const std::string& msgid, unsigned number,
+             const std::string& echoTag) {
+    if ((r.messageAttributes & kIsReplyFlag) == 0 && FieldText(r.netmailDestination).empty())
+        return false;
+    const std::string reply = ReplyIdOfRecord(r);
+    if (!reply.empty() && !msgid.empty()) return reply == msgid;
+    return number != 0 && r.replyTo == number && !echoTag.empty() &&
+           EqualsNoCase(TrimBlanks(FieldText(r.echoTag)), echoTag);
+}
+
+// The record numbers (from 1) of the waiting replies to the selected message.
+std::vector<std::size_t> WaitingRepliesTo(AppContext& ctx, const MessageKey& key,
+                                          const std::string& msgid) {
+    std::vector<std::size_t> numbers;
+    const auto header = HeaderOfMessage(ctx, key);
+    const unsigned number = header ? header->number : 0;
+    const std::string tag = EchoTagOfArea(ctx, LeadingNumber(key.area));
+    const auto records = WaitingRecords(ctx);
+    for (std::size_t i = 0; i < records.size(); ++i)
+        if (Answers(records[i], msgid, number, tag)) numbers.push_back(i + 1);
+    return numbers;
+}
+
+// The message of the packet a waiting reply answers: by the MSGID of its REPLY line, else by
+// the number it answers in the area of its echo tag.
+std::optional<FoundMessage> OriginalOfWaitingReply(AppContext& ctx, const Row& row) {
+    Browser& b = ctx.browser;
+    const auto key = ParseOutboxKey(row.key);
+    const long number = key ? LeadingNumber(TrimLeadingBlanks(key->recordNumber)) : 0;
+    const auto records = WaitingRecords(ctx);
+    if (number < 1 || static_cast<std::size_t>(number) > records.size()) return std::nullopt;
+    const UplRecord& r = records[static_cast<std::size_t>(number - 1)];
+    const std::string reply = ReplyIdOfRecord(r);
+    const std::string tag = TrimBlanks(FieldText(r.echoTag));
+    long area = -1;
+    for (const InfAreaRecord& a :
+         ReadBoundedInfAreas(ctx, ctx.folder.DataFile(b.CurrentBbsId() + ".inf")))
+        if (EqualsNoCase(TrimBlanks(FieldText(a.echoTag)), tag)) area = AreaNumberValue(a.areaNumber);
+    std::optional<FoundMessage> found;
+    if (!reply.empty()) {
+        const auto byId = FindInPacket(ctx, [&](const ThreadIds& ids) { return ids.msgid == reply; });
+        if (!byId.empty()) found = byId.front();
+    }
+    if (!found && r.replyTo != 0 && area >= 0) {
+        ForEachPacketMessage(ctx, [&](const PacketMessage& pm) {
+            if (pm.place.area != area || pm.header.number != r.replyTo) return true;
+            found = pm.place;
+            return false;
+        });
+    }
+    if (!found)
+        b.statusText = reply.empty() && r.replyTo == 0 ? "This message answers no other message"
+                                                        : "The message it answers is not in this packet";
+    return found;
+}
+
 }  // namespace
 
 int RowOfFound(const ContentsList& list, const FoundMessage& m) {
@@ -112,6 +197,8 @@ ThreadIds ReadThreadIds(std::string_view text) {
 
 std::optional<FoundMessage> FindOriginal(AppContext& ctx) {
     Browser& b = ctx.browser;
+    if (const Row* row = b.list.Selected(); row && row->kind == RowKind::Outbox)
+        return b.PacketOpen() ? OriginalOfWaitingReply(ctx, *row) : std::nullopt;
     const auto key = SelectedMessage(b);
     if (!key || !b.PacketOpen()) return std::nullopt;
     const std::string reply = HeadReader(ctx).Read(key->textOffset, key->textLength).reply;
@@ -136,13 +223,16 @@ std::optional<std::string> CollectReplies(AppContext& ctx) {
     auto found = msgid.empty()
                      ? std::vector<FoundMessage>{}
                      : FindInPacket(ctx, [&](const ThreadIds& ids) { return ids.reply == msgid; });
-    if (found.empty()) {
+    auto waiting = WaitingRepliesTo(ctx, *key, msgid);
+    if (found.empty() && waiting.empty()) {
         b.statusText = "No message of the packet answers this one";
         return std::nullopt;
     }
     const std::string node = SearchResultsNodeKey(b.openPacketMarker);
     b.found.clear();
+    b.foundWaiting.clear();
     b.found[node] = std::move(found);
+    if (!waiting.empty()) b.foundWaiting[node] = std::move(waiting);
     b.foundCaption = "Replies to '" + subject + "'";
     b.tree.Add(b.openPacketMarker, node, "Search Results", NodeKind::SearchResults);
     b.tree.selectedKey = node;

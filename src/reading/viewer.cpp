@@ -6,6 +6,7 @@
 #include "formats/code_page.h"
 #include "formats/codecs.h"
 #include "formats/reply_records.h"
+#include "model/bounded_reads.h"
 #include "model/command_surface.h"
 #include "model/keys.h"
 #include "model/repaint_pacer.h"
@@ -130,6 +131,17 @@ void ShowReply(AppContext& ctx) {
     if (!key || !IsWaitingMessageFileName(key->fileName)) return;
     b.curMsg = key->fileName;
     b.Command("EDIT3").enabled = true;
+    // A waiting reply leads to the message it answers, where the packet holds it.
+    {
+        const long number = LeadingNumber(TrimLeadingBlanks(key->recordNumber));
+        const fs::path upl = ctx.folder.OutFile(b.CurrentBbsId() + ".upl");
+        const auto records =
+            ReadUplRecords(upl.empty() ? "" : ReadBoundedFile(ctx, upl, kMaxUplBytes).value_or(""));
+        const bool reply = number >= 1 && static_cast<std::size_t>(number) <= records.size() &&
+                           (records[static_cast<std::size_t>(number - 1)].messageAttributes &
+                            kIsReplyFlag) != 0;
+        b.Command("MSG22").enabled = reply && b.PacketOpen();
+    }
 
     const fs::path file = ResolveNoCase(ctx.folder.Out(), key->fileName);
     const MessageText text = ReadMessageFile(ctx, file).value_or(MessageText{{}, ctx.codePage});

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "formats/reply_records.h"
+
 #include "formats/status_file.h"
 #include "model/command_surface.h"
 #include "model/keys.h"
@@ -449,6 +451,55 @@ TEST(Threads, OriginalAndRepliesBothWays) {
     ShowListItem(app.ctx);
     EXPECT_FALSE(ListReplies(app.ctx));
     EXPECT_EQ(app.browser.statusText, "No message of the packet answers this one");
+}
+
+// Waiting replies thread as the packet's messages do: by the MSGID their REPLY line names, or
+// by the number and area they answer (a message without a MSGID).
+TEST(Threads, WaitingRepliesAreRepliesAndLeadToTheirOriginal) {
+    SearchApp app;
+    UplRecord toAnn;
+    toAnn.from = "John Reader";
+    toAnn.to = "Ann";
+    toAnn.subject = "Re: Modems";
+    toAnn.fileName = "00001.msg";
+    toAnn.echoTag = "GENERAL";
+    toAnn.messageAttributes = kIsReplyFlag;
+    toAnn.replyTo = 1;
+    toAnn.netmailDestination = "REPLY: 2:332/7 0000ABCD";
+    UplRecord toCid = toAnn;
+    toCid.to = "Cid";
+    toCid.subject = "Re: Weather";
+    toCid.fileName = "00002.msg";
+    toCid.replyTo = 3;
+    toCid.netmailDestination.clear();
+    NavApp::WriteFile(app.root / "Out" / "MYBBS.upl", SerializeUplHeader(MakeUplHeader({}, {})) +
+                                                  SerializeUplRecord(toAnn) + SerializeUplRecord(toCid));
+    NavApp::WriteFile(app.root / "Out" / "00001.msg", "Mine too\r\n");
+    NavApp::WriteFile(app.root / "Out" / "00002.msg", "Sunny here\r\n");
+
+    app.Open("MYBBS.MO1:1");
+    app.browser.list.selected = 0;  // Ann
+    ShowListItem(app.ctx);
+    ASSERT_TRUE(ListReplies(app.ctx));
+    EXPECT_EQ(app.Column(2), (Strings{"Bob", "Dan", "John Reader"}));
+    EXPECT_EQ(app.Column(1).back(), "OutBox");
+    EXPECT_EQ(app.browser.list.Rows().back().kind, RowKind::Outbox);
+    app.Open("MYBBS.MO1:1");
+    app.browser.list.selected = 2;  // Cid: no MSGID, answered only in the outbox
+    ShowListItem(app.ctx);
+    ASSERT_TRUE(ListReplies(app.ctx));
+    EXPECT_EQ(app.Column(3), (Strings{"Cid"}));
+    EXPECT_EQ(app.Column(4), (Strings{"Re: Weather"}));
+
+    for (const auto& [record, from] : {std::pair{0, "Ann"}, std::pair{1, "Cid"}}) {
+        app.Open("MYBBS:outbox");
+        app.browser.list.selected = record;
+        ShowListItem(app.ctx);
+        EXPECT_TRUE(app.browser.Enabled("MSG22"));
+        ASSERT_TRUE(GoToOriginal(app.ctx));
+        EXPECT_EQ(app.browser.tree.selectedKey, "MYBBS.MO1:1");
+        EXPECT_EQ(app.browser.list.Selected()->Cell(1), from);
+    }
 }
 
 TEST(Threads, SortByThreadPutsRepliesUnderTheirOriginal) {

@@ -93,7 +93,7 @@ struct BuilderReply {
     unsigned areaFlags = 0;
     unsigned zone = 0, net = 0, node = 0, point = 0;
     unsigned attributes = 0;
-    long long date = 0;    // stored value (local seconds + 18000)
+    long long date = 0;    // stored value: seconds since 1970 UTC
     std::string fileName;  // "00001.msg"; empty: numbered in order
     std::string text;
 };
