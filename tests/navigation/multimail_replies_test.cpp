@@ -9,6 +9,7 @@
 #include "formats/codecs.h"
 #include "formats/reply_records.h"
 #include "navigation/packets_fixture.h"
+#include "reading/viewer.h"
 #include "replies/compose.h"
 #include "replies/reply_packet.h"
 #include "replies/write_reply.h"
@@ -118,6 +119,60 @@ TEST(MultiMailReplies, ItsReplyPacketIsListedEditedExtendedAndWrittenBackWhole) 
 }
 
 
+
+// Our reply to the same message carries what MultiMail's does, field for field, so that a door
+// threads both alike: the is-reply bit (with private and netmail for a netmail), the answered
+// message's number and the REPLY line with its MSGID; dates as seconds since 1970 UTC.
+TEST(MultiMailReplies, OurRepliesCarryWhatMultiMailsDoForTheSameMessage) {
+    NavApp app;
+    const PacketSpec spec = ParsePacketDescription(R"(packet VELM "Velm BBS" sysop "Sam Op" login "JOHN READER" lineends cr
+area 1 NETMAIL "Netmail" flags 49
+msg from "Ann Other" to "John Reader" subj "Your point" addr 2:332/7 number 1
+| ^AMSGID: 2:332/7 0badcafe
+| John, about your point.
+area 5 FIDO_CHAT "Fido Chat" flags 41
+msg from "Bob Smith" to "All" subj "Meeting on Saturday" addr 2:332/5 number 1
+| ^AMSGID: 2:332/5 12345678
+| Who comes on Saturday?
+)");
+    app.Register(spec);
+    app.AddPacket(spec, "velm.mo1", 60);
+    app.clock.zoneOffset = -5 * 3600;
+    StartBrowser(app.ctx);
+    OpenNode(app.ctx, "VELM");
+    OpenNode(app.ctx, "velm.mo1");
+    for (const char* area : {"velm.mo1:5", "velm.mo1:1"}) {
+        OpenNode(app.ctx, area);
+        app.browser.list.selected = 0;
+        ShowListItem(app.ctx);
+        auto form = OpenReply(app.ctx);
+        ASSERT_TRUE(form);
+        form->chkPVT = form->txtAdd.enabled;  // private, as the MultiMail user sent the netmail
+        ASSERT_TRUE(ComposeOk(app.ctx, *form));
+    }
+    const auto upl = FindNoCase(app.root / "Out", "velm.upl");
+    ASSERT_TRUE(upl);
+    const auto ours = ReadUplRecords(NavApp::ReadFile(*upl));
+    ASSERT_EQ(ours.size(), 2u);
+    // What MultiMail 0.52 wrote replying to these two messages.
+    const auto theirs = ReadUplRecords(MultiMailUpl(
+        {{"Bob Smith", "Re: Meeting on Saturday", 0, 0, 0, 0x20, 0, "00000.MSG", "FIDO_CHAT",
+          "REPLY: 2:332/5 12345678"},
+         {"Ann Other", "Re: Your point", 2, 332, 7, 0x32, 0, "00001.MSG", "NETMAIL",
+          "REPLY: 2:332/7 0badcafe"}}));
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(FieldText(ours[i].echoTag));
+        EXPECT_EQ(FieldText(ours[i].to), FieldText(theirs[i].to));
+        EXPECT_EQ(FieldText(ours[i].subject), FieldText(theirs[i].subject));
+        EXPECT_EQ(ours[i].messageAttributes, theirs[i].messageAttributes);
+        EXPECT_EQ(ours[i].replyTo, theirs[i].replyTo);
+        EXPECT_EQ(FieldText(ours[i].netmailDestination), FieldText(theirs[i].netmailDestination));
+        EXPECT_EQ(ours[i].destZone, theirs[i].destZone);
+        EXPECT_EQ(ours[i].destNet, theirs[i].destNet);
+        EXPECT_EQ(ours[i].destNode, theirs[i].destNode);
+        EXPECT_EQ(ours[i].date, app.clock.now + 5 * 3600);  // UTC
+    }
+}
 
 // MultiMail sends a change of the subscribed areas as `VELM.OLC` beside a `VELM.UPL` of no
 // records. No waiting message to list, but the change must reach the BBS: a visit and a
