@@ -1,5 +1,8 @@
 #include "replies/reply_packet.h"
 
+#include "formats/codecs.h"
+#include "formats/reply_records.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -183,6 +186,29 @@ TEST_F(ReplyPacketTest, ARecordWithoutATextInTheReplyPacketStillLetsTheOutboxBeP
     ASSERT_TRUE(ExtractAll(dirA / "A.new", into.Path()).ok);
     EXPECT_EQ(ReadWholeFile(into.Path() / "00001.msg"), "edited\r\n");
     EXPECT_TRUE(app.prompts.Messages().empty());
+}
+
+// Replies an older Velmorinth left waiting kept the local time plus five hours: loaded, their
+// dates become UTC once, for the viewer and for the door.
+TEST_F(ReplyPacketTest, OlderRepliesGetUtcDatesOnceWhenLoaded) {
+    testing::TempFolder files;
+    testing::WriteReplyFiles(Replies("A", "old"), files.Path());
+    std::string upl = *ReadWholeFile(files.Path() / "A.upl");
+    upl.replace(30, 2, std::string("\x5a\0", 2));
+    upl.replace(32, 80, PadField("Velmorinth for Windows95 0.9 BETA", 80));
+    upl.replace(256 + 156, 4, WriteLong(1'790'000'000 + 18000));  // local 1'790'000'000
+    ASSERT_TRUE(WriteFileAtomically(files.Path() / "A.upl", upl));
+    WriteArchive(dirA / "A.new", {files.Path() / "A.upl", files.Path() / "00001.msg"});
+    app.clock.zoneOffset = 3600;
+    app.browser.openPacketMarker = "A.mik";
+    app.prompts.answers = {Answer::No};
+    OfferReplyPacket(app.ctx, "A");
+    const auto records = ReadUplRecords(*ReadWholeFile(app.folder.Out() / "A.upl"));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].date, 1'790'000'000 - 3600);
+    ASSERT_TRUE(BuildReplyPacket(app.ctx));  // once only
+    EXPECT_EQ(ReadUplRecords(*ReadWholeFile(app.folder.Out() / "A.upl"))[0].date,
+              1'790'000'000 - 3600);
 }
 
 TEST_F(ReplyPacketTest, DeletingTheLastWaitingMessageRemovesTheReplyPacket) {
