@@ -8,6 +8,9 @@
 #include <chrono>
 
 #include "model/browser.h"
+#include "reading/message_text.h"
+#include "reading/outbox_editing.h"
+#include "reading/rtf_document.h"
 #include "model/popup_rules.h"
 #include "shell/key_state.h"
 #include "shell/list_model.h"
@@ -86,6 +89,30 @@ TEST(RichTextPane, ANoBreakSpaceComesBackAsItWas) {
     EXPECT_EQ(pane.PlainText(), "byte \xFF here\nnext");
     pane.SetRtf("{\\rtf1 byte \\'ff here\\par next}");
     EXPECT_EQ(pane.PlainText(), "byte \xFF here\nnext");
+}
+
+// A waiting message as other readers leave it, shown in the real pane in both views: saved
+// untouched, it keeps every byte.
+TEST(RichTextPane, AnUntouchedWaitingMessageSavesAsItWas) {
+    const std::string file = std::string("\x01") + "CHRS: IBMPC 2\r\nHello   \r\nlone LF\nlone CR\r" +
+                             " JR> " + std::string(100, 'q') + "\r\nbyte \xFF here\r\n" +
+                             "... my tagline\r\n\x01Via 1:2/3\r\nlast";
+    for (const bool extended : {true, false}) {
+        RichTextPane pane("messaggio", "CP437");
+        std::string body;
+        for (const std::string& line : vm::SplitLines(file)) {
+            if (!extended)
+                body += line + "\n";
+            else if (!vm::IsControlLine(line))
+                vm::AppendReplyLine(body, line);
+        }
+        if (extended)
+            pane.SetRtf(vm::ReplyDocument("Courier New", 20, body));
+        else
+            pane.SetPlainText(body);
+        EXPECT_EQ(vm::EditedMessageFile(file, pane.PlainText(), extended, false), file)
+            << (extended ? "extended" : "text");
+    }
 }
 
 TEST(RichTextPane, CopyAllTakesTheWholeText) {
