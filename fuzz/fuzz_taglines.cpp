@@ -1,6 +1,7 @@
 // The tagline archive `Data/tag.vmr` on any bytes: read, edited, written and read again.
 #include <algorithm>
 
+#include "formats/code_page.h"
 #include "fuzz_support.h"
 #include "personal/taglines.h"
 #include "reading/rtf_reader.h"
@@ -14,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto& app = FreshApp();
     Put(app.root / "Data" / "tag.vmr", bytes);
 
-    const auto taglines = ReadTaglines(bytes);
+    // The archive is UTF-8; one of an older Velmorinth (no UTF-8) is read as CP437.
+    const auto taglines = ReadTaglines(AsUtf8(bytes));
     std::vector<std::string> kept;
     for (const auto& t : taglines)
         if (!t.empty()) kept.push_back(t);
@@ -48,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The chosen tagline is the reply's last line, after "... ", in bold.
     app.messagePane.rtf = "{\\rtf1 text}";
     chooser.selected = static_cast<int>(pick % chooser.list.Items().size());
-    AddTaglineToMessage(app.ctx, chooser);
+    std::string unwritable;
+    AddTaglineToMessage(app.ctx, chooser, unwritable);
     VM_FUZZ_CHECK(app.browser.replyModified);
     const RtfDocument doc = ParseRtf(app.messagePane.rtf);
     VM_FUZZ_CHECK(doc.paragraphs.size() >= 2);
@@ -56,7 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const RtfParagraph& last = doc.paragraphs.back();
     std::string shown = last.Text();
     while (!shown.empty() && shown.back() == ' ') shown.pop_back();
-    std::string tagline = "... " + chooser.list.Items()[static_cast<std::size_t>(chooser.selected)];
+    // In the page of the message it goes into.
+    std::string tagline =
+        "... " + EncodeText(chooser.list.Items()[static_cast<std::size_t>(chooser.selected)],
+                            app.messagePane.CodePage());
     while (!tagline.empty() && tagline.back() == ' ') tagline.pop_back();
     VM_FUZZ_CHECK(shown == tagline);
     for (const RtfRun& run : last.runs)

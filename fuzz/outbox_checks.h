@@ -70,11 +70,19 @@ inline void PackAndCheck(vm::testing::TestApp& app) {
     const bool packed = BuildReplyPacket(app.ctx, &done);
     VM_FUZZ_CHECK(NamesIn(app.root) == (std::set<std::string>{"Data", "Out", "Work"}));
     VM_FUZZ_CHECK(NamesIn(app.root / "Data") == dataBefore);
-    VM_FUZZ_CHECK(FilesOf(app.root / "Out") == before);
+    // Packing changes nothing in Out but the dates of an older Velmorinth's records, put
+    // right once.
+    auto after = before;
+    for (auto& [name, bytes] : after)
+        if (EqualsNoCase(name, std::string(kBbs) + ".upl"))
+            if (const auto converted = UplWithUtcDates(
+                    bytes, [&](long long local) { return app.clock.UtcFromLocal(local); }))
+                bytes = *converted;
+    VM_FUZZ_CHECK(FilesOf(app.root / "Out") == after);
     for (const auto& name : NamesIn(app.downloads))
         VM_FUZZ_CHECK(EqualsNoCase(name, packet.filename().string()));
     // Reply records or area changes of another BBS left in this outbox stay out of its packet.
-    auto expected = before;
+    auto expected = after;
     std::erase_if(expected, [](const auto& file) {
         const std::string& name = file.first;
         const auto dot = name.rfind('.');

@@ -103,6 +103,7 @@ public:
     bool Empty() const { return rows_.empty(); }
     void Reserve(std::size_t n);
 
+    ListingKind kind = ListingKind::None;  // what the rows are, as the last listing set it
     int selected = -1;  // index into Rows(), -1 none
     const Row* Selected() const;
     Row* Selected();

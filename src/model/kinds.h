@@ -4,6 +4,22 @@
 
 namespace vm {
 
+// What the contents list `Lista` lists, set by each listing: the rules that differ by listing
+// read it here, never from the caption.
+enum class ListingKind {
+    None,
+    Bbses,
+    Packets,
+    Areas,
+    AreaMessages,  // every message of one area, in index order
+    Personal,
+    SearchResults,
+    NewFiles,
+    Outbox,
+    AddressBook,
+    AreaConfig,
+};
+
 enum class NodeKind : int {
     Computer = 1,
     Bbs = 2,

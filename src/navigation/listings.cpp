@@ -231,6 +231,7 @@ void ShowProgress(AppContext& ctx, long done, long total) {
 
 PacketSums ListPacketAreas(AppContext& ctx, const std::string& packetFile) {
     Browser& b = ctx.browser;
+    b.list.kind = ListingKind::Areas;
     std::string bbsId = BbsIdOfFileName(packetFile);
     if (const TreeNode* node = b.tree.Find(packetFile))
         if (const TreeNode* parent = b.tree.Parent(*node)) bbsId = parent->key;
@@ -331,6 +332,7 @@ PacketSums ListPacketAreas(AppContext& ctx, const std::string& packetFile) {
 
 void ListPersonalMessages(AppContext& ctx, const std::string& nodeKey) {
     Browser& b = ctx.browser;
+    b.list.kind = ListingKind::Personal;
     const PacketOfNode p = PacketOf(ctx, nodeKey);
     ctx.events.SetBusy(true);
     UnpackPacket(ctx, p.bbsId, p.packetFile, false);
@@ -388,6 +390,7 @@ void ListPersonalMessages(AppContext& ctx, const std::string& nodeKey) {
 
 int ListAreaMessages(AppContext& ctx, const std::string& nodeKey) {
     Browser& b = ctx.browser;
+    b.list.kind = ListingKind::AreaMessages;
     const PacketOfNode p = PacketOf(ctx, nodeKey);
     const std::string area = NodeKey::Parse(nodeKey).area;
     const long value = LeadingNumber(area);
@@ -454,6 +457,7 @@ Row OutboxRow(const UplRecord& r, std::size_t recordNumber, const std::string& a
 
 void ListOutbox(AppContext& ctx) {
     Browser& b = ctx.browser;
+    b.list.kind = ListingKind::Outbox;
     const std::string id = b.CurrentBbsId();
     b.contentsCaption = "OutBox";
     b.statusText = "Reading message headers...";
@@ -493,6 +497,7 @@ void ListOutbox(AppContext& ctx) {
 }
 
 void ShowNewFiles(AppContext& ctx) {
+    ctx.browser.list.kind = ListingKind::NewFiles;
     ctx.browser.contentsCaption = "New File List";
     // The rows of the listing before (saved by now) have no place under this caption: kept,
     // they would show "Area: New Files" for a message, and be saved again on leaving.
@@ -554,6 +559,7 @@ void ForEachPacketMessage(AppContext& ctx, const std::function<bool(const Packet
 
 void ListFoundMessages(AppContext& ctx, const std::string& nodeKey) {
     Browser& b = ctx.browser;
+    b.list.kind = ListingKind::SearchResults;
     const PacketOfNode p = PacketOf(ctx, nodeKey);
     ctx.events.SetBusy(true);
     UnpackPacket(ctx, p.bbsId, p.packetFile, false);

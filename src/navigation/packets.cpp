@@ -89,6 +89,7 @@ void ReportInvalidPacket(AppContext& ctx) {
 
 void ListBbses(AppContext& ctx) {
     Browser& b = ctx.browser;
+    b.list.kind = ListingKind::Bbses;
     b.contentsCaption = "Bbs listing";
     ResetTree(ctx.browser.tree);
     b.list.Clear();
@@ -140,6 +141,7 @@ std::string PacketFilesStamp(const AppContext& ctx, const std::string& bbsId) {
 
 void ListPackets(AppContext& ctx, const std::string& bbsId) {
     Browser& b = ctx.browser;
+    b.list.kind = ListingKind::Packets;
     b.contentsCaption = "Packet listing";
     const std::string folder = ReadBbsFolder(ctx.folder, bbsId);
     b.openPacketMarker = bbsId + ".mik";

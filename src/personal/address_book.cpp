@@ -125,6 +125,7 @@ bool RemoveAddressBookEntry(const ProgramFolder& folder, const std::string& bbsI
 
 void ListAddressBook(AppContext& ctx, const std::string& bbsId) {
     Browser& b = ctx.browser;
+    b.list.kind = ListingKind::AddressBook;
     const TreeNode* bbs = b.tree.Find(bbsId);
     b.contentsCaption = "Address Book Entries for '" + (bbs ? bbs->text : bbsId) + "'";
     b.list.Clear();

@@ -39,8 +39,12 @@ void SelectClamped(int& selected, std::size_t size) {
 std::vector<std::string> ReadTaglines(std::string_view bytes) {
     std::vector<std::string> taglines;
     for (const auto& line : Lines(bytes)) {
-        if (line.size() < 2 || line == "\"\"") continue;
-        taglines.push_back(line.substr(1, line.size() - 2));
+        // The archive is UTF-8: the first and last characters go whole, whatever their bytes.
+        const std::size_t chars = CharacterCount(line, true);
+        if (chars < 2 || line == "\"\"") continue;
+        const std::size_t first = BytesOfCharacters(line, 1, true);
+        const std::size_t last = BytesOfCharacters(line, chars - 1, true);
+        taglines.push_back(line.substr(first, last - first));
     }
     return taglines;
 }
@@ -100,10 +104,13 @@ void TaglineEditorForm::TextChanged(const std::string& text) {
     }
     // Only typing is limited: a longer tagline from the archive may be shortened or changed,
     // never lengthened, and stays whole when left alone.
-    if (text.size() <= std::max(kTaglineLimit, current.size()))
+    // Characters, not bytes: a letter of several bytes counts once and is never cut.
+    const std::size_t typed = CharacterCount(text, true);
+    const std::size_t had = CharacterCount(current, true);
+    if (typed <= std::max(kTaglineLimit, had))
         current = text;
-    else if (current.size() <= kTaglineLimit)
-        current = text.substr(0, kTaglineLimit);
+    else if (had <= kTaglineLimit)
+        current = text.substr(0, BytesOfCharacters(text, kTaglineLimit, true));
     // Edited in place: the item keeps its position until the list is loaded again.
     list.MutableItems()[static_cast<std::size_t>(selected)] = current;
 }

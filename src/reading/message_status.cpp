@@ -103,12 +103,11 @@ std::string AreaCodes(const std::vector<MarkedRow>& rows, long area) {
 }
 
 // The area rule rewrites an area's whole line from the rows, which is right only for the
-// area's own listing: it holds every message of the area. The New Files node keeps the rows
-// of the listing before it under a caption of its own; when those are personal messages, a
-// part of their areas, the area rule would turn the first row's other messages Unread. Every
-// listing but an area's own sets its rows one by one, which keeps the rest of each line.
-bool IsAreaListing(const std::string& caption) {
-    return caption != kPersonalCaption && caption.rfind(kListingCaptionStart, 0) == 0;
+// area's own listing: it holds every message of the area. Rows of personal messages or search
+// hits are a part of their areas: the area rule would turn the area's other messages Unread.
+// Every listing but an area's own sets its rows one by one, which keeps the rest of each line.
+bool IsAreaListing(const ContentsList& list) {
+    return list.kind == ListingKind::AreaMessages;
 }
 
 void WriteListingMarks(AppContext& ctx) {
@@ -123,7 +122,7 @@ void WriteListingMarks(AppContext& ctx) {
     if (rows.empty()) return;
     const std::string base = b.CurrentBbsId();
     std::string bytes = ReadStatusFile(ctx);
-    if (IsAreaListing(b.contentsCaption)) {
+    if (IsAreaListing(b.list)) {
         const long area = rows.front().area;
         bytes = ReplaceAreaMarks(bytes, area, AreaCodes(rows, area));
     } else {

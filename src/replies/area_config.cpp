@@ -43,6 +43,7 @@ std::string RowEchoTag(const Row& row) {
 
 void ListAreaConfiguration(AppContext& ctx, const std::string& nodeKey) {
     Browser& b = ctx.browser;
+    b.list.kind = ListingKind::AreaConfig;
     std::string bbsId = NodeKey::Parse(nodeKey).bbsId;
     if (const TreeNode* node = b.tree.Find(nodeKey))
         if (const TreeNode* parent = b.tree.Parent(*node)) bbsId = parent->key;

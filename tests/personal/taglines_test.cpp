@@ -187,6 +187,21 @@ TEST(AddTaglineToMessage, AppendsTheChosenTaglineAndMarksTheReplyModified) {
 
 // Taglines serve every BBS: kept in UTF-8 (an older archive in CP437 read as such), each goes
 // into a message in the page of that message, and a letter the page lacks is named.
+// The archive is UTF-8: the quotes that go and the typing limit count characters, so a letter
+// of several bytes is never cut in two.
+TEST(Taglines, LettersOfSeveralBytesAreNeverCut) {
+    EXPECT_EQ(ReadTaglines("\"Stra\xc3\x9f" "e\"\r\n\xc3\xa9t\xc3\xa9\r\n"),
+              (std::vector<std::string>{"Stra\xc3\x9f" "e", "t"}));
+    testing::TestApp app;
+    TaglineEditorForm form;
+    form.Load(app.ctx);
+    form.New();
+    std::string typed;
+    for (int i = 0; i < 80; ++i) typed += "\xc3\xa9";  // 80 letters, 160 bytes
+    form.TextChanged(typed);
+    EXPECT_EQ(form.current, typed.substr(0, 150));  // the first 75 letters
+}
+
 TEST(AddTaglineToMessage, TheTaglineGoesInInThePageOfTheMessage) {
     struct Case {
         const char* archive;

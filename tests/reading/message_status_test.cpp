@@ -106,6 +106,7 @@ TEST_F(MessageStatusTest, PersonalRowsKeptUnderNewFilesLeaveTheRestOfTheirAreas)
     app.browser.tree.Add(packet, packet + ":Files", "New Files", NodeKind::NewFiles);
     app.browser.tree.selectedKey = packet + ":Files";
     app.browser.contentsCaption = "New File List";
+    app.browser.list.kind = ListingKind::NewFiles;
     WriteStatus("12=11111\r\n3=11\r\n");
     SaveMessageStatus(ctx);
     EXPECT_EQ(Status(), "12=11101\r\n3=21\r\n");
@@ -131,6 +132,7 @@ double SecondsToSavePersonalRows(MessageStatusTest& t, AppContext& ctx, long n) 
             list.AddRow({key, "00001", {number, "From", "To", "Subj"}, RowKind::ReadMessage, 4});
         }
         ctx.browser.contentsCaption = "Message listing for 'Personal Messages'";
+        ctx.browser.list.kind = ListingKind::Personal;
         const auto start = std::chrono::steady_clock::now();
         SaveMessageStatus(ctx);
         best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() -

@@ -114,6 +114,7 @@ class ReadingTest : public ::testing::Test {
         app.browser.tree.selectedKey = node;
         app.browser.contentsCaption =
             "Message listing for '" + app.browser.tree.Find(node)->text + "'";
+        app.browser.list.kind = areaNumber.empty() ? ListingKind::Personal : ListingKind::AreaMessages;
     }
 
     void Select(int row) { app.browser.list.selected = row; }

@@ -201,6 +201,7 @@ struct WriteTest : ::testing::Test {
         WritePacket();
         app.browser.list.selected = 0;
         app.browser.contentsCaption = "Message listing for 'Chat'";
+        app.browser.list.kind = ListingKind::AreaMessages;
     }
 
     // The packet written into Work, its only text under the selected row.
