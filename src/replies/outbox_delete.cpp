@@ -112,19 +112,19 @@ bool DeleteSelectedWaitingMessage(AppContext& ctx) {
     const std::string id = b.CurrentBbsId();
     bool deleted = true;
     if (b.list.Size() == 1) {
-        // The last waiting message: its record file and the message files go, a waiting change
-        // of the subscribed areas stays for the reply packet.
+        // The last waiting message: the message files and its record file go, a waiting change
+        // of the subscribed areas stays for the reply packet. The record file goes last: cut
+        // short, what is left is a record whose text the reply packet still holds, which is
+        // loaded again, never texts without records, which nothing could pack.
         const fs::path upl = ctx.folder.OutFile(id + ".upl");
+        for (const auto& name : ListFiles(ctx.folder.Out(), "*.msg"))
+            if (IsMessageFileName(name)) RemoveFile(ctx.folder.Out() / name);
+        // Another reader's text goes with its record as ours does.
+        RemoveFile(ResolveNoCase(ctx.folder.Out(), key->fileName));
         if (!upl.empty() && !RemoveFile(upl)) {
             deleted = false;
             ctx.prompts.Message("The outbox's record file " + id + ".upl cannot be deleted.",
                                 kTitle, Icon::Exclamation);
-        }
-        if (deleted) {
-            for (const auto& name : ListFiles(ctx.folder.Out(), "*.msg"))
-                if (IsMessageFileName(name)) RemoveFile(ctx.folder.Out() / name);
-            // Another reader's text goes with its record as ours does.
-            RemoveFile(ResolveNoCase(ctx.folder.Out(), key->fileName));
         }
     } else {
         deleted = RewriteUplFile(ctx, id, key->fileName, std::nullopt);

@@ -479,5 +479,55 @@ TEST(Faults, AKillBetweenAnyTwoFileOperationsLosesNoReplyAndNoMark) {
     EXPECT_TRUE(finished);
 }
 
+
+// Deleting the last waiting message, killed before each of its file operations: the next start
+// has the message whole or not at all, and never an outbox it can neither list nor pack.
+TEST(Faults, AKillWhileTheLastWaitingMessageIsDeletedStrandsNoOutbox) {
+    bool finished = false;
+    for (long n = 1; !finished && n < 50; ++n) {
+        SCOPED_TRACE("killed before file operation " + std::to_string(n));
+        FaultApp app;
+        ReplySpec one;
+        one.id = "MYBBS";
+        BuilderReply r;
+        r.to = "Ann";
+        r.subject = "Hello";
+        r.echoTag = "FIDO_CHAT";
+        r.text = "For Ann\r\n";
+        one.replies.push_back(r);
+        WriteReplyPacket(one, app.downloads / "MYBBS.new");
+        app.prompts.answers = {Answer::No};
+        OpenNode(app.ctx, "MYBBS");
+        OpenNode(app.ctx, "MYBBS:outbox");
+        ASSERT_EQ(app.browser.list.Size(), 1u);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            app.browser.list.selected = 0;
+            app.prompts.answers = {Answer::Yes};
+            KillBeforeFileOperation(n);
+            DeleteSelectedWaitingMessage(app.ctx);
+            OpenNode(app.ctx, "MYBBS:outbox");
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        finished = WIFEXITED(status);
+
+        Restart(app);
+        app.prompts.answers = {Answer::No};
+        OpenNode(app.ctx, "MYBBS");
+        EXPECT_FALSE(Shown(app.prompts, "not their record file"));
+        const std::vector<std::string> texts = WaitingTexts(app.root / "Out");
+        EXPECT_TRUE(texts.empty() || texts == std::vector<std::string>{"For Ann\r\n"})
+            << ::testing::PrintToString(texts);
+        // Whatever was left, the next packing leaves an outbox that loads.
+        OpenNode(app.ctx, "MyComputer");
+        app.prompts.answers = {Answer::No};
+        OpenNode(app.ctx, "MYBBS");
+        for (const auto& text : WaitingTexts(app.root / "Out")) EXPECT_NE(text, "<missing>");
+    }
+    EXPECT_TRUE(finished);
+}
+
 }  // namespace
 }  // namespace vm::testing
