@@ -36,7 +36,7 @@ void StoreStatusInPacket(AppContext& ctx);
 // none. Returns true when they did.
 bool RestoreKeptMarks(AppContext& ctx, const std::string& packetFile,
                       const std::filesystem::path& packet);
-// The "Read", "Unread", "Replied" and "Fowarded" commands: the selected message row takes the
+// The "Read", "Unread", "Replied" and "Forwarded" commands: the selected message row takes the
 // mark's kind; written at the next SaveMessageStatus.
 void MarkSelectedMessage(AppContext& ctx, MarkCode code);
 

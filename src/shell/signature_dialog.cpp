@@ -48,7 +48,7 @@ SignatureDialog::SignatureDialog(vm::AppContext& ctx, QWidget* mainWindow)
     auto* newButton = Button("&New", "cmdNew", frame);
     save_ = Button("&Save", "cmdSave", frame);
     delete_ = Button("&Delete", "cmdDelete", frame);
-    auto* defoult = Button("Set &as Defoult", "cmdDefoult", frame);
+    auto* defoult = Button("Set &as Default", "cmdDefoult", frame);
     defoult->setEnabled(false);
 
     name_ = new QLineEdit(this);

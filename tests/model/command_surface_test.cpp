@@ -41,7 +41,7 @@ TEST(CommandCatalogue, MainMenusHoldEveryItem) {
          {"BBS5", "BBS6", "BBS8", "BBS9", "BBS10", "MSG5", "msg6", "msg7", "MSG19"})
         EXPECT_NE(FindMenuItem(name), nullptr) << name;
     ASSERT_EQ(FindMenuItem("MSG20")->submenu.size(), 4u);
-    EXPECT_EQ(FindMenuItem("MSG20")->submenu[3].caption, "Fowarded");
+    EXPECT_EQ(FindMenuItem("MSG20")->submenu[3].caption, "Forwarded");
     EXPECT_EQ(FindMenuItem("BBS21")->submenu[1].caption, "Reset &area subscription");
 }
 
@@ -51,7 +51,7 @@ TEST(CommandCatalogue, CaptionsShortcutsAndSeparators) {
     EXPECT_EQ(FindMenuItem("MSG10")->shortcut, "Ctrl+P");
     EXPECT_TRUE(FindMenuItem("MSG10")->separatorBefore);
     EXPECT_EQ(FindMenuItem("MSG10")->separatorName, "SEP20");
-    EXPECT_EQ(FindMenuItem("MSG19")->caption, "Fowarded");
+    EXPECT_EQ(FindMenuItem("MSG19")->caption, "Forwarded");
     EXPECT_EQ(FindMenuItem("HELP2")->caption, "&About Velmorinth...");
     EXPECT_EQ(FindMenuItem("HELP1")->shortcut, "F1");
     EXPECT_EQ(FindMenuItem("MSG8")->shortcut, "Ctrl+F");
@@ -96,7 +96,7 @@ TEST(CommandCatalogue, PopupMenusHoldTheirItems) {
     const Menu& msg = *FindPopupMenu("MSG0");
     EXPECT_EQ(msg.items[2].runsAs, "MSG8");  // "&Forward" of the popup is the menu's forward
     ASSERT_EQ(msg.items[3].submenu.size(), 4u);
-    EXPECT_EQ(msg.items[3].submenu[3].caption, "&Fowarded");
+    EXPECT_EQ(msg.items[3].submenu[3].caption, "&Forwarded");
     EXPECT_EQ(msg.items[3].submenu[3].runsAs, "MSG19");
     EXPECT_EQ(FindPopupMenu("BBS0")->items[2].runsAs, "BBS3");  // "&Remove" is RemoveBbs
     EXPECT_EQ(FindPopupMenu("MR0")->items[4].caption, "&Delete");
@@ -129,7 +129,7 @@ TEST(CommandCatalogue, EveryRunsAsNamesACommand) {
 TEST(CommandCatalogue, ToolbarEntries) {
     const std::vector<std::pair<int, std::string>> tooltips{
         {2, "Go back"},
-        {3, "Go foward"},
+        {3, "Go forward"},
         {5, "Save to file"},
         {6, "Print"},
         {8, "Cut"},
