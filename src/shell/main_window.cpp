@@ -558,6 +558,9 @@ void MainWindow::Run(const std::function<void()>& op) {
         QMessageBox::critical(this, QStringLiteral("Velmorinth"), QString::fromUtf8(e.what()));
     }
     running_ = false;
+    // The work is done: a full bar left standing would say it still goes on.
+    browser_.progress = 0;
+    browser_.progressTenth = 0;
     RecountUnread();
     WatchDownloadFolder();
     SyncViews();

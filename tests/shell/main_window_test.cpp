@@ -227,6 +227,8 @@ TEST(MainWindow, AListingShowsItsProgressAndRebuildsTheListOnce) {
     EXPECT_EQ(lista->model()->data(lista->model()->index(0, 0)).toString(),
               QString::fromStdString(ctx.browser.list.Rows()[0].text));
     EXPECT_GE(shown.size(), 2u);
+    // Emptied once the work is done.
+    EXPECT_EQ(main.findChild<QProgressBar*>("Progress")->value(), 0);
 }
 
 TEST(MainWindow, TypingInTheMessagePaneMarksTheReplyModified) {
