@@ -74,6 +74,7 @@ std::optional<ComposeForm> Open(AppContext& ctx, ComposeMode mode, Fill fill) {
     std::optional<ComposeForm> result;
     if (form.Load(ctx)) {
         form.caption = ComposeCaption(mode);
+        form.mode = mode;
         if (fill(form)) result = std::move(form);
     }
     ctx.events.SetBusy(false);
@@ -94,13 +95,6 @@ std::string ComposeCaption(ComposeMode mode) {
             break;
     }
     return "New Message";
-}
-
-std::optional<ComposeMode> ComposeModeOfCaption(std::string_view caption) {
-    for (ComposeMode m : {ComposeMode::NewMessage, ComposeMode::NewReply,
-                          ComposeMode::ForwardMessage, ComposeMode::EditReplyHeader})
-        if (caption == ComposeCaption(m)) return m;
-    return std::nullopt;
 }
 
 std::string AreaListEntry(const InfAreaRecord& area) {

@@ -17,8 +17,6 @@ namespace vm {
 enum class ComposeMode { NewMessage, NewReply, ForwardMessage, EditReplyHeader };
 
 std::string ComposeCaption(ComposeMode mode);
-// Nothing for a caption that is none of the four.
-std::optional<ComposeMode> ComposeModeOfCaption(std::string_view caption);
 
 // Area flag bits as the dialog applies them.
 inline constexpr unsigned kAreaOnlyPrivate = 128;
@@ -87,7 +85,10 @@ struct ComposeForm {
 
     // The `cmbFirma` text.
     std::string Signature() const;
-    std::optional<ComposeMode> Mode() const { return ComposeModeOfCaption(caption); }
+    // What the dialog was opened for, set with its caption by the opening command; a form of
+    // no mode writes nothing.
+    std::optional<ComposeMode> mode;
+    std::optional<ComposeMode> Mode() const { return mode; }
 };
 
 // The four opening commands: each loads a fresh form and fills it from the selection. Nothing

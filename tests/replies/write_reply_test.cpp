@@ -388,12 +388,13 @@ TEST_F(WriteTest, NoMessageGoesIntoTheOutboxOfAnotherBbs) {
     EXPECT_EQ(ListFiles(app.folder.Out()), before);
 }
 
-// Only the four captions of the opening commands choose a mode; the design caption writes
+// Only the four opening commands choose a mode; a form of none (the dialog as designed) writes
 // nothing and keeps the dialog up.
-TEST_F(WriteTest, ACaptionOfNoModeWritesNothingAndKeepsTheDialog) {
+TEST_F(WriteTest, AFormOfNoModeWritesNothingAndKeepsTheDialog) {
     auto form = OpenNewMessage(app.ctx);
     ASSERT_TRUE(form);
     form->caption = "New Message / Reply Information";
+    form->mode.reset();
     bool unloaded = false;
     EXPECT_FALSE(ComposeOk(app.ctx, *form, [&] { unloaded = true; }));
     EXPECT_FALSE(unloaded);
