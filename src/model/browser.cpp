@@ -163,6 +163,26 @@ const Row* ContentsList::Selected() const {
                                                                                 : nullptr;
 }
 
+void ContentsList::SetKind(std::size_t row, RowKind rowKind) {
+    if (row >= rows_.size() || rows_[row].kind == rowKind) return;
+    rows_[row].kind = rowKind;
+    NoteChanged(row, row + 1);
+    ++revision;
+}
+
+void ContentsList::SetCell(std::size_t row, std::size_t column, std::string text) {
+    if (row >= rows_.size()) return;
+    Row& r = rows_[row];
+    if (column == 0) {
+        r.text = std::move(text);
+    } else {
+        if (r.sub.size() < column) r.sub.resize(column);
+        r.sub[column - 1] = std::move(text);
+    }
+    NoteChanged(row, row + 1);
+    ++revision;
+}
+
 Row* ContentsList::Selected() {
     if (selected >= 0 && static_cast<std::size_t>(selected) < rows_.size())
         NoteChanged(static_cast<std::size_t>(selected), static_cast<std::size_t>(selected) + 1);

@@ -103,6 +103,11 @@ public:
     bool Empty() const { return rows_.empty(); }
     void Reserve(std::size_t n);
 
+    // Changes in place that the views learn of (the row noted as changed, the revision moved):
+    // a row's kind (its mark), and one of its cells (0 = text).
+    void SetKind(std::size_t row, RowKind kind);
+    void SetCell(std::size_t row, std::size_t column, std::string text);
+
     ListingKind kind = ListingKind::None;  // what the rows are, as the last listing set it
     int selected = -1;  // index into Rows(), -1 none
     const Row* Selected() const;

@@ -279,12 +279,9 @@ void OpenPacket(AppContext& ctx, const std::string& packetFile) {
     const fs::path packet = PacketPath(folder, packetFile);
     if (!packet.empty()) WriteHistory(ctx.folder, bbsId, packet, sums.total, sums.personal);
 
-    auto& rows = b.list.MutableRows();
-    if (!rows.empty() && rows.front().kind == RowKind::Personal) {
-        if (rows.front().sub.size() < 3) rows.front().sub.resize(3);
-        rows.front().sub[2] = std::to_string(sums.personal);
-        ++b.list.revision;
-    }
+    const auto& rows = b.list.Rows();
+    if (!rows.empty() && rows.front().kind == RowKind::Personal)
+        b.list.SetCell(0, 3, std::to_string(sums.personal));
 }
 
 }  // namespace vm

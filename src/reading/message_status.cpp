@@ -1,5 +1,7 @@
 #include "reading/message_status.h"
 
+#include <utility>
+
 #include <fstream>
 
 #include "formats/blue_wave.h"
@@ -278,10 +280,10 @@ bool RestoreKeptMarks(AppContext& ctx, const std::string& packetFile, const fs::
 }
 
 void MarkSelectedMessage(AppContext& ctx, MarkCode code) {
-    Row* row = ctx.browser.list.Selected();
+    ContentsList& list = ctx.browser.list;
+    const Row* row = std::as_const(list).Selected();
     if (!row || !IsMessageRow(row->kind)) return;
-    row->kind = RowKindOfMark(code);
-    ++ctx.browser.list.revision;
+    list.SetKind(static_cast<std::size_t>(list.selected), RowKindOfMark(code));
 }
 
 }  // namespace vm

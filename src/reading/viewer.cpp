@@ -1,6 +1,7 @@
 #include "reading/viewer.h"
 
 #include <fstream>
+#include <utility>
 
 #include "formats/blue_wave.h"
 #include "formats/code_page.h"
@@ -109,10 +110,9 @@ void ShowMessage(AppContext& ctx) {
     ctx.info.SetRtf(MessageInfoDocument(ctx.window.fontInf.name, InfoHalfPoints(ctx), header,
                                         key ? key->date : "", title));
 
-    if (Row* shown = b.list.Selected(); shown && shown->kind == RowKind::UnreadMessage) {
-        shown->kind = RowKind::ReadMessage;
-        ++b.list.revision;
-    }
+    if (const Row* shown = std::as_const(b.list).Selected();
+        shown && shown->kind == RowKind::UnreadMessage)
+        b.list.SetKind(static_cast<std::size_t>(b.list.selected), RowKind::ReadMessage);
 }
 
 std::string DestinationAddress(const OutboxKey& key) {

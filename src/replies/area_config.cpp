@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "formats/blue_wave.h"
@@ -102,11 +103,12 @@ void ListAreaConfiguration(AppContext& ctx, const std::string& nodeKey) {
 }
 
 void ToggleAreaSubscription(AppContext& ctx) {
-    Row* row = ctx.browser.list.Selected();
+    ContentsList& list = ctx.browser.list;
+    const Row* row = std::as_const(list).Selected();
     if (!row || !IsAreaConfigRow(*row)) return;
-    row->kind =
-        row->kind == RowKind::SubscribedArea ? RowKind::UnsubscribedArea : RowKind::SubscribedArea;
-    ++ctx.browser.list.revision;
+    list.SetKind(static_cast<std::size_t>(list.selected), row->kind == RowKind::SubscribedArea
+                                                              ? RowKind::UnsubscribedArea
+                                                              : RowKind::SubscribedArea);
     ctx.browser.areaConfigChanged = true;
 }
 

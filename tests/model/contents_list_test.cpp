@@ -158,5 +158,24 @@ TEST(ContentsListTest, ItRecordsWhetherTheRowsWereReplacedOrChangedInPlace) {
     EXPECT_EQ(list.ChangedRows(), (std::pair<std::size_t, std::size_t>{0, 0}));
 }
 
+// A change in place says itself what changed: the row, and the revision the views watch.
+TEST(ContentsListTest, SetKindAndSetCellNoteTheirRow) {
+    ContentsList list;
+    for (const char* key : {"a", "b", "c"}) list.AddRow({key, key, {}, RowKind::UnreadMessage, 4});
+    list.ForgetChanges();
+    const auto before = list.revision;
+    list.SetKind(1, RowKind::ReadMessage);
+    EXPECT_EQ(list.Rows()[1].kind, RowKind::ReadMessage);
+    EXPECT_EQ(list.ChangedRows(), (std::pair<std::size_t, std::size_t>{1, 2}));
+    EXPECT_GT(list.revision, before);
+    const auto after = list.revision;
+    list.SetKind(1, RowKind::ReadMessage);  // no change, nothing to show again
+    list.SetKind(7, RowKind::ReadMessage);  // no such row
+    EXPECT_EQ(list.revision, after);
+    list.SetCell(2, 3, "7");
+    EXPECT_EQ(list.Rows()[2].Cell(3), "7");
+    EXPECT_EQ(list.ChangedRows(), (std::pair<std::size_t, std::size_t>{1, 3}));
+}
+
 }  // namespace
 }  // namespace vm
