@@ -277,6 +277,14 @@ bool Browser::PacketOpen() const {
     return openPacketMarker != kNoPacketMarker && !EndsWithNoCase(openPacketMarker, "mik");
 }
 
+std::string Browser::PlainCountText() const {
+    std::string text = std::to_string(list.Size()) + " object(s)";
+    if (!countsUnread) return text;
+    long unread = 0;
+    for (const Row& row : list.Rows()) unread += row.kind == RowKind::UnreadMessage;
+    return text + " (" + std::to_string(unread) + " unread)";
+}
+
 bool Browser::SetProgressTenth(int tenth) {
     tenth = std::clamp(tenth, 0, 10);
     if (tenth == progressTenth) return false;

@@ -177,6 +177,7 @@ struct Browser {
 
     std::string contentsCaption = "Contents";  // Label1(1)
     std::string countText;   // `Primo`: the number of objects listed
+    bool countsUnread = false;  // the count names the listing's unread messages too
     std::string statusText;  // `Secondo`: what the program is doing or found
     int progress = 0;       // 0..10
     int progressTenth = 0;  // last whole tenth shown
@@ -231,6 +232,9 @@ struct Browser {
     // Sets the progress bar to a whole tenth when it differs from the last one shown.
     // Returns true when it changed (callers then let events run).
     bool SetProgressTenth(int tenth);
+    // `Primo` for the rows listed: "N object(s)", and " (U unread)" where the listing counts
+    // them, U counted from the rows as they are marked now.
+    std::string PlainCountText() const;
 };
 
 }  // namespace vm

@@ -142,8 +142,8 @@ void OpenNode(AppContext& ctx, const std::string& key) {
 
     ctx.events.EnableBrowser(true);
     ctx.events.SetBusy(false);
-    b.countText = std::to_string(b.list.Size()) + " object(s)";
-    if (unread >= 0) b.countText += " (" + std::to_string(unread) + " unread)";
+    b.countsUnread = unread >= 0;
+    b.countText = b.PlainCountText();
     b.statusText.clear();
     b.itemShown = false;
 }
@@ -209,7 +209,8 @@ bool RelistDownloadFolder(AppContext& ctx, const std::string& bbsKey) {
     ctx.events.SetBusy(true);
     ListPackets(ctx, bbsKey);
     ctx.events.SetBusy(false);
-    b.countText = std::to_string(b.list.Size()) + " object(s)";
+    b.countsUnread = false;
+    b.countText = b.PlainCountText();
     b.statusText.clear();
     return true;
 }

@@ -52,7 +52,6 @@ void FilterBox::Follow() {
     const vm::Browser& b = ctx_.browser;
     if (b.tree.selectedKey != node_) {
         node_ = b.tree.selectedKey;
-        plainCount_ = b.countText;
         revision_ = b.list.revision;
         if (!text().isEmpty()) clear();
         return;
@@ -75,8 +74,9 @@ void FilterBox::Apply() {
     }
     lista_->setUpdatesEnabled(true);
     revision_ = b.list.revision;
-    if (plainCount_.empty() || node_ != b.tree.selectedKey) plainCount_ = b.countText;
-    b.countText = wanted.empty() ? plainCount_
+    // The plain count is made afresh: one kept from the start would bring back marks since
+    // changed, or another listing's count.
+    b.countText = wanted.empty() ? b.PlainCountText()
                              : vm::FilteredCount(shown.size(), b.list.Size(), true);
     emit narrowed();
 }

@@ -38,7 +38,6 @@ class FilterBox : public QLineEdit {
     QLabel* caption_;
     QTreeView* lista_;
     std::string node_;         // the tree node whose listing is narrowed
-    std::string plainCount_;   // `Primo` as the listing wrote it
     std::uint64_t revision_ = 0;
 };
 

@@ -384,16 +384,9 @@ void MainWindow::Report(const std::string& line) {
 }
 
 void MainWindow::RecountUnread() {
-    const vm::TreeNode* node = browser_.tree.Selected();
-    if (!node || (node->kind != vm::NodeKind::Area && node->kind != vm::NodeKind::Personal)) return;
-    const std::string tail = " unread)";
-    const std::size_t open = browser_.countText.rfind(" (");
-    if (open == std::string::npos || browser_.countText.size() < tail.size() ||
-        browser_.countText.compare(browser_.countText.size() - tail.size(), tail.size(), tail) != 0)
-        return;
-    long unread = 0;
-    for (const auto& row : browser_.list.Rows()) unread += row.kind == vm::RowKind::UnreadMessage;
-    browser_.countText = browser_.countText.substr(0, open) + " (" + std::to_string(unread) + tail;
+    // Marks change as messages are read and marked; a narrowed listing counts itself.
+    if (browser_.countsUnread && filter_ && filter_->text().isEmpty())
+        browser_.countText = browser_.PlainCountText();
 }
 
 void MainWindow::WatchDownloadFolder() {

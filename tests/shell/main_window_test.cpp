@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -229,6 +230,35 @@ TEST(MainWindow, AListingShowsItsProgressAndRebuildsTheListOnce) {
     EXPECT_GE(shown.size(), 2u);
     // Emptied once the work is done.
     EXPECT_EQ(main.findChild<QProgressBar*>("Progress")->value(), 0);
+}
+
+// The count under the list follows the marks and the filter, and never brings back a count
+// of before: filtered, then cleared, it is the listing's own with the unread as they are now.
+TEST(MainWindow, TheCountFollowsTheMarksAndTheFilter) {
+    DemoFolder demo;
+    FakePrompts prompts;
+    MainWindow main(demo.root, &prompts);
+    main.show();
+    main.Start();
+    Settle();
+    vm::AppContext& ctx = main.Context();
+    for (const char* key : {"DEMO", "DEMO.MO1", "DEMO.MO1:1"}) vm::OpenNode(ctx, key);
+    main.SyncViews();
+    const std::size_t rows = ctx.browser.list.Size();
+    ASSERT_GE(rows, 2u);
+    const std::string all = std::to_string(rows) + " object(s) (" + std::to_string(rows) + " unread)";
+    EXPECT_EQ(ctx.browser.countText, all);
+    auto* filter = main.findChild<QLineEdit*>("txtFilter");
+    ASSERT_NE(filter, nullptr);
+    filter->setText(QStringLiteral("zzzz-nothing"));
+    Settle();
+    EXPECT_NE(ctx.browser.countText, all);
+    ctx.browser.list.selected = 0;
+    main.RunCommand("MSG5");  // Mark As Read
+    filter->clear();
+    Settle();
+    EXPECT_EQ(ctx.browser.countText, std::to_string(rows) + " object(s) (" +
+                                         std::to_string(rows - 1) + " unread)");
 }
 
 TEST(MainWindow, TypingInTheMessagePaneMarksTheReplyModified) {
