@@ -324,16 +324,6 @@ void OptionsDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
 }
 
-void OptionsDialog::keyPressEvent(QKeyEvent* event) {
-    // "&Apply" is the dialog's cancel button: Escape presses it when it is enabled and never
-    // closes the dialog.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        if (cmdApply_->isEnabled()) cmdApply_->click();
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
 
 void OptionsDialog::SetBusy(bool busy) {
     ctx_.events.SetBusy(busy);

@@ -45,7 +45,6 @@ class OptionsDialog : public QDialog, private vm::OptionsHost {
 
   protected:
     void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void BuildGeneral(QWidget* page);

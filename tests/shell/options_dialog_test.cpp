@@ -83,26 +83,19 @@ TEST_F(OptionsDialogTest, OpensWithItsNamedControlsShowingTheSettings) {
     EXPECT_FALSE(Child<QPushButton>(dialog.get(), "cmdApply")->isEnabled());
 }
 
-TEST_F(OptionsDialogTest, EscapeAppliesAPendingFontAndKeepsTheDialogOpen) {
+// Escape cancels, as in every dialog: a pending font is not applied.
+TEST_F(OptionsDialogTest, EscapeCancelsAndAppliesNothing) {
     auto dialog = Open();
-    auto* apply = Child<QPushButton>(dialog.get(), "cmdApply");
-    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-
-    QApplication::sendEvent(dialog.get(), &escape);  // nothing pending: nothing happens
-    EXPECT_TRUE(dialog->isVisible());
-    EXPECT_EQ(applied, 0);
-
     fonts.answer = vm::PaneFont{"Courier New", 9.75};
     Child<QPushButton>(dialog.get(), "cmdFont_1")->click();
-    EXPECT_EQ(Child<QLabel>(dialog.get(), "lblFont_1")->text(), "Courier New (9.75)");
-    EXPECT_TRUE(apply->isEnabled());
+    EXPECT_TRUE(Child<QPushButton>(dialog.get(), "cmdApply")->isEnabled());
+    const std::string before = app.window.fontCon.name;
 
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(dialog.get(), &escape);
-    EXPECT_TRUE(dialog->isVisible());
-    EXPECT_GT(applied, 0);
-    EXPECT_EQ(app.window.fontCon.name, "Courier New");
-    EXPECT_DOUBLE_EQ(app.window.fontCon.size, 10);
-    EXPECT_FALSE(apply->isEnabled());
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(applied, 0);
+    EXPECT_EQ(app.window.fontCon.name, before);
 }
 
 TEST_F(OptionsDialogTest, OkTakesWhatWasTypedAndChosen) {
