@@ -1,5 +1,7 @@
 #include "shell/list_model.h"
 
+#include <QFont>
+
 #include "formats/code_page.h"
 #include "shell/icons.h"
 
@@ -66,6 +68,13 @@ QVariant ListModel::data(const QModelIndex& index, int role) const {
         }
         case Qt::DecorationRole:
             return index.column() == 0 ? RowIcon(row.kind) : QVariant();
+        case Qt::FontRole: {
+            // Unread messages stand out in bold, as in every mail reader; the icon stays.
+            if (row.kind != vm::RowKind::UnreadMessage) return {};
+            QFont bold;
+            bold.setBold(true);
+            return bold;
+        }
         default:
             return {};
     }

@@ -3,6 +3,8 @@
 // agree. The tester stops the program at the first broken rule.
 #include <gtest/gtest.h>
 
+#include <QFont>
+
 #include <QAbstractItemModelTester>
 #include <QPersistentModelIndex>
 #include <QSignalSpy>
@@ -81,6 +83,26 @@ TEST(ItemModels, ListModelKeepsTheRulesThroughListingsAndChangesInPlace) {
     list.SetColumns({{"Only", 1}});
     EXPECT_TRUE(model.Sync());
     EXPECT_EQ(model.columnCount(), 1);
+}
+
+// Unread messages are bold in the list's own font; marked Read they are plain again.
+TEST(ItemModels, UnreadRowsAreBold) {
+    vm::ContentsList list;
+    vm::shell::ListModel model(list, &codePage);
+    list.SetColumns({{"ID", 0.5}, {"Subj", 0.5}});
+    list.AddRow({"a", "00001", {"Hello"}, vm::RowKind::UnreadMessage, 4});
+    list.AddRow({"b", "00002", {"Again"}, vm::RowKind::ReadMessage, 4});
+    model.Sync();
+    const QVariant unread = model.data(model.index(0, 1), Qt::FontRole);
+    ASSERT_TRUE(unread.isValid());
+    const QFont font = qvariant_cast<QFont>(unread);
+    EXPECT_TRUE(font.bold());
+    // Only the weight is set: the view's family and size stay.
+    EXPECT_EQ(font.resolveMask(), QFont::WeightResolved);
+    EXPECT_FALSE(model.data(model.index(1, 1), Qt::FontRole).isValid());
+    list.SetKind(0, vm::RowKind::ReadMessage);
+    model.Sync();
+    EXPECT_FALSE(model.data(model.index(0, 1), Qt::FontRole).isValid());
 }
 
 // Rows added under a node, a node's children removed and a packet's areas listed again are
