@@ -140,7 +140,8 @@ bool TaglineEditorForm::Ok(AppContext& ctx) const {
 
 void TaglineChooserForm::Load(const AppContext& ctx) {
     list.Assign(LoadTaglineArchive(ctx));
-    selected = -1;
+    // The first one is chosen, so that Enter inserts a tagline at once.
+    selected = list.Items().empty() ? -1 : 0;
 }
 
 std::string AppendTaglineToRtf(const std::string& rtf, const std::string& tagline) {

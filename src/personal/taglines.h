@@ -60,6 +60,7 @@ struct TaglineEditorForm {
 struct TaglineChooserForm {
     TaglineList list;
     int selected = -1;
+    // The archive's taglines, the first of them chosen.
     void Load(const AppContext& ctx);
 };
 

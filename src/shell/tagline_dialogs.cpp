@@ -134,6 +134,7 @@ TaglineChooserDialog::TaglineChooserDialog(vm::AppContext& ctx, QWidget* mainWin
     list_->setObjectName(QStringLiteral("lstTagline"));
     list_->setAccessibleName(QStringLiteral("Taglines"));
     FillList(list_, form_.list.Items());
+    if (form_.selected >= 0) list_->setCurrentRow(form_.selected);
     auto* ok = Button("&OK", "cmdOK", this);
     ok->setDefault(true);
     auto* cancel = Button("&Cancel", "cmdCancel", this);

@@ -171,8 +171,10 @@ TEST(AddTaglineToMessage, AppendsTheChosenTaglineAndMarksTheReplyModified) {
     TaglineChooserForm form;
     form.Load(app.ctx);
     ASSERT_EQ(form.list.Items(), (std::vector<std::string>{"alpha", "Beta"}));
+    EXPECT_EQ(form.selected, 0);  // the first is chosen, for Enter to insert at once
 
     std::string unwritable;
+    form.selected = -1;
     AddTaglineToMessage(app.ctx, form, unwritable);  // no choice: the message stays
     EXPECT_EQ(app.messagePane.rtf, "{\\rtf1 Text}");
     EXPECT_FALSE(app.browser.replyModified);

@@ -186,9 +186,10 @@ TEST_F(PersonalDialogs, TaglineChooserAppendsABoldLastParagraphToTheReply) {
     EXPECT_TRUE(font.bold());
     EXPECT_DOUBLE_EQ(font.pointSizeF(), 9.5);
 
-    // The pane writes its own RTF back; a second tagline still lands after the first.
+    // The pane writes its own RTF back; a second tagline still lands after the first. The
+    // first tagline is chosen when the dialog opens, so OK (Enter) inserts it at once.
     TaglineChooserDialog again(ctx, &mainWindow);
-    Child<QListWidget>(again, "lstTagline")->setCurrentRow(0);
+    EXPECT_EQ(Child<QListWidget>(again, "lstTagline")->currentRow(), 0);
     Child<QPushButton>(again, "cmdOK")->click();
     EXPECT_EQ(pane.toPlainText(), "First line\nSecond line\n... Be {brave} \n... Be {brave} ");
 }
