@@ -187,7 +187,8 @@ std::string EditedMessageFile(std::string_view original, const std::string& show
             if (shownCount[nextHidden] == 0)
                 writeLine(file[nextHidden].text, file[nextHidden].end);
     };
-    if (!shown.empty()) writeHiddenBefore(lineOfShown.front());
+    // A text the pane showed nothing of (only control lines) keeps them in front of what is typed.
+    writeHiddenBefore(shown.empty() ? file.size() : lineOfShown.front());
     editedAt = -1;
     for (const auto& [op, index] : ops) {
         if (op == Op::Added) {

@@ -81,6 +81,13 @@ TEST(SaveEditedReply, AnEditChangesOnlyWhatTheUserChanged) {
     }
 }
 
+// A waiting message of control lines alone, typed into in the extended view: they stay first.
+TEST(EditedMessageFile, ControlLinesAloneStayInFrontOfTheTypedText) {
+    const std::string file = "\x01" "CHRS: IBMPC 2\r\n\x01MSGID: 1:2/3 4\r\n";
+    EXPECT_EQ(EditedMessageFile(file, "", true, false), file);
+    EXPECT_EQ(EditedMessageFile(file, "typed\n", true, false), file + "typed\r\n");
+}
+
 TEST(ConfirmSaveModifiedReply, SavesIntoTheMessageBeingEditedUnlessTheAnswerIsNo) {
     for (Answer answer : {Answer::Yes, Answer::No, Answer::Cancel}) {
         const bool saves = answer != Answer::No;
