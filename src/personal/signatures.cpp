@@ -42,17 +42,17 @@ std::optional<std::string> ReadSignatureText(const ProgramFolder& folder, const 
     const auto file = SignatureFile(folder, name);
     const auto read = file ? ReadFileUpTo(*file, kMaxTextFileBytes).bytes : std::nullopt;
     if (!read) return std::nullopt;
-    const std::optional<std::string> bytes = AsUtf8(*read);
+    const std::string bytes = AsUtf8(*read);
     // Line by line, each line given back with CR LF, whatever ended it in the file.
     std::string text;
     std::size_t start = 0;
-    while (start < bytes->size()) {
-        std::size_t end = bytes->find_first_of("\r\n", start);
-        if (end == std::string::npos) end = bytes->size();
-        text.append(*bytes, start, end - start);
+    while (start < bytes.size()) {
+        std::size_t end = bytes.find_first_of("\r\n", start);
+        if (end == std::string::npos) end = bytes.size();
+        text.append(bytes, start, end - start);
         text += "\r\n";
-        if (end < bytes->size() && (*bytes)[end] == '\r' && end + 1 < bytes->size() &&
-            (*bytes)[end + 1] == '\n')
+        if (end < bytes.size() && bytes[end] == '\r' && end + 1 < bytes.size() &&
+            bytes[end + 1] == '\n')
             ++end;
         start = end + 1;
     }

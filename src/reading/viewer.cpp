@@ -51,8 +51,6 @@ void ShowBbs(AppContext& ctx, const Row& row) {
                                     FieldText(header.aliasName)));
 }
 
-
-
 void ShowMessage(AppContext& ctx) {
     Browser& b = ctx.browser;
     b.statusText = "Loading message...";
