@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/code_page.h"
 #include "model/app_context.h"
 
 namespace vm {
@@ -35,8 +36,9 @@ struct SignatureEditorForm {
     bool saveEnabled = false;    // `cmdSave`
     bool deleteEnabled = false;  // `cmdDelete`
 
-    // `lblLunghezza`: the text's length in characters, a line break counting two.
-    std::size_t Length() const { return text.size(); }
+    // `lblLunghezza`: the text's length in characters, a line break counting two. The text is
+    // UTF-8: a letter of several bytes counts once.
+    std::size_t Length() const { return CharacterCount(text, true); }
 
     void Load(const ProgramFolder& folder);
     void Click(const AppContext& ctx, int index);

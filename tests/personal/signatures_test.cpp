@@ -39,6 +39,8 @@ TEST_F(SignatureEditor, TypedSignatureIsSavedWithAFinalLineBreakAndListed) {
 
     form.NameChanged("Home");
     EXPECT_FALSE(form.saveEnabled);  // a name alone cannot be saved
+    form.TextChanged("J\xc3\xb6rg");
+    EXPECT_EQ(form.Length(), 4u);  // letters, not bytes
     form.TextChanged("a\r\nb\r\nc");
     EXPECT_EQ(form.Length(), 7u);
     EXPECT_TRUE(form.saveEnabled);
