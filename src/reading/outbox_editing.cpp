@@ -48,48 +48,65 @@ std::string_view Trimmed(std::string_view line) {
 
 enum class Op { Same, Removed, Added };
 
-// The shortest edit from `a` to `b` (common ends first, then the longest common subsequence of
-// what lies between; a middle too large for that counts as replaced whole).
+// The shortest edit from `a` to `b` (Myers' algorithm): its cost grows with the lines changed,
+// not with the length of the text, so a long text edited at both ends keeps every line between.
+// Past kMaxChanges changed lines what differs counts as replaced whole.
 std::vector<std::pair<Op, std::size_t>> Edits(const std::vector<std::string_view>& a,
                                               const std::vector<std::string_view>& b) {
-    std::size_t head = 0;
-    while (head < a.size() && head < b.size() && a[head] == b[head]) ++head;
-    std::size_t tail = 0;
-    while (tail < a.size() - head && tail < b.size() - head &&
-           a[a.size() - 1 - tail] == b[b.size() - 1 - tail])
-        ++tail;
-    const std::size_t n = a.size() - head - tail, m = b.size() - head - tail;
+    const long n = static_cast<long>(a.size()), m = static_cast<long>(b.size());
     std::vector<std::pair<Op, std::size_t>> ops;
-    for (std::size_t i = 0; i < head; ++i) ops.emplace_back(Op::Same, i);
-    constexpr std::size_t kMaxTable = std::size_t{4} << 20;
-    if (n > 0 && m > 0 && (n + 1) * (m + 1) <= kMaxTable) {
-        std::vector<std::uint32_t> len((n + 1) * (m + 1), 0);
-        const auto at = [&](std::size_t i, std::size_t j) -> std::uint32_t& {
-            return len[i * (m + 1) + j];
-        };
-        for (std::size_t i = n; i-- > 0;)
-            for (std::size_t j = m; j-- > 0;)
-                at(i, j) = a[head + i] == b[head + j] ? at(i + 1, j + 1) + 1
-                                                      : std::max(at(i + 1, j), at(i, j + 1));
-        std::size_t i = 0, j = 0;
-        while (i < n && j < m) {
-            if (a[head + i] == b[head + j]) {
-                ops.emplace_back(Op::Same, head + i);
-                ++i;
-                ++j;
-            } else if (at(i + 1, j) >= at(i, j + 1)) {
-                ops.emplace_back(Op::Removed, head + i++);
-            } else {
-                ops.emplace_back(Op::Added, head + j++);
+    constexpr long kMaxChanges = 1000;  // keeps the trace of furthest points within a few MB
+    const long maxD = std::min(n + m, kMaxChanges);
+    // For each number of changes d, the furthest point reached on each diagonal k = x - y.
+    std::vector<std::vector<long>> trace;
+    std::vector<long> v(2 * static_cast<std::size_t>(maxD) + 3, 0);
+    const long off = maxD + 1;
+    long found = -1;
+    for (long d = 0; d <= maxD && found < 0; ++d) {
+        for (long k = -d; k <= d; k += 2) {
+            long x = (k == -d || (k != d && v[off + k - 1] < v[off + k + 1])) ? v[off + k + 1]
+                                                                              : v[off + k - 1] + 1;
+            long y = x - k;
+            while (x < n && y < m &&
+                   a[static_cast<std::size_t>(x)] == b[static_cast<std::size_t>(y)]) {
+                ++x;
+                ++y;
+            }
+            v[off + k] = x;
+            if (x >= n && y >= m) {
+                found = d;
+                break;
             }
         }
-        for (; i < n; ++i) ops.emplace_back(Op::Removed, head + i);
-        for (; j < m; ++j) ops.emplace_back(Op::Added, head + j);
-    } else {
-        for (std::size_t i = 0; i < n; ++i) ops.emplace_back(Op::Removed, head + i);
-        for (std::size_t j = 0; j < m; ++j) ops.emplace_back(Op::Added, head + j);
+        trace.emplace_back(v.begin() + (off - d), v.begin() + (off + d + 1));
     }
-    for (std::size_t i = 0; i < tail; ++i) ops.emplace_back(Op::Same, a.size() - tail + i);
+    if (found < 0) {
+        for (long i = 0; i < n; ++i) ops.emplace_back(Op::Removed, static_cast<std::size_t>(i));
+        for (long j = 0; j < m; ++j) ops.emplace_back(Op::Added, static_cast<std::size_t>(j));
+        return ops;
+    }
+    // Back from the end, one change at a time; the ops come out last first.
+    long x = n, y = m;
+    for (long d = found; d >= 0; --d) {
+        const auto at = [&](long k) {
+            return trace[static_cast<std::size_t>(d - 1)][static_cast<std::size_t>(k + d - 1)];
+        };
+        const long k = x - y;
+        long prevK = k, prevX = 0;
+        if (d > 0) {
+            prevK = (k == -d || (k != d && at(k - 1) < at(k + 1))) ? k + 1 : k - 1;
+            prevX = at(prevK);
+        }
+        const long prevY = prevX - prevK;
+        for (; x > prevX && y > prevY; --y) ops.emplace_back(Op::Same, static_cast<std::size_t>(--x));
+        if (d > 0) {
+            if (x == prevX)
+                ops.emplace_back(Op::Added, static_cast<std::size_t>(--y));
+            else
+                ops.emplace_back(Op::Removed, static_cast<std::size_t>(--x));
+        }
+    }
+    std::reverse(ops.begin(), ops.end());
     return ops;
 }
 
@@ -120,7 +137,6 @@ void WarnUnwritable(AppContext& ctx, const std::string& unwritable) {
                             "\"?\" in their place.",
                         kTitle, Icon::Exclamation);
 }
-
 
 std::string EditedMessageFile(std::string_view original, const std::string& shownText,
                               bool extended, bool utf8) {
@@ -184,8 +200,7 @@ std::string EditedMessageFile(std::string_view original, const std::string& show
     std::size_t nextHidden = 0;
     const auto writeHiddenBefore = [&](std::size_t line) {
         for (; nextHidden < line; ++nextHidden)
-            if (shownCount[nextHidden] == 0)
-                writeLine(file[nextHidden].text, file[nextHidden].end);
+            if (shownCount[nextHidden] == 0) writeLine(file[nextHidden].text, file[nextHidden].end);
     };
     // A text the pane showed nothing of (only control lines) keeps them in front of what is typed.
     writeHiddenBefore(shown.empty() ? file.size() : lineOfShown.front());

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "model/keys.h"
 #include "reading/rtf_reader.h"
 #include "reading/viewer.h"
@@ -78,6 +80,47 @@ TEST(SaveEditedReply, AnEditChangesOnlyWhatTheUserChanged) {
                       " JR> " + std::string(100, 'q') + "\r\n" + "typed \r\n" +
                       "byte \xFF here\r\n" + "... my tagline\r\n" +
                       "\x01Via 1:2/3 @20261231.120000\r\n" + "last\r\n" + "appended\r\n");
+    }
+}
+
+// A long text edited at both ends (a forward with a line typed above and below it): every line
+// between keeps its bytes, however many there are.
+TEST(EditedMessageFile, ALongTextEditedAtBothEndsKeepsEveryLineBetween) {
+    std::string file, shown;
+    for (int i = 0; i < 5000; ++i) {
+        file += "line " + std::to_string(i) + "   \r";  // lone CR ends, trailing blanks
+        shown += "line " + std::to_string(i) + "   \n";
+    }
+    EXPECT_EQ(EditedMessageFile(file, "above\n" + shown + "below\n", false, false),
+              "above\r\n" + file + "below\r\n");
+}
+
+// Lines removed and typed anywhere, at random: every line left keeps its bytes (its lone CR),
+// the typed ones end in CR LF, each where it was put.
+TEST(EditedMessageFile, RandomEditsKeepEveryLineLeftAlone) {
+    std::srand(7);
+    for (int trial = 0; trial < 200; ++trial) {
+        std::vector<std::string> lines;  // "" marks a line typed
+        const int count = std::rand() % 60;
+        for (int i = 0; i < count; ++i) lines.push_back("line " + std::to_string(i) + " ");
+        std::string file;
+        for (const auto& l : lines) file += l + "\r";
+        std::vector<std::pair<std::string, bool>> now;  // text, typed
+        for (const auto& l : lines) now.emplace_back(l, false);
+        for (int e = std::rand() % 8; e > 0; --e) {
+            const std::size_t at = now.empty() ? 0 : std::rand() % (now.size() + 1);
+            if (std::rand() % 2 && at < now.size())
+                now.erase(now.begin() + static_cast<long>(at));
+            else
+                now.insert(now.begin() + static_cast<long>(at),
+                           {"typed " + std::to_string(trial) + "." + std::to_string(e), true});
+        }
+        std::string shown, expected;
+        for (const auto& [text, typed] : now) {
+            shown += text + "\n";
+            expected += text + (typed ? "\r\n" : "\r");
+        }
+        ASSERT_EQ(EditedMessageFile(file, shown, false, false), expected) << "trial " << trial;
     }
 }
 
