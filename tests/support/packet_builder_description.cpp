@@ -55,7 +55,7 @@ Reply packet (the first statement is "reply"):
       Writes ID.pdq with these echo tags, in order (flags default 4).
   msg [from NAME] [to NAME] [subj TEXT] [area TAG] [areaflags N] [addr Z:N/F[.P]]
       [attr N] [date N] [file NAME]
-      A waiting message: date is the stored value (local seconds + 18000), file its message
+      A waiting message: date is the stored value (seconds since 1970 UTC), file its message
       file name (default 00001.msg, 00002.msg, ... in order), attr the attribute word
       (2 private, 16 netmail).
   | TEXT
