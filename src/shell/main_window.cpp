@@ -122,11 +122,11 @@ MainWindow::MainWindow(const std::filesystem::path& programFolder, vm::Prompts* 
             [this] { status_->Place(browserView_->Geometry(), browserView_->Px()); });
 
     watcher_ = new QFileSystemWatcher(this);
-    auto* relist = new QTimer(this);
-    relist->setSingleShot(true);
-    relist->setInterval(300);  // a download grows the folder in steps: list it once it rests
-    connect(watcher_, &QFileSystemWatcher::directoryChanged, relist, qOverload<>(&QTimer::start));
-    connect(relist, &QTimer::timeout, this, &MainWindow::RelistPackets);
+    relist_ = new QTimer(this);
+    relist_->setSingleShot(true);
+    relist_->setInterval(300);  // a download grows the folder in steps: list it once it rests
+    connect(watcher_, &QFileSystemWatcher::directoryChanged, relist_, qOverload<>(&QTimer::start));
+    connect(relist_, &QTimer::timeout, this, &MainWindow::RelistPackets);
 
     treeModel_ = new TreeModel(browser_.tree, &ctx_->codePage, this);
     listModel_ = new ListModel(browser_.list, &ctx_->codePage, this);
@@ -397,7 +397,11 @@ void MainWindow::WatchDownloadFolder() {
     if (!watcher_->directories().isEmpty()) watcher_->removePaths(watcher_->directories());
     if (bbs.empty()) return;
     const std::string folder = vm::ReadBbsFolder(folder_, bbs);
-    if (!folder.empty()) watcher_->addPath(QFile::decodeName(QByteArray::fromStdString(folder)));
+    if (folder.empty()) return;
+    watcher_->addPath(QFile::decodeName(QByteArray::fromStdString(folder)));
+    // What arrived between the listing and now, while nothing watched, is listed too; an
+    // unchanged folder is not listed again.
+    relist_->start();
 }
 
 void MainWindow::RelistPackets() {

@@ -15,6 +15,7 @@
 #include "shell/menus.h"
 
 class QFileSystemWatcher;
+class QTimer;
 class QMenu;
 
 namespace vm::shell {
@@ -136,6 +137,7 @@ class MainWindow : public QMainWindow {
     bool terminating_ = false;
     bool framed_ = false;  // the window manager's frame was seen and the window fitted in it
     QFileSystemWatcher* watcher_ = nullptr;
+    QTimer* relist_ = nullptr;
     std::string watchedBbs_;
     bool userSorted_ = false;  // the sort arrow shows once the user has sorted this listing
     std::vector<std::string> lastColumns_;

@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTest>
 #include <QTreeView>
 
 #include "formats/code_page.h"
@@ -177,6 +178,29 @@ TEST(MainWindow, SaveRepliesNamesTheReplyPacketWritten) {
                   "Reply packet written: " + (demo.downloads / name).string());
         EXPECT_EQ(vm::ListFiles(demo.downloads, "*.new"), std::vector<std::string>{name});
     }
+}
+
+// A download that lands while the BBS is being opened (its question on screen, say), before its
+// folder is watched, still shows in the listing once the folder is watched.
+TEST(MainWindow, ADownloadDuringTheOpeningOfItsBbsIsListed) {
+    DemoFolder demo;
+    FakePrompts prompts;
+    MainWindow main(demo.root, &prompts);
+    main.show();
+    main.Start();
+    Settle();
+    vm::AppContext& ctx = main.Context();
+    ctx.browser.tree.selectedKey = "DEMO";
+    vm::OpenNode(ctx, "DEMO");  // listed, not yet watched
+    std::filesystem::copy_file(demo.downloads / "DEMO.MO1", demo.downloads / "DEMO.TU2");
+    main.RunCommand("TB25");  // the command ends: the folder is watched from now on
+    main.RunCommand("TB25");
+    for (int i = 0; i < 20 && !ctx.browser.tree.Find("DEMO.TU2"); ++i) {
+        QTest::qWait(50);
+        Settle();
+    }
+    EXPECT_NE(ctx.browser.tree.Find("DEMO.TU2"), nullptr);
+    EXPECT_TRUE(prompts.Questions().empty());
 }
 
 TEST(MainWindow, DoubleClickOnARowOpensItsNode) {
