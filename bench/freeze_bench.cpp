@@ -181,7 +181,7 @@ void LargePacket() {
     w.Search("header search", false);
     w.Search("full-text search", true);
     w.Click("open the packet again", kPacketFile);
-    w.Time("Save Replies", [&] { w.main.RunCommand("BBS4"); });
+    w.Time("Save Replies", [&] { w.main.RunCommand(vm::Command::SaveReplies); });
     w.Click("open the 20,000-message area again", kBigAreaNode);
     w.Close();
 }

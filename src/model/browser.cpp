@@ -254,11 +254,6 @@ void ContentsList::Reorder(const std::vector<std::uint32_t>& order) {
     ++generation;
 }
 
-bool Browser::Enabled(const std::string& name) const {
-    auto it = commands.find(name);
-    return it == commands.end() ? true : it->second.enabled;
-}
-
 std::string Browser::CurrentBbsId() const {
     return BbsIdOfFileName(openPacketMarker);
 }

@@ -3,6 +3,7 @@
 // The Qt widgets mirror this model; every operation of the program works on it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/command.h"
 #include "model/keys.h"
 #include "model/kinds.h"
 
@@ -218,11 +220,12 @@ struct Browser {
     std::string findText;
     std::size_t findFrom = 0;
 
-    // Commands by item name (`MSG1`, `BBS4`, ...); toolbar buttons without a menu item use
-    // "TB<n>" (Back is "TB2", Forward "TB3").
-    std::map<std::string, CommandState> commands;
-    CommandState& Command(const std::string& name) { return commands[name]; }
-    bool Enabled(const std::string& name) const;
+    // The state of every command, and of each code page item of the Bbs menu by its page.
+    std::array<CommandState, kCommandCount> commands;
+    std::map<std::string, CommandState> codePageItems;
+    CommandState& State(vm::Command command) { return commands[Index(command)]; }
+    const CommandState& State(vm::Command command) const { return commands[Index(command)]; }
+    bool Enabled(vm::Command command) const { return State(command).enabled; }
 
     // The current BBS id: the marker before its first ".".
     std::string CurrentBbsId() const;

@@ -17,14 +17,21 @@ MenuItem Item(std::string name, std::string caption, std::string shortcut = {}) 
     return item;
 }
 
+// A main menu item: the command's own objectName from the one table.
+MenuItem Item(Command command, std::string caption, std::string shortcut = {}) {
+    MenuItem item = Item(ObjectNameOf(command), std::move(caption), std::move(shortcut));
+    item.command = command;
+    return item;
+}
+
 MenuItem After(std::string separatorName, MenuItem item) {
     item.separatorBefore = true;
     item.separatorName = std::move(separatorName);
     return item;
 }
 
-MenuItem Hinted(std::string name, std::string caption, std::string hint) {
-    MenuItem item = Item(std::move(name), std::move(caption));
+MenuItem Hinted(Command command, std::string caption, std::string hint) {
+    MenuItem item = Item(command, std::move(caption));
     item.hint = std::move(hint);
     return item;
 }
@@ -40,9 +47,11 @@ MenuItem Submenu(std::string name, std::string caption, std::vector<MenuItem> it
     return item;
 }
 
-MenuItem Runs(std::string name, std::string caption, std::string runsAs) {
+// A popup item, named as the popup names it, running a command of the menus (none for `NEW1`,
+// whose command depends on the selected node).
+MenuItem Runs(std::string name, std::string caption, std::optional<Command> runs) {
     MenuItem item = Item(std::move(name), std::move(caption));
-    item.runsAs = std::move(runsAs);
+    item.command = runs;
     return item;
 }
 
@@ -51,6 +60,7 @@ std::vector<MenuItem> CodePageItems() {
     std::vector<MenuItem> items;
     for (const char* page : KnownCodePages()) {
         MenuItem item = Disabled(Item(CodePageItem(page), page));
+        item.codePage = page;
         item.checkable = true;
         items.push_back(std::move(item));
     }
@@ -58,7 +68,7 @@ std::vector<MenuItem> CodePageItems() {
 }
 
 std::vector<Menu> BuildMainMenus() {
-    MenuItem editBody = Item(kEditBodyCommand, "Edit &Body");
+    MenuItem editBody = Item(Command::EditBody, "Edit &Body");
     editBody.checkable = true;
     editBody.visible = false;
 
@@ -66,79 +76,80 @@ std::vector<Menu> BuildMainMenus() {
         {"FILE0",
          "&File",
          {
-             Item("MSG11", "&Save"),
-             After("SEP20", Item("MSG10", "&Print", "Ctrl+P")),
-             Item("FILE1", "P&rint Setup"),
-             After("SEP21", Item("FILE2", "&Exit")),
+             Item(Command::SaveToFile, "&Save"),
+             After("SEP20", Item(Command::Print, "&Print", "Ctrl+P")),
+             Item(Command::PrintSetup, "P&rint Setup"),
+             After("SEP21", Item(Command::Exit, "&Exit")),
          }},
         {"EDIT0",
          "&Edit",
          {
-             Hinted("EDIT1", "&Undo", "Ctrl+Z"),
-             After("sep5", Hinted("EDIT2", "Cu&t", "Ctrl+X")),
-             Hinted("EDIT3", "&Copy", "Ctrl+C"),
-             Hinted("EDIT4", "&Paste", "Ctrl+V"),
-             Hinted("EDIT5", "C&lear", "Del"),
-             After("EDIT7", Item("EDIT6", "&Select All", "Ctrl+A")),
+             Hinted(Command::Undo, "&Undo", "Ctrl+Z"),
+             After("sep5", Hinted(Command::Cut, "Cu&t", "Ctrl+X")),
+             Hinted(Command::Copy, "&Copy", "Ctrl+C"),
+             Hinted(Command::Paste, "&Paste", "Ctrl+V"),
+             Hinted(Command::Clear, "C&lear", "Del"),
+             After("EDIT7", Item(Command::SelectAll, "&Select All", "Ctrl+A")),
          }},
         {"bbs0",
          "&Bbs",
          {
-             Item("BBS1", "&New Bbs"),
-             Item("BBS3", "&Remove Bbs"),
-             After("separator2", Item("BBS4", "&Save Replies")),
-             After("separator4", Submenu("BBS21", "&Area Configuration",
-                                         {
-                                             Item("BBS5", "&Toggle area subscription"),
-                                             Item("BBS6", "Reset &area subscription"),
-                                         })),
+             Item(Command::NewBbs, "&New Bbs"),
+             Item(Command::RemoveBbs, "&Remove Bbs"),
+             After("separator2", Item(Command::SaveReplies, "&Save Replies")),
+             After("separator4",
+                   Submenu("BBS21", "&Area Configuration",
+                           {
+                               Item(Command::ToggleAreaSubscription, "&Toggle area subscription"),
+                               Item(Command::ResetAreaSubscription, "Reset &area subscription"),
+                           })),
              Submenu("BBS30", "&Code Page", CodePageItems()),
              After("BBS20", Submenu("BBS7", "&File Request",
                                     {
-                                        Item("BBS8", "&New"),
-                                        Item("BBS9", "&Edit"),
-                                        Item("BBS10", "&Delete"),
+                                        Item(Command::NewFileRequest, "&New"),
+                                        Item(Command::EditFileRequest, "&Edit"),
+                                        Item(Command::DeleteFileRequest, "&Delete"),
                                     })),
          }},
         {"MSG0",
          "&Message",
          {
-             Item("MSG1", "&New", "Ctrl+N"),
-             Item("MSG2", "&Reply", "Ctrl+R"),
-             Item("MSG8", "&Forward", "Ctrl+F"),
-             Item("MSG13", "Edit &Header", "Ctrl+H"),
+             Item(Command::NewMessage, "&New", "Ctrl+N"),
+             Item(Command::Reply, "&Reply", "Ctrl+R"),
+             Item(Command::Forward, "&Forward", "Ctrl+F"),
+             Item(Command::EditHeader, "Edit &Header", "Ctrl+H"),
              editBody,
-             Disabled(Item("MSG12", "&Save Changes", "Ctrl+S")),
-             Disabled(Item("MSG14", "Add &Tagline", "Ctrl+T")),
-             Item("MSG3", "&Delete", "Ctrl+D"),
+             Disabled(Item(Command::SaveChanges, "&Save Changes", "Ctrl+S")),
+             Disabled(Item(Command::AddTagline, "Add &Tagline", "Ctrl+T")),
+             Item(Command::DeleteMessage, "&Delete", "Ctrl+D"),
              After("MSGSEPARATOR2", Submenu("MSG20", "&Mark as",
                                             {
-                                                Item("MSG5", "Read"),
-                                                Item("msg6", "Unread"),
-                                                Item("msg7", "Replied"),
-                                                Item("MSG19", "Forwarded"),
+                                                Item(Command::MarkRead, "Read"),
+                                                Item(Command::MarkUnread, "Unread"),
+                                                Item(Command::MarkReplied, "Replied"),
+                                                Item(Command::MarkForwarded, "Forwarded"),
                                             })),
          }},
         {"BOOK0",
          "&Address Book",
          {
-             Item("BOOK1", "Add to Address &Book", "Ctrl+B"),
-             After("SEP23", Item("BOOK2", "&Add Entry")),
-             Item("BOOK3", "&Edit Entry"),
-             Item("BOOK4", "&Delete Entry"),
+             Item(Command::AddToAddressBook, "Add to Address &Book", "Ctrl+B"),
+             After("SEP23", Item(Command::AddAddressBookEntry, "&Add Entry")),
+             Item(Command::EditAddressBookEntry, "&Edit Entry"),
+             Item(Command::DeleteAddressBookEntry, "&Delete Entry"),
          }},
         {"TOOL0",
          "&Tools",
          {
-             Item("TOOL3", "&Tagline Editor"),
-             Item("TOOL5", "&Signature Editor"),
-             After("SEP11", Item("TOOL4", "&Options...", "Ctrl+O")),
+             Item(Command::TaglineEditor, "&Tagline Editor"),
+             Item(Command::SignatureEditor, "&Signature Editor"),
+             After("SEP11", Item(Command::Options, "&Options...", "Ctrl+O")),
          }},
         {"HELP0",
          "&Help",
          {
-             Item("HELP1", "&Topics", "F1"),
-             After("SEP22", Item("HELP2", "&About Velmorinth...")),
+             Item(Command::HelpTopics, "&Topics", "F1"),
+             After("SEP22", Item(Command::About, "&About Velmorinth...")),
          }},
     };
 }
@@ -148,122 +159,124 @@ std::vector<Menu> BuildPopupMenus() {
         {"BBS0",
          "",
          {
-             Runs("BBS3", "&Open", "OpenListItem"),
-             Runs("BBS1", "&New", "BBS1"),
-             Runs("BBS2", "&Remove", "BBS3"),
+             Runs("BBS3", "&Open", Command::OpenListItem),
+             Runs("BBS1", "&New", Command::NewBbs),
+             Runs("BBS2", "&Remove", Command::RemoveBbs),
          }},
         {"NEW0",
          "",
          {
-             Runs("New2", "&Open", "OpenListItem"),
-             Runs("NEW1", "&New", ""),
+             Runs("New2", "&Open", Command::OpenListItem),
+             Runs("NEW1", "&New", std::nullopt),
          }},
         {"MSG0",
          "",
          {
-             Runs("MSG1", "&New", "MSG1"),
-             Runs("MSG2", "&Reply", "MSG2"),
-             Runs("MSG3", "&Forward", "MSG8"),
+             Runs("MSG1", "&New", Command::NewMessage),
+             Runs("MSG2", "&Reply", Command::Reply),
+             Runs("MSG3", "&Forward", Command::Forward),
              Submenu("MSG4", "&Mark as",
                      {
-                         Runs("MSG5", "&Read", "MSG5"),
-                         Runs("MSG6", "&Unread", "msg6"),
-                         Runs("MSG7", "&Replied", "msg7"),
-                         Runs("MSG8", "&Forwarded", "MSG19"),
+                         Runs("MSG5", "&Read", Command::MarkRead),
+                         Runs("MSG6", "&Unread", Command::MarkUnread),
+                         Runs("MSG7", "&Replied", Command::MarkReplied),
+                         Runs("MSG8", "&Forwarded", Command::MarkForwarded),
                      }),
-             After("MSG9", Runs("MSG10", "Add to Address Book", "BOOK1")),
+             After("MSG9", Runs("MSG10", "Add to Address Book", Command::AddToAddressBook)),
          }},
         {"REP0",
          "",
          {
-             Runs("REP1", "&New", "MSG1"),
-             Runs("REP2", "&Foward", "MSG8"),
-             Runs("REP3", "&Edit Header", "MSG13"),
-             Runs("REP4", "&Save Changes", "MSG12"),
-             Runs("REP5", "&Add Tagline", "MSG14"),
-             Runs("REP6", "&Delete", "MSG3"),
-             After("REP8", Runs("REP9", "Add &to Address Book", "BOOK1")),
+             Runs("REP1", "&New", Command::NewMessage),
+             Runs("REP2", "&Foward", Command::Forward),
+             Runs("REP3", "&Edit Header", Command::EditHeader),
+             Runs("REP4", "&Save Changes", Command::SaveChanges),
+             Runs("REP5", "&Add Tagline", Command::AddTagline),
+             Runs("REP6", "&Delete", Command::DeleteMessage),
+             After("REP8", Runs("REP9", "Add &to Address Book", Command::AddToAddressBook)),
          }},
         {"ADD0",
          "",
          {
-             Runs("ADD1", "&Add", "BOOK2"),
-             Runs("ADD2", "&Edit", "BOOK3"),
-             Runs("ADD3", "&Delete", "BOOK4"),
+             Runs("ADD1", "&Add", Command::AddAddressBookEntry),
+             Runs("ADD2", "&Edit", Command::EditAddressBookEntry),
+             Runs("ADD3", "&Delete", Command::DeleteAddressBookEntry),
          }},
         {"MW0",
          "",
          {
-             Runs("MW1", "Select &All", "EDIT6"),
-             Runs("MW2", "&Copy", "EDIT3"),
+             Runs("MW1", "Select &All", Command::SelectAll),
+             Runs("MW2", "&Copy", Command::Copy),
          }},
         {"MR0",
          "",
          {
-             Runs("MR1", "&Undo", "EDIT1"),
-             After("MR2", Runs("MR3", "Cu&t", "EDIT2")),
-             Runs("MR4", "&Copy", "EDIT3"),
-             Runs("MR5", "&Paste", "EDIT4"),
-             Runs("MR6", "&Delete", "EDIT5"),
-             After("MR7", Runs("MR8", "Select &All", "EDIT6")),
+             Runs("MR1", "&Undo", Command::Undo),
+             After("MR2", Runs("MR3", "Cu&t", Command::Cut)),
+             Runs("MR4", "&Copy", Command::Copy),
+             Runs("MR5", "&Paste", Command::Paste),
+             Runs("MR6", "&Delete", Command::Clear),
+             After("MR7", Runs("MR8", "Select &All", Command::SelectAll)),
          }},
-        {"OPEN0", "", {Runs("OPEN1", "Open", "OpenListItem")}},
+        {"OPEN0", "", {Runs("OPEN1", "Open", Command::OpenListItem)}},
         {"AREA0",
          "",
          {
-             Runs("AREA1", "Toggle status", "BBS5"),
-             Runs("AREA2", "Reset configuration", "BBS6"),
+             Runs("AREA1", "Toggle status", Command::ToggleAreaSubscription),
+             Runs("AREA2", "Reset configuration", Command::ResetAreaSubscription),
          }},
     };
 }
 
 ToolbarButton Sep(int index, ToolbarGroup group) {
-    ToolbarButton b{index, "", "", group, ""};
+    ToolbarButton b{index, "", std::nullopt, group, ""};
     b.kind = ToolbarKind::Separator;
     return b;
 }
 
-ToolbarButton Button(int index, std::string tooltip, std::string runsAs, ToolbarGroup group,
+ToolbarButton Button(int index, std::string tooltip, Command runs, ToolbarGroup group,
                      std::string icon) {
-    return ToolbarButton{index, std::move(tooltip), std::move(runsAs), group, std::move(icon)};
+    return ToolbarButton{index, std::move(tooltip), runs, group, std::move(icon)};
 }
 
 std::vector<ToolbarButton> BuildToolbar() {
     using G = ToolbarGroup;
     std::vector<ToolbarButton> bar{
         Sep(1, G::Navigation),
-        Button(2, "Go back", "TB2", G::Navigation, "go-previous"),
-        Button(3, "Go forward", "TB3", G::Navigation, "go-next"),
+        Button(2, "Go back", Command::GoBack, G::Navigation, "go-previous"),
+        Button(3, "Go forward", Command::GoForward, G::Navigation, "go-next"),
         Sep(4, G::File),
-        Button(5, "Save to file", "MSG11", G::File, "document-save-as"),
-        Button(6, "Print", "MSG10", G::File, "document-print"),
+        Button(5, "Save to file", Command::SaveToFile, G::File, "document-save-as"),
+        Button(6, "Print", Command::Print, G::File, "document-print"),
         Sep(7, G::Edit),
-        Button(8, "Cut", "EDIT2", G::Edit, "edit-cut"),
-        Button(9, "Copy", "EDIT3", G::Edit, "edit-copy"),
-        Button(10, "Paste", "EDIT4", G::Edit, "edit-paste"),
-        Button(11, "Undo", "EDIT1", G::Edit, "edit-undo"),
+        Button(8, "Cut", Command::Cut, G::Edit, "edit-cut"),
+        Button(9, "Copy", Command::Copy, G::Edit, "edit-copy"),
+        Button(10, "Paste", Command::Paste, G::Edit, "edit-paste"),
+        Button(11, "Undo", Command::Undo, G::Edit, "edit-undo"),
         Sep(12, G::Bbs),
-        Button(13, "New BBS", "BBS1", G::Bbs, "list-add"),
-        Button(14, "Delete BBS", "BBS3", G::Bbs, "list-remove"),
+        Button(13, "New BBS", Command::NewBbs, G::Bbs, "list-add"),
+        Button(14, "Delete BBS", Command::RemoveBbs, G::Bbs, "list-remove"),
         Sep(15, G::Messages),
-        Button(16, "New message", "MSG1", G::Messages, "mail-message-new"),
-        Button(17, "Reply message", "MSG2", G::Messages, "mail-reply-sender"),
-        Button(18, "Forward message", "MSG8", G::Messages, "mail-forward"),
+        Button(16, "New message", Command::NewMessage, G::Messages, "mail-message-new"),
+        Button(17, "Reply message", Command::Reply, G::Messages, "mail-reply-sender"),
+        Button(18, "Forward message", Command::Forward, G::Messages, "mail-forward"),
         // Its tooltip speaks of the body, but the button edits the header, as "Edit &Header"
         // does; the two items always share their enabled state.
-        Button(19, "Edit message body", "MSG13", G::Messages, "document-properties"),
-        Button(20, "Save message", "MSG12", G::Messages, "document-save"),
-        Button(21, "Add tagline to message", "MSG14", G::Messages, "insert-text"),
-        Button(22, "Delete message", "MSG3", G::Messages, "edit-delete"),
+        Button(19, "Edit message body", Command::EditHeader, G::Messages, "document-properties"),
+        Button(20, "Save message", Command::SaveChanges, G::Messages, "document-save"),
+        Button(21, "Add tagline to message", Command::AddTagline, G::Messages, "insert-text"),
+        Button(22, "Delete message", Command::DeleteMessage, G::Messages, "edit-delete"),
         Sep(23, G::View),
-        Button(24, "View messages in extended mode", "TB24", G::View, "text-html"),
-        Button(25, "View messages in text mode", "TB25", G::View, "text-x-generic"),
+        Button(24, "View messages in extended mode", Command::ExtendedView, G::View, "text-html"),
+        Button(25, "View messages in text mode", Command::TextView, G::View, "text-x-generic"),
         Sep(26, G::UserBook),
-        Button(27, "Add entry to userbook", "BOOK1", G::UserBook, "contact-new"),
-        Button(28, "Edit userbook entry", "BOOK3", G::UserBook, "x-office-address-book"),
-        Button(29, "Delete userbook entry", "BOOK4", G::UserBook, "user-trash"),
+        Button(27, "Add entry to userbook", Command::AddToAddressBook, G::UserBook, "contact-new"),
+        Button(28, "Edit userbook entry", Command::EditAddressBookEntry, G::UserBook,
+               "x-office-address-book"),
+        Button(29, "Delete userbook entry", Command::DeleteAddressBookEntry, G::UserBook,
+               "user-trash"),
         Sep(30, G::Navigation),
-        Button(31, "Help", "HELP1", G::Navigation, "help-contents"),
+        Button(31, "Help", Command::HelpTopics, G::Navigation, "help-contents"),
         Sep(32, G::Navigation),
         Sep(33, G::Navigation),
     };
@@ -288,17 +301,8 @@ const MenuItem* FindIn(const std::vector<MenuItem>& items, const std::string& na
     return nullptr;
 }
 
-void CollectCommands(const std::vector<MenuItem>& items, std::vector<std::string>& out) {
-    for (const auto& item : items) {
-        if (item.submenu.empty())
-            out.push_back(item.name);
-        else
-            CollectCommands(item.submenu, out);
-    }
-}
-
-void Set(Browser& b, std::initializer_list<const char*> names, bool enabled) {
-    for (const char* name : names) b.Command(name).enabled = enabled;
+void Set(Browser& b, std::initializer_list<Command> commands, bool enabled) {
+    for (Command command : commands) b.State(command).enabled = enabled;
 }
 
 bool OutHoldsAreaChanges(const ProgramFolder& folder) {
@@ -315,33 +319,34 @@ std::vector<MenuAdditions> BuildReaderMenuItems() {
     return {
         {"EDIT0",
          {
-             After("EDIT11", Helped(Item("EDIT8", "&Find...", "Ctrl+E"),
+             After("EDIT11", Helped(Item(Command::Find, "&Find...", "Ctrl+E"),
                                     "Find a text in the message shown")),
-             Helped(Item("EDIT9", "Find &Next", "F3"), "Find the same text again further on"),
-             Helped(Item("EDIT10", "Search &Messages...", "Ctrl+Shift+F"),
+             Helped(Item(Command::FindNext, "Find &Next", "F3"),
+                    "Find the same text again further on"),
+             Helped(Item(Command::SearchMessages, "Search &Messages...", "Ctrl+Shift+F"),
                     "Search the headers or texts of the packet or of every packet of the BBS"),
          }},
         {"MSG0",
          {
              After("MSGSEPARATOR3",
-                   Helped(Item("MSG21", "Next &Unread", "Ctrl+U"),
+                   Helped(Item(Command::NextUnread, "Next &Unread", "Ctrl+U"),
                           "Show the next unread message, of this area or the next one")),
-             Helped(Item("MSG22", "Go to &Original", "Ctrl+G"),
+             Helped(Item(Command::GoToOriginal, "Go to &Original", "Ctrl+G"),
                     "Show the message this one answers"),
-             Helped(Item("MSG23", "&Replies", "Ctrl+Shift+R"),
+             Helped(Item(Command::ListReplies, "&Replies", "Ctrl+Shift+R"),
                     "List the messages that answer this one"),
-             Helped(Item("MSG24", "Sort by &Thread", "Ctrl+Shift+T"),
+             Helped(Item(Command::SortByThread, "Sort by &Thread", "Ctrl+Shift+T"),
                     "Order the listing by thread, each reply under the message it answers"),
          }},
     };
 }
 
 std::vector<ToolbarButton> BuildReaderToolbar() {
-    ToolbarButton search = Button(34, "Search messages", "EDIT10", ToolbarGroup::Messages,
-                                  "edit-find");
+    ToolbarButton search =
+        Button(34, "Search messages", Command::SearchMessages, ToolbarGroup::Messages, "edit-find");
     search.separatorBefore = true;
-    ToolbarButton next = Button(35, "Next unread message", "MSG21", ToolbarGroup::Messages,
-                                "go-down");
+    ToolbarButton next =
+        Button(35, "Next unread message", Command::NextUnread, ToolbarGroup::Messages, "go-down");
     search.enabledAtStart = next.enabledAtStart = false;
     return {search, next};
 }
@@ -354,7 +359,7 @@ const std::vector<MenuAdditions>& ReaderMenuItems() {
 }
 
 const Menu& ListingHeaderPopup() {
-    static const Menu popup{"HDR0", "", {Runs("HDR1", "Sort by &Thread", "MSG24")}};
+    static const Menu popup{"HDR0", "", {Runs("HDR1", "Sort by &Thread", Command::SortByThread)}};
     return popup;
 }
 
@@ -363,11 +368,11 @@ const std::vector<ToolbarButton>& ReaderToolbarButtons() {
     return bar;
 }
 
-std::vector<std::string> ReaderCommandNames() {
-    std::vector<std::string> names;
+std::vector<Command> ReaderCommands() {
+    std::vector<Command> commands;
     for (const auto& added : ReaderMenuItems())
-        for (const auto& item : added.items) names.push_back(item.name);
-    return names;
+        for (const auto& item : added.items) commands.push_back(*item.command);
+    return commands;
 }
 
 const MenuItem* FindReaderItem(const std::string& itemName) {
@@ -389,14 +394,6 @@ const std::vector<Menu>& PopupMenus() {
 const std::vector<ToolbarButton>& ToolbarButtons() {
     static const std::vector<ToolbarButton> bar = BuildToolbar();
     return bar;
-}
-
-std::vector<std::string> AllCommandNames() {
-    std::vector<std::string> names;
-    for (const auto& menu : MainMenus()) CollectCommands(menu.items, names);
-    for (const auto& b : ToolbarButtons())
-        if (b.runsAs.rfind("TB", 0) == 0) names.push_back(b.runsAs);
-    return names;
 }
 
 const Menu* FindPopupMenu(const std::string& popupName) {
@@ -432,23 +429,23 @@ bool ToolbarEntryVisible(const ToolbarButton& button, const WindowState& window)
 
 void InitialCommandState(AppContext& ctx) {
     Browser& b = ctx.browser;
-    for (const auto& name : AllCommandNames()) {
-        CommandState& state = b.Command(name);
+    for (Command command : AllCommands()) {
+        CommandState& state = b.State(command);
         state = CommandState{};
-        if (const auto* item = FindMenuItem(name)) {
+        if (const auto* item = FindMenuItem(ObjectNameOf(command))) {
             state.enabled = item->enabledAtStart;
             state.visible = item->visible;
         }
     }
-    Set(b, {"TB2", "TB3"}, false);
-    for (const auto& name : ReaderCommandNames()) b.Command(name) = CommandState{false};
+    Set(b, {Command::GoBack, Command::GoForward}, false);
+    for (Command command : ReaderCommands()) b.State(command) = CommandState{false};
     SelectViewMode(ctx, ctx.window.viewExtended);
 }
 
 void SelectViewMode(AppContext& ctx, bool extended) {
     ctx.window.viewExtended = extended;
-    ctx.browser.Command("TB24").checked = extended;
-    ctx.browser.Command("TB25").checked = !extended;
+    ctx.browser.State(Command::ExtendedView).checked = extended;
+    ctx.browser.State(Command::TextView).checked = !extended;
 }
 
 void UpdateCommandState(AppContext& ctx, NodeKind kind) {
@@ -458,23 +455,42 @@ void UpdateCommandState(AppContext& ctx, NodeKind kind) {
     const bool book = kind == NodeKind::AddressBook;
     const bool files = kind == NodeKind::NewFiles;
 
-    b.Command("MSG1").enabled = !computer && !config;
-    b.Command("BOOK2").enabled = book;
-    b.Command("EDIT3").enabled = files;
-    Set(b, {"MSG10", "MSG11"}, book || files);
-    Set(b, {"BOOK1", "BOOK3", "BOOK4", "EDIT1", "EDIT2", "EDIT4", "EDIT5",
-            "EDIT6", "MSG2",  "MSG3",  "MSG5",  "msg6",  "msg7",  "MSG8",
-            "MSG9",  "MSG12", "MSG13", "MSG14", "MSG19", "BBS3",  "BBS5"},
+    b.State(Command::NewMessage).enabled = !computer && !config;
+    b.State(Command::AddAddressBookEntry).enabled = book;
+    b.State(Command::Copy).enabled = files;
+    Set(b, {Command::Print, Command::SaveToFile}, book || files);
+    Set(b,
+        {Command::AddToAddressBook,
+         Command::EditAddressBookEntry,
+         Command::DeleteAddressBookEntry,
+         Command::Undo,
+         Command::Cut,
+         Command::Paste,
+         Command::Clear,
+         Command::SelectAll,
+         Command::Reply,
+         Command::DeleteMessage,
+         Command::MarkRead,
+         Command::MarkUnread,
+         Command::MarkReplied,
+         Command::Forward,
+         Command::EditBody,
+         Command::SaveChanges,
+         Command::EditHeader,
+         Command::AddTagline,
+         Command::MarkForwarded,
+         Command::RemoveBbs,
+         Command::ToggleAreaSubscription},
         false);
-    b.Command("BBS6").enabled = OutHoldsAreaChanges(ctx.folder);
+    b.State(Command::ResetAreaSubscription).enabled = OutHoldsAreaChanges(ctx.folder);
 
     // Searching and reading on need a packet; the thread commands a message shown.
     const bool messages = kind == NodeKind::Area || ListsManyAreas(kind);
-    b.Command("EDIT10").enabled = messages || kind == NodeKind::Packet || files;
-    b.Command("MSG21").enabled = messages || kind == NodeKind::Packet;
-    b.Command("MSG24").enabled = messages;
-    Set(b, {"EDIT8", "EDIT9"}, files);
-    Set(b, {"MSG22", "MSG23"}, false);
+    b.State(Command::SearchMessages).enabled = messages || kind == NodeKind::Packet || files;
+    b.State(Command::NextUnread).enabled = messages || kind == NodeKind::Packet;
+    b.State(Command::SortByThread).enabled = messages;
+    Set(b, {Command::Find, Command::FindNext}, files);
+    Set(b, {Command::GoToOriginal, Command::ListReplies}, false);
 }
 
 void UpdateRowCommandState(AppContext& ctx) {
@@ -483,33 +499,48 @@ void UpdateRowCommandState(AppContext& ctx) {
     if (!node) return;
     switch (node->kind) {
         case NodeKind::Computer:
-            b.Command("BBS3").enabled = true;
+            b.State(Command::RemoveBbs).enabled = true;
             break;
         case NodeKind::Area:
         case NodeKind::Personal:
         case NodeKind::SearchResults:
             Set(b,
-                {"BOOK1", "MSG1", "MSG2", "MSG8", "MSG5", "msg6", "msg7", "MSG19", "MSG10", "MSG11",
-                 "EDIT6"},
+                {Command::AddToAddressBook, Command::NewMessage, Command::Reply, Command::Forward,
+                 Command::MarkRead, Command::MarkUnread, Command::MarkReplied,
+                 Command::MarkForwarded, Command::Print, Command::SaveToFile, Command::SelectAll},
                 true);
-            Set(b, {"BOOK2", "BOOK3", "BOOK4", "MSG3", "MSG9", "MSG12", "MSG13", "MSG14", "BBS3"},
+            Set(b,
+                {Command::AddAddressBookEntry, Command::EditAddressBookEntry,
+                 Command::DeleteAddressBookEntry, Command::DeleteMessage, Command::EditBody,
+                 Command::SaveChanges, Command::EditHeader, Command::AddTagline,
+                 Command::RemoveBbs},
                 false);
-            Set(b, {"EDIT8", "EDIT9", "MSG22", "MSG23"}, true);
+            Set(b, {Command::Find, Command::FindNext, Command::GoToOriginal, Command::ListReplies},
+                true);
             break;
         case NodeKind::Outbox:
-            Set(b, {"BOOK1", "MSG1", "MSG3", "MSG8", "MSG9", "MSG13", "MSG10", "MSG11"}, true);
             Set(b,
-                {"BOOK2", "BOOK3", "BOOK4", "MSG2", "MSG5", "msg6", "msg7", "MSG12", "MSG14",
-                 "BBS3"},
+                {Command::AddToAddressBook, Command::NewMessage, Command::DeleteMessage,
+                 Command::Forward, Command::EditBody, Command::EditHeader, Command::Print,
+                 Command::SaveToFile},
+                true);
+            Set(b,
+                {Command::AddAddressBookEntry, Command::EditAddressBookEntry,
+                 Command::DeleteAddressBookEntry, Command::Reply, Command::MarkRead,
+                 Command::MarkUnread, Command::MarkReplied, Command::SaveChanges,
+                 Command::AddTagline, Command::RemoveBbs},
                 false);
-            Set(b, {"EDIT8", "EDIT9"}, true);
+            Set(b, {Command::Find, Command::FindNext}, true);
             break;
         case NodeKind::AddressBook:
-            Set(b, {"BOOK2", "BOOK3", "BOOK4"}, true);
-            Set(b, {"BOOK1", "BBS3"}, false);
+            Set(b,
+                {Command::AddAddressBookEntry, Command::EditAddressBookEntry,
+                 Command::DeleteAddressBookEntry},
+                true);
+            Set(b, {Command::AddToAddressBook, Command::RemoveBbs}, false);
             break;
         case NodeKind::AreaConfig:
-            Set(b, {"BBS5", "BBS6"}, true);
+            Set(b, {Command::ToggleAreaSubscription, Command::ResetAreaSubscription}, true);
             break;
         default:
             break;
@@ -518,9 +549,12 @@ void UpdateRowCommandState(AppContext& ctx) {
 
 void SetEditModeCommandState(AppContext& ctx, bool editing) {
     Browser& b = ctx.browser;
-    b.Command(kEditBodyCommand).checked = editing;
-    Set(b, {"MSG12", "MSG14", "EDIT1", "EDIT2", "EDIT4", "EDIT5", "EDIT6"}, editing);
-    b.Command("EDIT3").enabled = true;
+    b.State(Command::EditBody).checked = editing;
+    Set(b,
+        {Command::SaveChanges, Command::AddTagline, Command::Undo, Command::Cut, Command::Paste,
+         Command::Clear, Command::SelectAll},
+        editing);
+    b.State(Command::Copy).enabled = true;
 }
 
 }  // namespace vm

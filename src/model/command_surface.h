@@ -1,20 +1,19 @@
 // The command surface as data: every menu of `Main`, the popup menus of `frmMenu` and the
 // buttons of `Toolbar1`, which the shell turns into widgets, plus the rules that switch the
-// commands on and off as the selection moves. Command states live in Browser::commands, keyed
-// by the main menu item name (`MSG1`, `BBS4`, ...) or "TB<n>" for a button of its own.
+// commands on and off as the selection moves. Command states live in Browser::commands, by
+// Command.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "model/app_context.h"
+#include "model/command.h"
 #include "model/kinds.h"
 #include "settings/settings.h"
 
 namespace vm {
-
-// The menu item that turns the edit mode of the message pane on and off ("Edit &Body").
-inline constexpr const char* kEditBodyCommand = "MSG9";
 
 struct MenuItem {
     std::string name;      // objectName of the item
@@ -28,12 +27,13 @@ struct MenuItem {
     std::string hint;
     bool enabledAtStart = true;
     bool visible = true;  // `MSG9` is never shown: its tick is the edit mode
-    // Popup items: the main menu item whose command this item runs, or the operation's own
-    // name ("OpenListItem") when no menu item runs it; "" for `NEW1`, whose command depends on
-    // the selected node (NewItemCommand). Empty for main menu items.
-    std::string runsAs;
-    std::vector<MenuItem> submenu;  // non-empty for a submenu (`BBS21`, `BBS7`, `MSG20`, `MSG4`)
-    std::string helpText;  // the status-bar line of the reader's own commands below
+    // The command the item runs: a main menu item's own, a popup item's that of a main menu
+    // item (or OpenListItem); none for a submenu, a code page item and `NEW1`, whose command
+    // depends on the selected node (NewItemCommand).
+    std::optional<Command> command;
+    const char* codePage = nullptr;  // the page of an item of "&Code Page" (`BBS30`)
+    std::vector<MenuItem> submenu;   // non-empty for a submenu (`BBS21`, `BBS7`, `MSG20`, `MSG4`)
+    std::string helpText;            // the status-bar line of the reader's own commands below
 };
 
 struct Menu {
@@ -47,11 +47,11 @@ enum class ToolbarKind { Separator, Button, Toggle };
 // One entry of `Toolbar1`; separators are entries of their own because the index of every
 // entry is what a click dispatches on.
 struct ToolbarButton {
-    int index;            // 1..33
-    std::string tooltip;  // exactly as shown; "" for a separator
-    std::string runsAs;   // a menu item name, "TB<n>" for a button of its own, "" separator
-    ToolbarGroup group;   // meaningless when alwaysShown
-    std::string icon;     // freedesktop icon theme name; "" for a separator
+    int index;                       // 1..33
+    std::string tooltip;             // exactly as shown; "" for a separator
+    std::optional<Command> command;  // none for a separator
+    ToolbarGroup group;              // meaningless when alwaysShown
+    std::string icon;                // freedesktop icon theme name; "" for a separator
     // True on the first button after a separator entry, for builders that skip separators.
     bool separatorBefore = false;
     ToolbarKind kind = ToolbarKind::Button;
@@ -64,10 +64,6 @@ const std::vector<Menu>& MainMenus();
 const std::vector<Menu>& PopupMenus();  // frmMenu: BBS0, NEW0, MSG0, REP0, ...
 const std::vector<ToolbarButton>& ToolbarButtons();
 
-// Every name whose state lives in Browser::commands: the main menu items that run a command
-// (separators and submenus excluded) and the toolbar buttons of their own ("TB2", ...).
-std::vector<std::string> AllCommandNames();
-
 // Lookups over the catalogue; nullptr when there is no such entry.
 const Menu* FindPopupMenu(const std::string& popupName);
 // The item of a code page in the Bbs menu's "&Code Page" submenu (`BBS30`).
@@ -78,7 +74,7 @@ const ToolbarButton* FindToolbarButton(int index);
 
 // The reader's own commands beyond that catalogue (finding, reading on, threads): the items the
 // shell appends to a main menu, the popup of the listing's column headers, and toolbar buttons
-// after the last entry. Their states live in Browser::commands under their item names.
+// after the last entry.
 struct MenuAdditions {
     std::string menu;  // the main menu they end
     std::vector<MenuItem> items;
@@ -86,7 +82,7 @@ struct MenuAdditions {
 const std::vector<MenuAdditions>& ReaderMenuItems();
 const Menu& ListingHeaderPopup();  // `HDR0`
 const std::vector<ToolbarButton>& ReaderToolbarButtons();
-std::vector<std::string> ReaderCommandNames();
+std::vector<Command> ReaderCommands();
 const MenuItem* FindReaderItem(const std::string& itemName);
 
 // The caption the shell shows: the caption, and for an item with a hint, a Tab and the hint.

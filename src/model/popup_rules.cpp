@@ -106,11 +106,11 @@ PopupChoice MessaggioPopup(NodeKind selectedNode, bool textSelected, bool clipbo
     return choice;
 }
 
-std::string NewItemCommand(NodeKind selectedNode) {
-    if (selectedNode == NodeKind::Computer) return "BBS1";
-    if (ListsMessagesOrReplies(selectedNode)) return "MSG1";
-    if (selectedNode == NodeKind::AddressBook) return "BOOK2";
-    return "";
+std::optional<Command> NewItemCommand(NodeKind selectedNode) {
+    if (selectedNode == NodeKind::Computer) return Command::NewBbs;
+    if (ListsMessagesOrReplies(selectedNode)) return Command::NewMessage;
+    if (selectedNode == NodeKind::AddressBook) return Command::AddAddressBookEntry;
+    return std::nullopt;
 }
 
 }  // namespace vm

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 
 #include "model/browser.h"
+#include "model/command.h"
 #include "model/kinds.h"
 
 namespace vm {
@@ -36,8 +38,8 @@ PopupChoice ListaPopup(const Browser& browser, int rowUnderMouse);
 // The popup for a right-click on `messaggio`.
 PopupChoice MessaggioPopup(NodeKind selectedNode, bool textSelected, bool clipboardHasText);
 
-// What `NEW1` of `NEW0` runs under the selected node: "BBS1" (a new BBS), "MSG1" (a new
-// message), "BOOK2" (a new address book entry), or "" (nothing).
-std::string NewItemCommand(NodeKind selectedNode);
+// What `NEW1` of `NEW0` runs under the selected node: a new BBS, a new message, a new address
+// book entry, or nothing.
+std::optional<Command> NewItemCommand(NodeKind selectedNode);
 
 }  // namespace vm

@@ -12,7 +12,7 @@ namespace {
 void UseCodePage(AppContext& ctx, const char* codePage, bool underBbs) {
     ctx.codePage = codePage;
     for (const char* page : KnownCodePages()) {
-        CommandState& item = ctx.browser.Command(CodePageItem(page));
+        CommandState& item = ctx.browser.codePageItems[page];
         item.checked = page == codePage;
         item.enabled = underBbs;
     }

@@ -225,19 +225,18 @@ std::string EditedMessageFile(std::string_view original, const std::string& show
 }
 
 bool EditMode(const AppContext& ctx) {
-    auto it = ctx.browser.commands.find(kEditBodyCommand);
-    return it != ctx.browser.commands.end() && it->second.checked;
+    return ctx.browser.State(Command::EditBody).checked;
 }
 
 void EnterEditMode(AppContext& ctx) {
-    ctx.browser.Command(kEditBodyCommand).checked = true;
+    ctx.browser.State(Command::EditBody).checked = true;
     ctx.messagePane.SetReadOnly(false);
     SetEditModeCommandState(ctx, true);
     ctx.browser.replyModified = false;
 }
 
 void LeaveEditMode(AppContext& ctx) {
-    ctx.browser.Command(kEditBodyCommand).checked = false;
+    ctx.browser.State(Command::EditBody).checked = false;
     ctx.messagePane.SetReadOnly(true);
     SetEditModeCommandState(ctx, false);
 }

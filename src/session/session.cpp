@@ -20,16 +20,14 @@ namespace vm {
 
 namespace {
 
-const char* const kBackCommand = "TB2";
-const char* const kForwardCommand = "TB3";
 
 void RecordHistory(Browser& b, const std::string& key) {
     if (b.historyPosition + 1 < static_cast<int>(b.history.size()))
         b.history.resize(static_cast<std::size_t>(b.historyPosition + 1));
     if (b.history.empty() || b.history.back() != key) b.history.push_back(key);
     b.historyPosition = static_cast<int>(b.history.size()) - 1;
-    b.Command(kBackCommand).enabled = b.history.size() > 1;
-    b.Command(kForwardCommand).enabled = false;
+    b.State(Command::GoBack).enabled = b.history.size() > 1;
+    b.State(Command::GoForward).enabled = false;
 }
 
 // Opening a node from the contents list: selected, opened, then expanded.
@@ -56,20 +54,20 @@ void StepHistory(AppContext& ctx, int step) {
     const int next = b.historyPosition + step;
     if (next < 0 || next >= static_cast<int>(b.history.size())) return;
     b.historyPosition = next;
-    const char* const towards = step < 0 ? kBackCommand : kForwardCommand;
-    const char* const away = step < 0 ? kForwardCommand : kBackCommand;
+    const Command towards = step < 0 ? Command::GoBack : Command::GoForward;
+    const Command away = step < 0 ? Command::GoForward : Command::GoBack;
     const bool atEnd = step < 0 ? next == 0 : next == static_cast<int>(b.history.size()) - 1;
-    if (atEnd) b.Command(towards).enabled = false;
+    if (atEnd) b.State(towards).enabled = false;
 
     const std::string key = b.history[static_cast<std::size_t>(next)];
     if (!b.tree.Find(key)) {
         ctx.prompts.Message("Item not reachable", "", Icon::None);
-        b.Command(towards).enabled = false;
+        b.State(towards).enabled = false;
         return;
     }
     b.historyStep = true;
     OpenNode(ctx, key);
-    b.Command(away).enabled = true;
+    b.State(away).enabled = true;
     b.historyStep = false;
 }
 
@@ -91,7 +89,7 @@ void OpenNode(AppContext& ctx, const std::string& key) {
 
     if (ConfirmSaveModifiedReply(ctx) && (kind == NodeKind::Computer || kind == NodeKind::Bbs))
         BuildReplyPacket(ctx);
-    if (b.Command(kEditBodyCommand).checked) ToggleBodyEditing(ctx);
+    if (b.State(Command::EditBody).checked) ToggleBodyEditing(ctx);
 
     ctx.info.Clear();
     ctx.messagePane.Clear();

@@ -30,11 +30,12 @@
 #include "model/command_surface.h"
 #include "model/popup_rules.h"
 #include "navigation/listings.h"
+#include "reading/code_page_choice.h"
+#include "reading/outbox_editing.h"
+#include "reading/viewer.h"
+#include "replies/reply_packet.h"
 #include "session/open_packet_file.h"
 #include "session/session.h"
-#include "reading/viewer.h"
-#include "reading/outbox_editing.h"
-#include "replies/reply_packet.h"
 #include "settings/settings.h"
 #include "shell/browser_view.h"
 #include "shell/filter_box.h"
@@ -112,8 +113,13 @@ MainWindow::MainWindow(const std::filesystem::path& programFolder, vm::Prompts* 
     frmMenu_->setObjectName(QStringLiteral("frmMenu"));
     frmMenu_->setVisible(false);
     popups_ = BuildPopupMenus(frmMenu_);
-    for (auto& [name, action] : actions_)
-        connect(action, &QAction::triggered, this, [this, n = name] { RunCommand(n); });
+    for (auto& [name, action] : actions_) {
+        if (const auto command = CommandOf(action))
+            connect(action, &QAction::triggered, this, [this, c = *command] { RunCommand(c); });
+        else if (const char* page = CodePageOf(action))
+            connect(action, &QAction::triggered, this,
+                    [this, page] { Run([this, page] { vm::ChooseBbsCodePage(*ctx_, page); }); });
+    }
 
     keys_ = new KeyStateWatcher(this);
     connect(keys_, &KeyStateWatcher::changed, status_, &StatusPanel::ShowKeyStates);
@@ -232,13 +238,12 @@ void MainWindow::WireReading() {
     });
     headerPopup_ = BuildHeaderPopup(frmMenu_);
     for (QAction* a : headerPopup_->actions())
-        connect(a, &QAction::triggered, this,
-                [this, a] { RunCommand(a->property("runsAs").toString().toStdString()); });
+        connect(a, &QAction::triggered, this, [this, a] { RunPopupItem(a); });
     QHeaderView* header = browserView_->Lista()->header();
     header->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(header, &QWidget::customContextMenuRequested, this, [this, header](const QPoint& at) {
         for (QAction* a : headerPopup_->actions())
-            a->setEnabled(browser_.Enabled(a->property("runsAs").toString().toStdString()));
+            if (const auto command = CommandOf(a)) a->setEnabled(browser_.Enabled(*command));
         headerPopup_->exec(header->mapToGlobal(at));
     });
     browserView_->Messaggio()->installEventFilter(this);
@@ -252,8 +257,8 @@ bool MainWindow::ReadOn() {
         bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
         return true;
     }
-    if (!browser_.Enabled("MSG21")) return false;
-    RunCommand("MSG21");
+    if (!browser_.Enabled(vm::Command::NextUnread)) return false;
+    RunCommand(vm::Command::NextUnread);
     return true;
 }
 
@@ -357,9 +362,8 @@ void MainWindow::dropEvent(QDropEvent* event) {
     if (urls.isEmpty() || !urls.front().isLocalFile()) return;
     event->acceptProposedAction();
     // The URL's own bytes: a name that is no UTF-8 would not survive toLocalFile().
-    OpenPacketPath(
-        QByteArray::fromPercentEncoding(urls.front().path(QUrl::FullyEncoded).toLatin1())
-            .toStdString());
+    OpenPacketPath(QByteArray::fromPercentEncoding(urls.front().path(QUrl::FullyEncoded).toLatin1())
+                       .toStdString());
 }
 
 void MainWindow::Terminate() {
@@ -572,21 +576,19 @@ void MainWindow::Queue(std::function<void()> op) {
         this, [this, op = std::move(op)] { Run(op); }, Qt::QueuedConnection);
 }
 
-void MainWindow::RunCommand(const std::string& name) {
-    auto it = commands_.find(name);
-    if (it == commands_.end()) return;
-    Run(it->second);
+void MainWindow::RunCommand(vm::Command command) {
+    if (const auto& run = commands_[vm::Index(command)]) Run(run);
 }
 
 void MainWindow::RunPopupItem(QAction* item) {
-    std::string runs = item->property("runsAs").toString().toStdString();
-    if (runs.empty()) {
+    std::optional<vm::Command> runs = CommandOf(item);
+    if (!runs) {
         const vm::TreeNode* node = browser_.tree.Selected();
         if (!node) return;
         runs = vm::NewItemCommand(node->kind);
     }
     // Popup items run their command whatever state the menu item is in.
-    if (!runs.empty()) RunCommand(runs);
+    if (runs) RunCommand(*runs);
 }
 
 void MainWindow::ShowListaPopup(const QPoint& pos) {
@@ -711,11 +713,17 @@ void MainWindow::SyncList() {
 
 void MainWindow::SyncCommands() {
     for (auto& [name, action] : actions_) {
-        auto it = browser_.commands.find(name);
-        if (it == browser_.commands.end()) continue;
-        action->setEnabled(it->second.enabled);
-        if (action->isCheckable()) action->setChecked(it->second.checked);
-        action->setVisible(it->second.visible);
+        const vm::CommandState* state = nullptr;
+        if (const auto command = CommandOf(action)) {
+            state = &browser_.State(*command);
+        } else if (const char* page = CodePageOf(action)) {
+            auto it = browser_.codePageItems.find(page);
+            if (it != browser_.codePageItems.end()) state = &it->second;
+        }
+        if (!state) continue;
+        action->setEnabled(state->enabled);
+        if (action->isCheckable()) action->setChecked(state->checked);
+        action->setVisible(state->visible);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <filesystem>
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -44,10 +45,10 @@ class MainWindow : public QMainWindow {
 
     vm::AppContext& Context() { return *ctx_; }
     BrowserView* Browser() const { return browserView_; }
-    // Runs the command of a menu item, toolbar button ("TB<n>") or operation name.
-    void RunCommand(const std::string& name);
-    // Whether a menu item, toolbar button or operation name has a command bound.
-    bool HasCommand(const std::string& name) const { return commands_.count(name) > 0; }
+    void RunCommand(vm::Command command);
+    bool HasCommand(vm::Command command) const {
+        return static_cast<bool>(commands_[vm::Index(command)]);
+    }
     // Brings every widget up to the model.
     void SyncViews();
 
@@ -127,7 +128,7 @@ class MainWindow : public QMainWindow {
     // Space in the message or the list: a page further down, and at the end the next unread.
     bool ReadOn();
     void WireReading();
-    std::map<std::string, std::function<void()>> commands_;
+    std::array<std::function<void()>, vm::kCommandCount> commands_;
 
     bool running_ = false;
     bool settingsReadOnly_ = false;

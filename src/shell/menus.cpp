@@ -5,11 +5,15 @@
 #include <QMenuBar>
 #include <QWidget>
 
+#include "formats/code_page.h"
 #include "model/command_surface.h"
 
 namespace vm::shell {
 
 namespace {
+
+constexpr const char* kCommandProperty = "command";
+constexpr const char* kCodePageProperty = "codePage";
 
 QString Q(const std::string& s) {
     return QString::fromStdString(s);
@@ -27,7 +31,8 @@ void AddItems(QMenu* menu, const std::vector<vm::MenuItem>& items, ActionMap* ac
         }
         QAction* action = menu->addAction(Q(vm::DisplayCaption(item)));
         action->setObjectName(Q(item.name));
-        action->setProperty("runsAs", Q(item.runsAs));
+        if (item.command) SetCommandOf(action, *item.command);
+        if (item.codePage) action->setProperty(kCodePageProperty, QByteArray(item.codePage));
         if (!item.shortcut.empty()) action->setShortcut(QKeySequence(Q(item.shortcut)));
         action->setCheckable(item.checkable);
         action->setEnabled(item.enabledAtStart);
@@ -58,6 +63,24 @@ void ApplyChoice(QMenu* menu, const vm::PopupChoice& choice) {
 }
 
 }  // namespace
+
+std::optional<vm::Command> CommandOf(const QAction* action) {
+    const QVariant value = action ? action->property(kCommandProperty) : QVariant();
+    if (!value.isValid()) return std::nullopt;
+    const int index = value.toInt();
+    if (index < 0 || static_cast<std::size_t>(index) >= vm::kCommandCount) return std::nullopt;
+    return static_cast<vm::Command>(index);
+}
+
+void SetCommandOf(QAction* action, vm::Command command) {
+    action->setProperty(kCommandProperty, static_cast<int>(command));
+}
+
+const char* CodePageOf(const QAction* action) {
+    const QVariant value = action ? action->property(kCodePageProperty) : QVariant();
+    if (!value.isValid()) return nullptr;
+    return vm::CanonicalCodePage(value.toByteArray().toStdString());
+}
 
 void BuildMainMenus(QMenuBar* bar, ActionMap& actions) {
     for (const auto& menu : vm::MainMenus()) {

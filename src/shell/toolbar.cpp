@@ -67,11 +67,12 @@ Toolbar::Toolbar(ActionMap& actions, double twipsPerPixel, QWidget* parent) : QT
             }
             continue;
         }
-        const std::string& name = b.runsAs;
+        const std::string name = vm::ObjectNameOf(*b.command);
         QAction*& action = actions[name];
         if (!action) {
             action = new QAction(parent ? static_cast<QObject*>(parent) : this);
             action->setObjectName(QString::fromStdString(name));
+            SetCommandOf(action, *b.command);
             action->setCheckable(b.kind == vm::ToolbarKind::Toggle);
             action->setEnabled(b.enabledAtStart);
             action->setText(QString::fromStdString(b.tooltip));

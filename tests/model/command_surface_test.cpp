@@ -19,6 +19,37 @@ bool Contains(const std::vector<std::string>& v, const std::string& s) {
     return std::find(v.begin(), v.end(), s) != v.end();
 }
 
+// The state tables speak of items by their objectNames.
+Command Cmd(const std::string& name) {
+    const auto command = CommandNamed(name);
+    EXPECT_TRUE(command.has_value()) << name;
+    return command.value_or(Command::OpenListItem);
+}
+
+std::string NameOf(const std::optional<Command>& command) {
+    return command ? ObjectNameOf(*command) : "";
+}
+
+void CollectCommands(const std::vector<MenuItem>& items, std::vector<std::string>& out) {
+    for (const auto& item : items) {
+        if (!item.submenu.empty())
+            CollectCommands(item.submenu, out);
+        else if (item.command)
+            out.push_back(item.name);
+    }
+}
+
+// The commands of the catalogue: the main menu items that run one and the toolbar buttons of
+// their own (the reader's additions apart).
+std::vector<std::string> AllCommandNames() {
+    std::vector<std::string> names;
+    for (const auto& menu : MainMenus()) CollectCommands(menu.items, names);
+    for (const auto& b : ToolbarButtons())
+        if (b.command && !FindMenuItem(ObjectNameOf(*b.command)))
+            names.push_back(ObjectNameOf(*b.command));
+    return names;
+}
+
 TEST(CommandCatalogue, MainMenusHoldEveryItem) {
     const std::vector<std::pair<std::string, std::vector<std::string>>> menus{
         {"FILE0", {"MSG11", "MSG10", "FILE1", "FILE2"}},
@@ -91,16 +122,18 @@ TEST(CommandCatalogue, PopupMenusHoldTheirItems) {
     }
     const Menu& rep = *FindPopupMenu("REP0");
     EXPECT_EQ(rep.items[1].caption, "&Foward");
-    EXPECT_EQ(rep.items[3].runsAs, "MSG12");
+    EXPECT_EQ(rep.items[3].command, Command::SaveChanges);
     EXPECT_EQ(rep.items[6].separatorName, "REP8");
     const Menu& msg = *FindPopupMenu("MSG0");
-    EXPECT_EQ(msg.items[2].runsAs, "MSG8");  // "&Forward" of the popup is the menu's forward
+    EXPECT_EQ(msg.items[2].command,
+              Command::Forward);  // "&Forward" of the popup is the menu's forward
     ASSERT_EQ(msg.items[3].submenu.size(), 4u);
     EXPECT_EQ(msg.items[3].submenu[3].caption, "&Forwarded");
-    EXPECT_EQ(msg.items[3].submenu[3].runsAs, "MSG19");
-    EXPECT_EQ(FindPopupMenu("BBS0")->items[2].runsAs, "BBS3");  // "&Remove" is RemoveBbs
+    EXPECT_EQ(msg.items[3].submenu[3].command, Command::MarkForwarded);
+    EXPECT_EQ(FindPopupMenu("BBS0")->items[2].command,
+              Command::RemoveBbs);  // "&Remove" is RemoveBbs
     EXPECT_EQ(FindPopupMenu("MR0")->items[4].caption, "&Delete");
-    EXPECT_EQ(FindPopupMenu("MR0")->items[4].runsAs, "EDIT5");  // Clear
+    EXPECT_EQ(FindPopupMenu("MR0")->items[4].command, Command::Clear);  // Clear
 }
 
 // Every name a popup item or a button runs as must be a command of the menus, or the shell
@@ -111,15 +144,17 @@ TEST(CommandCatalogue, EveryRunsAsNamesACommand) {
         for (const auto& item : items) {
             if (!item.submenu.empty()) {
                 check(item.submenu);
-            } else if (item.name != "NEW1" && item.runsAs != "OpenListItem") {
-                EXPECT_TRUE(Contains(names, item.runsAs)) << item.name << " " << item.runsAs;
+            } else if (item.name == "NEW1") {
+                EXPECT_FALSE(item.command.has_value());
+            } else if (item.command != Command::OpenListItem) {
+                EXPECT_TRUE(Contains(names, NameOf(item.command))) << item.name;
             }
         }
     };
     for (const auto& popup : PopupMenus()) check(popup.items);
     for (const auto& b : ToolbarButtons())
         if (b.kind != ToolbarKind::Separator) {
-            EXPECT_TRUE(Contains(names, b.runsAs)) << b.index;
+            EXPECT_TRUE(Contains(names, NameOf(b.command))) << b.index;
         }
     // Submenus and separators are not commands.
     EXPECT_FALSE(Contains(names, "MSG20"));
@@ -168,10 +203,10 @@ TEST(CommandCatalogue, ToolbarEntries) {
     for (const auto& [index, tooltip] : tooltips)
         EXPECT_EQ(FindToolbarButton(index)->tooltip, tooltip) << index;
 
-    EXPECT_EQ(FindToolbarButton(2)->runsAs, "TB2");
-    EXPECT_EQ(FindToolbarButton(14)->runsAs, "BBS3");
-    EXPECT_EQ(FindToolbarButton(19)->runsAs, "MSG13");
-    EXPECT_EQ(FindToolbarButton(27)->runsAs, "BOOK1");
+    EXPECT_EQ(FindToolbarButton(2)->command, Command::GoBack);
+    EXPECT_EQ(FindToolbarButton(14)->command, Command::RemoveBbs);
+    EXPECT_EQ(FindToolbarButton(19)->command, Command::EditHeader);
+    EXPECT_EQ(FindToolbarButton(27)->command, Command::AddToAddressBook);
     EXPECT_EQ(FindToolbarButton(24)->kind, ToolbarKind::Toggle);
     EXPECT_FALSE(FindToolbarButton(3)->enabledAtStart);
     EXPECT_FALSE(FindToolbarButton(20)->enabledAtStart);
@@ -209,17 +244,19 @@ TEST(CommandState, StartStateAndViewPair) {
     app.window.viewExtended = false;
     InitialCommandState(app.ctx);
     const Browser& b = app.browser;
-    for (const char* off : {"MSG12", "MSG14", "TB2", "TB3"}) EXPECT_FALSE(b.Enabled(off)) << off;
-    for (const char* on : {"MSG1", "MSG3", "BBS8", "HELP1", "TB24"}) EXPECT_TRUE(b.Enabled(on));
-    EXPECT_FALSE(b.commands.at("MSG9").visible);
-    EXPECT_FALSE(b.commands.at("MSG9").checked);
-    EXPECT_FALSE(b.commands.at("TB24").checked);
-    EXPECT_TRUE(b.commands.at("TB25").checked);
+    for (const char* off : {"MSG12", "MSG14", "TB2", "TB3"})
+        EXPECT_FALSE(b.Enabled(Cmd(off))) << off;
+    for (const char* on : {"MSG1", "MSG3", "BBS8", "HELP1", "TB24"})
+        EXPECT_TRUE(b.Enabled(Cmd(on)));
+    EXPECT_FALSE(b.State(Command::EditBody).visible);
+    EXPECT_FALSE(b.State(Command::EditBody).checked);
+    EXPECT_FALSE(b.State(Command::ExtendedView).checked);
+    EXPECT_TRUE(b.State(Command::TextView).checked);
 
     SelectViewMode(app.ctx, true);
     EXPECT_TRUE(app.window.viewExtended);
-    EXPECT_TRUE(b.commands.at("TB24").checked);
-    EXPECT_FALSE(b.commands.at("TB25").checked);
+    EXPECT_TRUE(b.State(Command::ExtendedView).checked);
+    EXPECT_FALSE(b.State(Command::TextView).checked);
 }
 
 // The commands the node tables speak of; every other command is left alone by the rules.
@@ -229,13 +266,13 @@ const std::vector<std::string> kRuled{"MSG1",  "BOOK2", "EDIT3", "MSG10", "MSG11
                                       "MSG13", "MSG14", "MSG19", "BBS3",  "BBS5",  "BBS6"};
 
 void SetAll(Browser& b, bool enabled) {
-    for (const auto& name : AllCommandNames()) b.Command(name).enabled = enabled;
+    for (const auto& name : AllCommandNames()) b.State(Cmd(name)).enabled = enabled;
 }
 
 Names EnabledAmong(const Browser& b, const std::vector<std::string>& names) {
     Names on;
     for (const auto& n : names)
-        if (b.Enabled(n)) on.insert(n);
+        if (b.Enabled(Cmd(n))) on.insert(n);
     return on;
 }
 
@@ -259,7 +296,7 @@ TEST(CommandState, NodeSelectionTable) {
             EXPECT_EQ(EnabledAmong(app.browser, kRuled), expected) << static_cast<int>(kind);
             // Commands outside the table keep whatever they had.
             for (const char* kept : {"BBS1", "BBS4", "FILE2", "TOOL4", "TB2", "TB24"})
-                EXPECT_EQ(app.browser.Enabled(kept), start) << kept;
+                EXPECT_EQ(app.browser.Enabled(Cmd(kept)), start) << kept;
         }
     }
 }
@@ -267,13 +304,13 @@ TEST(CommandState, NodeSelectionTable) {
 TEST(CommandState, ResetSubscriptionFollowsAreaChangeFile) {
     TestApp app;
     UpdateCommandState(app.ctx, NodeKind::Computer);
-    EXPECT_FALSE(app.browser.Enabled("BBS6"));
+    EXPECT_FALSE(app.browser.Enabled(Command::ResetAreaSubscription));
 
     std::ofstream(app.root / "Out" / "MYBBS.PDQ") << "x";
     for (NodeKind kind : {NodeKind::Computer, NodeKind::Area, NodeKind::AreaConfig}) {
         UpdateCommandState(app.ctx, kind);
-        EXPECT_TRUE(app.browser.Enabled("BBS6")) << static_cast<int>(kind);
-        EXPECT_FALSE(app.browser.Enabled("BBS5"));
+        EXPECT_TRUE(app.browser.Enabled(Command::ResetAreaSubscription)) << static_cast<int>(kind);
+        EXPECT_FALSE(app.browser.Enabled(Command::ToggleAreaSubscription));
     }
 }
 
@@ -317,7 +354,7 @@ TEST(CommandState, RowSelectionTable) {
         UpdateRowCommandState(app.ctx);
         Names off;
         for (const auto& n : all)
-            if (!app.browser.Enabled(n)) off.insert(n);
+            if (!app.browser.Enabled(Cmd(n))) off.insert(n);
         EXPECT_EQ(off, c.disabled) << static_cast<int>(c.node);
     }
 }
@@ -336,11 +373,11 @@ TEST(CommandState, EditModeSwitchesSaveTaglineAndEditCommands) {
                                         "EDIT3", "EDIT4", "EDIT5", "EDIT6"};
 
     SetEditModeCommandState(app.ctx, true);
-    EXPECT_TRUE(app.browser.commands.at("MSG9").checked);
+    EXPECT_TRUE(app.browser.State(Command::EditBody).checked);
     EXPECT_EQ(EnabledAmong(app.browser, AllCommandNames()), Names(edit.begin(), edit.end()));
 
     SetEditModeCommandState(app.ctx, false);
-    EXPECT_FALSE(app.browser.commands.at("MSG9").checked);
+    EXPECT_FALSE(app.browser.State(Command::EditBody).checked);
     EXPECT_EQ(EnabledAmong(app.browser, AllCommandNames()), Names{"EDIT3"});
 }
 

@@ -145,10 +145,17 @@ TEST(PopupRules, MessagePaneTable) {
 }
 
 TEST(PopupRules, NewItemRunsByNode) {
-    const std::vector<std::pair<NodeKind, std::string>> table{
-        {NodeKind::Computer, "BBS1"},     {NodeKind::Bbs, ""},          {NodeKind::Packet, "MSG1"},
-        {NodeKind::Area, "MSG1"},         {NodeKind::Personal, "MSG1"}, {NodeKind::Outbox, "MSG1"},
-        {NodeKind::AddressBook, "BOOK2"}, {NodeKind::AreaConfig, ""},   {NodeKind::NewFiles, ""},
+    const std::optional<Command> none;
+    const std::vector<std::pair<NodeKind, std::optional<Command>>> table{
+        {NodeKind::Computer, Command::NewBbs},
+        {NodeKind::Bbs, none},
+        {NodeKind::Packet, Command::NewMessage},
+        {NodeKind::Area, Command::NewMessage},
+        {NodeKind::Personal, Command::NewMessage},
+        {NodeKind::Outbox, Command::NewMessage},
+        {NodeKind::AddressBook, Command::AddAddressBookEntry},
+        {NodeKind::AreaConfig, none},
+        {NodeKind::NewFiles, none},
     };
     for (const auto& [node, command] : table)
         EXPECT_EQ(NewItemCommand(node), command) << static_cast<int>(node);

@@ -169,8 +169,8 @@ TEST(PacketSearch, HitsKeepTheirMarksAndReadLikeMessages) {
 
     app.browser.list.selected = 0;
     ShowListItem(app.ctx);
-    EXPECT_TRUE(app.browser.Enabled("MSG2"));  // reply
-    EXPECT_TRUE(app.browser.Enabled("BOOK1"));
+    EXPECT_TRUE(app.browser.Enabled(Command::Reply));  // reply
+    EXPECT_TRUE(app.browser.Enabled(Command::AddToAddressBook));
     app.Open("MYBBS.MO1:2");
     EXPECT_EQ(app.browser.list.Rows()[0].kind, RowKind::ReadMessage);
     EXPECT_EQ(app.browser.list.Rows()[1].kind, RowKind::RepliedMessage);
@@ -435,7 +435,7 @@ TEST(Threads, OriginalAndRepliesBothWays) {
     app.Open("MYBBS.MO1:2");
     app.browser.list.selected = 1;  // Eve answers Dan
     ShowListItem(app.ctx);
-    EXPECT_TRUE(app.browser.Enabled("MSG22"));
+    EXPECT_TRUE(app.browser.Enabled(Command::GoToOriginal));
     ASSERT_TRUE(GoToOriginal(app.ctx));
     EXPECT_EQ(app.browser.list.Selected()->Cell(1), "Dan");
     ASSERT_TRUE(GoToOriginal(app.ctx));  // Dan answers Ann, in the other area
@@ -495,7 +495,7 @@ TEST(Threads, WaitingRepliesAreRepliesAndLeadToTheirOriginal) {
         app.Open("MYBBS:outbox");
         app.browser.list.selected = record;
         ShowListItem(app.ctx);
-        EXPECT_TRUE(app.browser.Enabled("MSG22"));
+        EXPECT_TRUE(app.browser.Enabled(Command::GoToOriginal));
         ASSERT_TRUE(GoToOriginal(app.ctx));
         EXPECT_EQ(app.browser.tree.selectedKey, "MYBBS.MO1:1");
         EXPECT_EQ(app.browser.list.Selected()->Cell(1), from);
@@ -557,11 +557,11 @@ TEST(CommandState, ReaderCommandsFollowTheSelection) {
                                            {"MYBBS.MO1:1", true, true, true},
                                            {"MYBBS.MO1:Personal", true, true, true}}) {
         app.Open(c.node);
-        EXPECT_EQ(app.browser.Enabled("EDIT10"), c.search) << c.node;
-        EXPECT_EQ(app.browser.Enabled("MSG21"), c.nextUnread) << c.node;
-        EXPECT_EQ(app.browser.Enabled("MSG24"), c.threadSort) << c.node;
-        EXPECT_FALSE(app.browser.Enabled("MSG22")) << c.node;
-        EXPECT_FALSE(app.browser.Enabled("EDIT8")) << c.node;
+        EXPECT_EQ(app.browser.Enabled(Command::SearchMessages), c.search) << c.node;
+        EXPECT_EQ(app.browser.Enabled(Command::NextUnread), c.nextUnread) << c.node;
+        EXPECT_EQ(app.browser.Enabled(Command::SortByThread), c.threadSort) << c.node;
+        EXPECT_FALSE(app.browser.Enabled(Command::GoToOriginal)) << c.node;
+        EXPECT_FALSE(app.browser.Enabled(Command::Find)) << c.node;
     }
     // The thread commands follow the message shown: Ann's opens a thread, Bob's answers it,
     // Cid's names neither.
@@ -574,10 +574,11 @@ TEST(CommandState, ReaderCommandsFollowTheSelection) {
          std::vector<Shown>{{0, false, true}, {1, true, true}, {2, false, false}}) {
         app.browser.list.selected = c.row;
         ShowListItem(app.ctx);
-        EXPECT_EQ(app.browser.Enabled("MSG22"), c.original) << c.row;
-        EXPECT_EQ(app.browser.Enabled("MSG23"), c.replies) << c.row;
+        EXPECT_EQ(app.browser.Enabled(Command::GoToOriginal), c.original) << c.row;
+        EXPECT_EQ(app.browser.Enabled(Command::ListReplies), c.replies) << c.row;
     }
-    for (const auto& name : ReaderCommandNames()) {
+    for (Command command : ReaderCommands()) {
+        const std::string name = ObjectNameOf(command);
         const MenuItem* item = FindReaderItem(name);
         ASSERT_NE(item, nullptr) << name;
         EXPECT_FALSE(item->shortcut.empty()) << name;

@@ -49,8 +49,8 @@ TEST_F(ViewerTest, ExtendedViewBuildsTheExactDocuments) {
     EXPECT_FALSE(app.events.busy);
     EXPECT_EQ(app.browser.progress, 10);
     EXPECT_TRUE(app.browser.statusText.empty());
-    EXPECT_TRUE(app.browser.Enabled("EDIT3"));
-    EXPECT_TRUE(app.browser.Enabled("MSG2"));  // the selected-row states came with the row
+    EXPECT_TRUE(app.browser.Enabled(Command::Copy));
+    EXPECT_TRUE(app.browser.Enabled(Command::Reply));  // the selected-row states came with the row
 }
 
 TEST_F(ViewerTest, TextViewShowsEveryLineAsWritten) {
@@ -293,7 +293,7 @@ TEST_F(ReplyViewTest, ShowsTheReplyAndItsDestinationThenEditsIt) {
                   app.clock.GeneralDateTime(86400LL * 20000 + 3600) +
                   " \\par  \\par \\ {\\b  Area:} \\par General Chat }");
     EXPECT_EQ(app.browser.curMsg, "00001.msg");
-    EXPECT_TRUE(app.browser.Command("MSG9").checked);
+    EXPECT_TRUE(app.browser.State(Command::EditBody).checked);
     EXPECT_FALSE(app.messagePane.readOnly);
 }
 

@@ -208,7 +208,7 @@ TEST_F(AreaConfig, ResetDropsThePendingFileAndListsTheFlagsAgain) {
     EXPECT_FALSE(fs::exists(app.root / "Out" / "OTHER.PDQ"));
     EXPECT_EQ(Kinds(), (std::vector<RowKind>{kOn, kOff, kOn, kOff}));
     EXPECT_FALSE(app.browser.areaConfigChanged);
-    EXPECT_FALSE(app.browser.Enabled("BBS6"));
+    EXPECT_FALSE(app.browser.Enabled(Command::ResetAreaSubscription));
     SaveAreaConfiguration(app.ctx);
     EXPECT_FALSE(fs::exists(Pdq()));
 }

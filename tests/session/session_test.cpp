@@ -51,8 +51,8 @@ TEST_P(HistoryTest, FollowsTheSteps) {
     }
     EXPECT_EQ(app.browser.history, c.history);
     EXPECT_EQ(app.browser.historyPosition, c.position);
-    EXPECT_EQ(app.browser.Enabled("TB2"), c.backEnabled);
-    EXPECT_EQ(app.browser.Enabled("TB3"), c.forwardEnabled);
+    EXPECT_EQ(app.browser.Enabled(Command::GoBack), c.backEnabled);
+    EXPECT_EQ(app.browser.Enabled(Command::GoForward), c.forwardEnabled);
     EXPECT_EQ(app.browser.tree.selectedKey, c.selected);
     int unreachable = 0;
     for (const auto& m : app.prompts.Messages()) unreachable += m == "Item not reachable";

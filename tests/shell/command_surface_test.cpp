@@ -25,13 +25,16 @@ TEST(CommandSurface, EveryMenuItemButtonAndPopupItemRunsACommand) {
     vm::testing::TempFolder temp;
     vm::testing::FakePrompts prompts;
     MainWindow main(temp.Path(), &prompts);
-    for (const auto& name : vm::AllCommandNames()) {
-        EXPECT_TRUE(main.HasCommand(name)) << name;
-        EXPECT_NE(main.findChild<QAction*>(QString::fromStdString(name)), nullptr) << name;
+    for (vm::Command command : vm::AllCommands()) {
+        EXPECT_TRUE(main.HasCommand(command)) << vm::ObjectNameOf(command);
+        if (command == vm::Command::OpenListItem) continue;  // the popups' own
+        const auto* action = main.findChild<QAction*>(vm::ObjectNameOf(command));
+        ASSERT_NE(action, nullptr) << vm::ObjectNameOf(command);
+        EXPECT_EQ(CommandOf(action), command);
     }
     for (const auto& b : vm::ToolbarButtons()) {
-        if (b.runsAs.empty()) continue;  // a separator
-        EXPECT_TRUE(main.HasCommand(b.runsAs)) << b.index;
+        if (!b.command) continue;  // a separator
+        EXPECT_TRUE(main.HasCommand(*b.command)) << b.index;
     }
     // Popup items name the command they run; only `NEW1` decides by the selected node.
     // The popups share names with main menus (`MSG0`): they are looked up on `frmMenu`.
@@ -44,16 +47,19 @@ TEST(CommandSurface, EveryMenuItemButtonAndPopupItemRunsACommand) {
         for (QAction* a : popup->findChildren<QAction*>()) {
             if (a->isSeparator() || a->menu()) continue;
             ++popupItems;
-            const std::string runs = a->property("runsAs").toString().toStdString();
+            const auto runs = CommandOf(a);
             if (a->objectName() == "NEW1") {
-                EXPECT_TRUE(runs.empty());
+                EXPECT_FALSE(runs.has_value());
                 continue;
             }
-            EXPECT_TRUE(main.HasCommand(runs)) << menu.name << " " << a->objectName().toStdString();
+            ASSERT_TRUE(runs.has_value()) << menu.name << " " << a->objectName().toStdString();
+            EXPECT_TRUE(main.HasCommand(*runs)) << a->objectName().toStdString();
         }
     }
     EXPECT_EQ(popupItems, 34);
-    for (const char* name : {"BBS1", "MSG1", "BOOK2"}) EXPECT_TRUE(main.HasCommand(name));
+    for (auto command :
+         {vm::Command::NewBbs, vm::Command::NewMessage, vm::Command::AddAddressBookEntry})
+        EXPECT_TRUE(main.HasCommand(command));
 }
 
 TEST(CommandSurface, ToolbarHoldsTheCatalogueInOrderWithItsTooltips) {
@@ -67,7 +73,8 @@ TEST(CommandSurface, ToolbarHoldsTheCatalogueInOrderWithItsTooltips) {
         auto* button = main.findChild<QToolButton*>(QStringLiteral("Toolbar1_%1").arg(b.index));
         ASSERT_NE(button, nullptr) << b.index;
         EXPECT_EQ(button->toolTip().toStdString(), b.tooltip);
-        EXPECT_EQ(button->defaultAction()->objectName().toStdString(), b.runsAs);
+        EXPECT_EQ(button->defaultAction()->objectName().toStdString(),
+                  vm::ObjectNameOf(*b.command));
         EXPECT_FALSE(button->icon().isNull()) << b.index;
     }
     EXPECT_EQ(buttons, 23);

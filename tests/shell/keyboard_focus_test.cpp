@@ -103,14 +103,14 @@ TEST_F(KeyboardFocus, ANodeOpenedByAClickKeepsTheTreeFocusedAndBackReturnsToIt) 
 TEST_F(KeyboardFocus, ClosingADialogGivesTheFocusBackToThePane) {
     // The options dialog keeps Escape for "&Apply": its "&Cancel" is Alt+C.
     const struct {
-        const char* command;
+        vm::Command command;
         Qt::Key key;
         Qt::KeyboardModifier modifier;
-    } cases[] = {{"TOOL4", Qt::Key_C, Qt::AltModifier},
-                 {"TOOL5", Qt::Key_Escape, Qt::NoModifier},
-                 {"HELP2", Qt::Key_Escape, Qt::NoModifier}};
+    } cases[] = {{vm::Command::Options, Qt::Key_C, Qt::AltModifier},
+                 {vm::Command::SignatureEditor, Qt::Key_Escape, Qt::NoModifier},
+                 {vm::Command::About, Qt::Key_Escape, Qt::NoModifier}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.command);
+        SCOPED_TRACE(vm::ObjectNameOf(c.command));
         lista->setFocus(Qt::OtherFocusReason);
         Settle();
         ASSERT_TRUE(lista->hasFocus());
@@ -161,7 +161,7 @@ TEST_F(KeyboardFocus, OptionsOkWithANewFontGivesTheFocusBackToThePane) {
     });
     fonts.start(50);
     options.start(70);
-    main.RunCommand("TOOL4");
+    main.RunCommand(vm::Command::Options);
     options.stop();
     fonts.stop();
     main.activateWindow();

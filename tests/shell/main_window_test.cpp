@@ -109,7 +109,7 @@ TEST(MainWindow, CommandStatesFollowTheModel) {
     EXPECT_FALSE(newButton->isEnabled());
     EXPECT_EQ(newButton->toolTip(), "New message");
 
-    main.RunCommand("TB25");
+    main.RunCommand(vm::Command::TextView);
     EXPECT_FALSE(main.findChild<QAction*>("TB24")->isChecked());
     EXPECT_TRUE(main.findChild<QAction*>("TB25")->isChecked());
     EXPECT_FALSE(main.Context().window.viewExtended);
@@ -171,7 +171,7 @@ TEST(MainWindow, SaveRepliesNamesTheReplyPacketWritten) {
         vm::OpenNode(main.Context(), "DEMO");
         vm::OpenNode(main.Context(), "demo.mo1");
         if (!present) vm::testing::WriteReplyFiles(replies, demo.root / "Out");
-        main.RunCommand("BBS4");
+        main.RunCommand(vm::Command::SaveReplies);
         Settle();
         const std::string name = present ? "demo.new" : "DEMO.new";
         EXPECT_EQ(main.Context().browser.statusText,
@@ -193,8 +193,8 @@ TEST(MainWindow, ADownloadDuringTheOpeningOfItsBbsIsListed) {
     ctx.browser.tree.selectedKey = "DEMO";
     vm::OpenNode(ctx, "DEMO");  // listed, not yet watched
     std::filesystem::copy_file(demo.downloads / "DEMO.MO1", demo.downloads / "DEMO.TU2");
-    main.RunCommand("TB25");  // the command ends: the folder is watched from now on
-    main.RunCommand("TB25");
+    main.RunCommand(vm::Command::TextView);  // the command ends: the folder is watched from now on
+    main.RunCommand(vm::Command::TextView);
     for (int i = 0; i < 20 && !ctx.browser.tree.Find("DEMO.TU2"); ++i) {
         QTest::qWait(50);
         Settle();
@@ -278,7 +278,7 @@ TEST(MainWindow, TheCountFollowsTheMarksAndTheFilter) {
     Settle();
     EXPECT_NE(ctx.browser.countText, all);
     ctx.browser.list.selected = 0;
-    main.RunCommand("MSG5");  // Mark As Read
+    main.RunCommand(vm::Command::MarkRead);  // Mark As Read
     filter->clear();
     Settle();
     EXPECT_EQ(ctx.browser.countText, std::to_string(rows) + " object(s) (" +
@@ -319,7 +319,7 @@ TEST(MainWindow, TopicsOpensTheGuideBesideTheProgram) {
     TempFolder temp;
     FakePrompts prompts;
     MainWindow main(temp.Path(), &prompts);
-    main.RunCommand("HELP1");
+    main.RunCommand(vm::Command::HelpTopics);
     EXPECT_NE(main.findChild<HelpWindow*>(), nullptr);
 }
 
@@ -331,7 +331,7 @@ TEST(MainWindow, ClosingWritesTheSettings) {
         main.Start();
         main.show();
         main.Browser()->SetSplitters(2400, 3900);
-        main.RunCommand("TB25");
+        main.RunCommand(vm::Command::TextView);
         main.close();
     }
     const auto ini = vm::ReadWholeFile(temp.Path() / "Velmorinth.ini");

@@ -121,8 +121,8 @@ TEST_F(OptionsDialogTest, OkTakesWhatWasTypedAndChosen) {
     EXPECT_EQ(app.settings.SaveSettings, 0);
     EXPECT_EQ(app.settings.ReplyString, "Hi{}{To}there: ");
     EXPECT_FALSE(app.window.viewExtended);
-    EXPECT_FALSE(app.browser.Command("TB24").checked);
-    EXPECT_TRUE(app.browser.Command("TB25").checked);
+    EXPECT_FALSE(app.browser.State(vm::Command::ExtendedView).checked);
+    EXPECT_TRUE(app.browser.State(vm::Command::TextView).checked);
     EXPECT_FALSE(app.window.toolbarGroups[std::size_t(vm::ToolbarGroup::Navigation)]);
 }
 

@@ -268,7 +268,7 @@ TEST(Popups, PreparedAsTheRulesSay) {
     auto* create = newMenu->findChild<QAction*>("NEW1");
     EXPECT_FALSE(open->isVisible());
     EXPECT_EQ(create->text(), "&New Message");
-    EXPECT_EQ(open->property("runsAs").toString(), "OpenListItem");
+    EXPECT_EQ(CommandOf(open), vm::Command::OpenListItem);
 
     // The next opening starts from the catalogue again.
     vm::PopupChoice plain;

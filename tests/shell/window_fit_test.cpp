@@ -136,7 +136,7 @@ TEST(WindowFit, EndingFromOutsideClosesAnOpenDialog) {
             dialogWasOpen = QApplication::activeModalWidget() != nullptr;
             main.Terminate();
         });
-        main.RunCommand("HELP2");  // the About dialog, modal until closed
+        main.RunCommand(vm::Command::About);  // the About dialog, modal until closed
         for (int i = 0; i < 20 && main.isVisible(); ++i) {
             testing::Settle();
             QTest::qWait(20);
@@ -175,7 +175,7 @@ TEST(WindowFit, EndingFromOutsideAnswersAnOpenQuestionWithTheHarmlessAnswer) {
             });
             editor->findChild<QPushButton*>("Command5")->click();  // asks whether to save
         });
-        main.RunCommand("TOOL5");  // the signature editor, modal until closed
+        main.RunCommand(vm::Command::SignatureEditor);  // the signature editor, modal until closed
         for (int i = 0; i < 20 && main.isVisible(); ++i) QTest::qWait(20);
         EXPECT_FALSE(main.isVisible());
     }
@@ -231,7 +231,7 @@ TEST(WindowFit, EndingFromOutsideKeepsTheEditOfAReplyWhoseSaveQuestionIsOpen) {
                 asked = box->text();
             main.Terminate();
         });
-        main.RunCommand("TB2");  // back to the BBS: asks whether to save the reply
+        main.RunCommand(vm::Command::GoBack);  // back to the BBS: asks whether to save the reply
         for (int i = 0; i < 20 && main.isVisible(); ++i) QTest::qWait(20);
         EXPECT_FALSE(main.isVisible());
     }
