@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "model/command.h"
+#include "model/command_states.h"
 #include "model/keys.h"
 #include "model/kinds.h"
 
@@ -28,7 +29,7 @@ struct TreeNode {
 
 // Nodes in the order they were added; keys are unique.
 class Tree {
-public:
+  public:
     void Clear();
     // Adds a node under `parentKey` ("" for the root); a key already present adds nothing.
     bool Add(const std::string& parentKey, const std::string& key, const std::string& text,
@@ -50,7 +51,7 @@ public:
     // Bumped when every node goes (Clear): a view starts afresh rather than follow the change.
     std::uint64_t generation = 0;
 
-private:
+  private:
     std::vector<TreeNode> nodes_;
     // Key to position in nodes_: a packet of thousands of areas adds as many nodes, and each
     // addition looks its key up first.
@@ -84,7 +85,7 @@ struct Row {
 
 // The contents list `Lista`: columns, rows with unique keys, selection and sorting.
 class ContentsList {
-public:
+  public:
     void Clear();  // rows only
     void SetColumns(std::vector<Column> columns);
     const std::vector<Column>& Columns() const { return columns_; }
@@ -111,7 +112,7 @@ public:
     void SetCell(std::size_t row, std::size_t column, std::string text);
 
     ListingKind kind = ListingKind::None;  // what the rows are, as the last listing set it
-    int selected = -1;  // index into Rows(), -1 none
+    int selected = -1;                     // index into Rows(), -1 none
     const Row* Selected() const;
     Row* Selected();
 
@@ -137,7 +138,7 @@ public:
         ++revision;
     }
 
-private:
+  private:
     // The duplicate-key check: an open-addressing table of row indices (index + 1, 0 empty)
     // with a tag of each key's hash, so a listing of 20,000 rows neither copies its keys nor
     // allocates a node per row. Rebuilt from the rows after they moved or may have changed.
@@ -166,27 +167,21 @@ struct FoundMessage {
     std::uint64_t ftiOffset = 0;
 };
 
-struct CommandState {
-    bool enabled = true;
-    bool checked = false;
-    bool visible = true;
-};
-
 // The whole model of the browser window.
 struct Browser {
     Tree tree;
     ContentsList list;
 
     std::string contentsCaption = "Contents";  // Label1(1)
-    std::string countText;   // `Primo`: the number of objects listed
-    bool countsUnread = false;  // the count names the listing's unread messages too
-    std::string statusText;  // `Secondo`: what the program is doing or found
-    int progress = 0;       // 0..10
-    int progressTenth = 0;  // last whole tenth shown
+    std::string countText;                     // `Primo`: the number of objects listed
+    bool countsUnread = false;                 // the count names the listing's unread messages too
+    std::string statusText;                    // `Secondo`: what the program is doing or found
+    int progress = 0;                          // 0..10
+    int progressTenth = 0;                     // last whole tenth shown
 
     std::string openPacketMarker = kNoPacketMarker;
-    std::string curMsg;                          // CurMsg
-    std::vector<std::string> history;            // `Storia`: the keys of the nodes opened
+    std::string curMsg;                // CurMsg
+    std::vector<std::string> history;  // `Storia`: the keys of the nodes opened
     int historyPosition = -1;
     bool historyStep = false;
     bool replyModified = false;
@@ -220,12 +215,13 @@ struct Browser {
     std::string findText;
     std::size_t findFrom = 0;
 
-    // The state of every command, and of each code page item of the Bbs menu by its page.
-    std::array<CommandState, kCommandCount> commands;
-    std::map<std::string, CommandState> codePageItems;
-    CommandState& State(vm::Command command) { return commands[Index(command)]; }
-    const CommandState& State(vm::Command command) const { return commands[Index(command)]; }
+    // What the commands' states follow; each state is derived from these when asked.
+    CommandFacts commandFacts;
+    CommandState State(vm::Command command) const { return CommandStateOf(command, commandFacts); }
     bool Enabled(vm::Command command) const { return State(command).enabled; }
+    // The code page items of the Bbs menu by their page: the BBS's own ticked, all of them on
+    // under a BBS.
+    std::map<std::string, CommandState> codePageItems;
 
     // The current BBS id: the marker before its first ".".
     std::string CurrentBbsId() const;

@@ -1,7 +1,5 @@
 #include "model/command_surface.h"
 
-#include <initializer_list>
-
 #include "formats/code_page.h"
 #include "store/files.h"
 
@@ -301,10 +299,6 @@ const MenuItem* FindIn(const std::vector<MenuItem>& items, const std::string& na
     return nullptr;
 }
 
-void Set(Browser& b, std::initializer_list<Command> commands, bool enabled) {
-    for (Command command : commands) b.State(command).enabled = enabled;
-}
-
 bool OutHoldsAreaChanges(const ProgramFolder& folder) {
     return !ListFiles(folder.Out(), "*.pdq").empty();
 }
@@ -428,133 +422,31 @@ bool ToolbarEntryVisible(const ToolbarButton& button, const WindowState& window)
 }
 
 void InitialCommandState(AppContext& ctx) {
-    Browser& b = ctx.browser;
-    for (Command command : AllCommands()) {
-        CommandState& state = b.State(command);
-        state = CommandState{};
-        if (const auto* item = FindMenuItem(ObjectNameOf(command))) {
-            state.enabled = item->enabledAtStart;
-            state.visible = item->visible;
-        }
-    }
-    Set(b, {Command::GoBack, Command::GoForward}, false);
-    for (Command command : ReaderCommands()) b.State(command) = CommandState{false};
+    ctx.browser.commandFacts = CommandFacts{};
     SelectViewMode(ctx, ctx.window.viewExtended);
 }
 
 void SelectViewMode(AppContext& ctx, bool extended) {
     ctx.window.viewExtended = extended;
-    ctx.browser.State(Command::ExtendedView).checked = extended;
-    ctx.browser.State(Command::TextView).checked = !extended;
+    ctx.browser.commandFacts.extendedView = extended;
 }
 
-void UpdateCommandState(AppContext& ctx, NodeKind kind) {
-    Browser& b = ctx.browser;
-    const bool computer = kind == NodeKind::Computer;
-    const bool config = kind == NodeKind::AreaConfig;
-    const bool book = kind == NodeKind::AddressBook;
-    const bool files = kind == NodeKind::NewFiles;
-
-    b.State(Command::NewMessage).enabled = !computer && !config;
-    b.State(Command::AddAddressBookEntry).enabled = book;
-    b.State(Command::Copy).enabled = files;
-    Set(b, {Command::Print, Command::SaveToFile}, book || files);
-    Set(b,
-        {Command::AddToAddressBook,
-         Command::EditAddressBookEntry,
-         Command::DeleteAddressBookEntry,
-         Command::Undo,
-         Command::Cut,
-         Command::Paste,
-         Command::Clear,
-         Command::SelectAll,
-         Command::Reply,
-         Command::DeleteMessage,
-         Command::MarkRead,
-         Command::MarkUnread,
-         Command::MarkReplied,
-         Command::Forward,
-         Command::EditBody,
-         Command::SaveChanges,
-         Command::EditHeader,
-         Command::AddTagline,
-         Command::MarkForwarded,
-         Command::RemoveBbs,
-         Command::ToggleAreaSubscription},
-        false);
-    b.State(Command::ResetAreaSubscription).enabled = OutHoldsAreaChanges(ctx.folder);
-
-    // Searching and reading on need a packet; the thread commands a message shown.
-    const bool messages = kind == NodeKind::Area || ListsManyAreas(kind);
-    b.State(Command::SearchMessages).enabled = messages || kind == NodeKind::Packet || files;
-    b.State(Command::NextUnread).enabled = messages || kind == NodeKind::Packet;
-    b.State(Command::SortByThread).enabled = messages;
-    Set(b, {Command::Find, Command::FindNext}, files);
-    Set(b, {Command::GoToOriginal, Command::ListReplies}, false);
+void NoteNodeOpened(AppContext& ctx, NodeKind kind) {
+    CommandFacts& facts = ctx.browser.commandFacts;
+    facts.opened = kind;
+    facts.areaChangesWaiting = OutHoldsAreaChanges(ctx.folder);
+    facts.rowShown = false;
+    facts.textShown = false;
+    facts.namesOriginal.reset();
+    facts.hasMessageId.reset();
 }
 
-void UpdateRowCommandState(AppContext& ctx) {
-    Browser& b = ctx.browser;
-    const TreeNode* node = b.tree.Selected();
-    if (!node) return;
-    switch (node->kind) {
-        case NodeKind::Computer:
-            b.State(Command::RemoveBbs).enabled = true;
-            break;
-        case NodeKind::Area:
-        case NodeKind::Personal:
-        case NodeKind::SearchResults:
-            Set(b,
-                {Command::AddToAddressBook, Command::NewMessage, Command::Reply, Command::Forward,
-                 Command::MarkRead, Command::MarkUnread, Command::MarkReplied,
-                 Command::MarkForwarded, Command::Print, Command::SaveToFile, Command::SelectAll},
-                true);
-            Set(b,
-                {Command::AddAddressBookEntry, Command::EditAddressBookEntry,
-                 Command::DeleteAddressBookEntry, Command::DeleteMessage, Command::EditBody,
-                 Command::SaveChanges, Command::EditHeader, Command::AddTagline,
-                 Command::RemoveBbs},
-                false);
-            Set(b, {Command::Find, Command::FindNext, Command::GoToOriginal, Command::ListReplies},
-                true);
-            break;
-        case NodeKind::Outbox:
-            Set(b,
-                {Command::AddToAddressBook, Command::NewMessage, Command::DeleteMessage,
-                 Command::Forward, Command::EditBody, Command::EditHeader, Command::Print,
-                 Command::SaveToFile},
-                true);
-            Set(b,
-                {Command::AddAddressBookEntry, Command::EditAddressBookEntry,
-                 Command::DeleteAddressBookEntry, Command::Reply, Command::MarkRead,
-                 Command::MarkUnread, Command::MarkReplied, Command::SaveChanges,
-                 Command::AddTagline, Command::RemoveBbs},
-                false);
-            Set(b, {Command::Find, Command::FindNext}, true);
-            break;
-        case NodeKind::AddressBook:
-            Set(b,
-                {Command::AddAddressBookEntry, Command::EditAddressBookEntry,
-                 Command::DeleteAddressBookEntry},
-                true);
-            Set(b, {Command::AddToAddressBook, Command::RemoveBbs}, false);
-            break;
-        case NodeKind::AreaConfig:
-            Set(b, {Command::ToggleAreaSubscription, Command::ResetAreaSubscription}, true);
-            break;
-        default:
-            break;
-    }
-}
-
-void SetEditModeCommandState(AppContext& ctx, bool editing) {
-    Browser& b = ctx.browser;
-    b.State(Command::EditBody).checked = editing;
-    Set(b,
-        {Command::SaveChanges, Command::AddTagline, Command::Undo, Command::Cut, Command::Paste,
-         Command::Clear, Command::SelectAll},
-        editing);
-    b.State(Command::Copy).enabled = true;
+void NoteRowShown(Browser& browser) {
+    if (!browser.tree.Selected()) return;
+    CommandFacts& facts = browser.commandFacts;
+    facts.rowShown = true;
+    facts.namesOriginal.reset();
+    facts.hasMessageId.reset();
 }
 
 }  // namespace vm

@@ -92,20 +92,17 @@ std::string DisplayCaption(const MenuItem& item);
 // separator with it.
 bool ToolbarEntryVisible(const ToolbarButton& button, const WindowState& window);
 
-// The states the form starts with: every command at its "at start" state, `MSG9` hidden and
-// unticked, the view pair (TB24 / TB25) down as the view mode says.
+// The facts the command states start from: no node opened, no history, the view pair (TB24 /
+// TB25) down as the view mode says.
 void InitialCommandState(AppContext& ctx);
 
 // Buttons 24 and 25: pressing one releases the other; the mode applies to the next row shown.
 void SelectViewMode(AppContext& ctx, bool extended);
 
-// After a tree selection, before the new listing: resets the commands for the node's kind.
-void UpdateCommandState(AppContext& ctx, NodeKind kind);
-// After a row selection: the states that belong to a selected row under the selected tree
-// node's kind.
-void UpdateRowCommandState(AppContext& ctx);
-// Entering or leaving the edit mode of `messaggio`: the save and tagline commands and the
-// edit commands follow it; "&Copy" stays on when it ends.
-void SetEditModeCommandState(AppContext& ctx, bool editing);
+// A node of this kind was opened, before its listing: no row of it shown yet.
+void NoteNodeOpened(AppContext& ctx, NodeKind kind);
+// A row of the listing is being shown (under a selected node); what it says of its thread is
+// not known until it is read.
+void NoteRowShown(Browser& browser);
 
 }  // namespace vm

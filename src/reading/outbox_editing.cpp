@@ -225,20 +225,18 @@ std::string EditedMessageFile(std::string_view original, const std::string& show
 }
 
 bool EditMode(const AppContext& ctx) {
-    return ctx.browser.State(Command::EditBody).checked;
+    return ctx.browser.commandFacts.editing;
 }
 
 void EnterEditMode(AppContext& ctx) {
-    ctx.browser.State(Command::EditBody).checked = true;
+    ctx.browser.commandFacts.editing = true;
     ctx.messagePane.SetReadOnly(false);
-    SetEditModeCommandState(ctx, true);
     ctx.browser.replyModified = false;
 }
 
 void LeaveEditMode(AppContext& ctx) {
-    ctx.browser.State(Command::EditBody).checked = false;
+    ctx.browser.commandFacts.editing = false;
     ctx.messagePane.SetReadOnly(true);
-    SetEditModeCommandState(ctx, false);
 }
 
 void ToggleBodyEditing(AppContext& ctx) {

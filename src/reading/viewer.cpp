@@ -55,7 +55,7 @@ void ShowMessage(AppContext& ctx) {
     Browser& b = ctx.browser;
     b.statusText = "Loading message...";
     ctx.events.SetBusy(true);
-    b.State(Command::Copy).enabled = true;
+    b.commandFacts.textShown = true;
 
     const Row* row = b.list.Selected();
     const auto key = ParseMessageKey(row->key);
@@ -68,8 +68,8 @@ void ShowMessage(AppContext& ctx) {
         page = text.codePage;
         // The thread commands act only where the message names an original, or can be named.
         const ThreadIds ids = ThreadIdsOf(text.lines);
-        b.State(Command::GoToOriginal).enabled = !ids.reply.empty();
-        b.State(Command::ListReplies).enabled = !ids.msgid.empty();
+        b.commandFacts.namesOriginal = !ids.reply.empty();
+        b.commandFacts.hasMessageId = !ids.msgid.empty();
         if (auto address = SenderAddressOf(text.lines)) {
             b.senderAddress = address->substr(0, address->find('@'));
             header = MsgidHeaderBlock(*address);
@@ -128,7 +128,7 @@ void ShowReply(AppContext& ctx) {
     // a message file name inside Out is taken.
     if (!key || !IsWaitingMessageFileName(key->fileName)) return;
     b.curMsg = key->fileName;
-    b.State(Command::Copy).enabled = true;
+    b.commandFacts.textShown = true;
     // A waiting reply leads to the message it answers, where the packet holds it.
     {
         const long number = LeadingNumber(TrimLeadingBlanks(key->recordNumber));
@@ -138,7 +138,7 @@ void ShowReply(AppContext& ctx) {
         const bool reply = number >= 1 && static_cast<std::size_t>(number) <= records.size() &&
                            (records[static_cast<std::size_t>(number - 1)].messageAttributes &
                             kIsReplyFlag) != 0;
-        b.State(Command::GoToOriginal).enabled = reply && b.PacketOpen();
+        b.commandFacts.namesOriginal = reply && b.PacketOpen();
     }
 
     const fs::path file = ResolveNoCase(ctx.folder.Out(), key->fileName);
@@ -199,7 +199,7 @@ std::string AreaTitle(const AppContext& ctx, long area) {
 void ShowListItem(AppContext& ctx) {
     ConfirmSaveModifiedReply(ctx);
     if (EditMode(ctx)) ToggleBodyEditing(ctx);
-    UpdateRowCommandState(ctx);
+    NoteRowShown(ctx.browser);
     ctx.messagePane.SetReadOnly(true);
     ctx.events.EnableBrowser(false);
 

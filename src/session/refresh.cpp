@@ -104,7 +104,7 @@ void ResetAreaSubscription(AppContext& ctx) {
     DiscardAreaConfiguration(ctx);
     const TreeNode* node = ctx.browser.tree.Selected();
     if (node && node->kind == NodeKind::AreaConfig) OpenNode(ctx, node->key);
-    ctx.browser.State(Command::ResetAreaSubscription).enabled = false;
+    ctx.browser.commandFacts.areaChangesWaiting = false;
 }
 
 }  // namespace vm

@@ -26,8 +26,8 @@ void RecordHistory(Browser& b, const std::string& key) {
         b.history.resize(static_cast<std::size_t>(b.historyPosition + 1));
     if (b.history.empty() || b.history.back() != key) b.history.push_back(key);
     b.historyPosition = static_cast<int>(b.history.size()) - 1;
-    b.State(Command::GoBack).enabled = b.history.size() > 1;
-    b.State(Command::GoForward).enabled = false;
+    b.commandFacts.canGoBack = b.history.size() > 1;
+    b.commandFacts.canGoForward = false;
 }
 
 // Opening a node from the contents list: selected, opened, then expanded.
@@ -54,20 +54,20 @@ void StepHistory(AppContext& ctx, int step) {
     const int next = b.historyPosition + step;
     if (next < 0 || next >= static_cast<int>(b.history.size())) return;
     b.historyPosition = next;
-    const Command towards = step < 0 ? Command::GoBack : Command::GoForward;
-    const Command away = step < 0 ? Command::GoForward : Command::GoBack;
+    bool& towards = step < 0 ? b.commandFacts.canGoBack : b.commandFacts.canGoForward;
+    bool& away = step < 0 ? b.commandFacts.canGoForward : b.commandFacts.canGoBack;
     const bool atEnd = step < 0 ? next == 0 : next == static_cast<int>(b.history.size()) - 1;
-    if (atEnd) b.State(towards).enabled = false;
+    if (atEnd) towards = false;
 
     const std::string key = b.history[static_cast<std::size_t>(next)];
     if (!b.tree.Find(key)) {
         ctx.prompts.Message("Item not reachable", "", Icon::None);
-        b.State(towards).enabled = false;
+        towards = false;
         return;
     }
     b.historyStep = true;
     OpenNode(ctx, key);
-    b.State(away).enabled = true;
+    away = true;
     b.historyStep = false;
 }
 
@@ -89,7 +89,7 @@ void OpenNode(AppContext& ctx, const std::string& key) {
 
     if (ConfirmSaveModifiedReply(ctx) && (kind == NodeKind::Computer || kind == NodeKind::Bbs))
         BuildReplyPacket(ctx);
-    if (b.State(Command::EditBody).checked) ToggleBodyEditing(ctx);
+    if (b.commandFacts.editing) ToggleBodyEditing(ctx);
 
     ctx.info.Clear();
     ctx.messagePane.Clear();
@@ -98,7 +98,7 @@ void OpenNode(AppContext& ctx, const std::string& key) {
     SaveMessageStatus(ctx);
     SwitchOutboxToBbs(ctx, bbsId);
     SaveAreaConfiguration(ctx);
-    UpdateCommandState(ctx, kind);
+    NoteNodeOpened(ctx, kind);
     FollowBbsCodePage(ctx, bbsId);
 
     int unread = -1;

@@ -713,12 +713,12 @@ void MainWindow::SyncList() {
 
 void MainWindow::SyncCommands() {
     for (auto& [name, action] : actions_) {
-        const vm::CommandState* state = nullptr;
+        std::optional<vm::CommandState> state;
         if (const auto command = CommandOf(action)) {
-            state = &browser_.State(*command);
+            state = browser_.State(*command);
         } else if (const char* page = CodePageOf(action)) {
             auto it = browser_.codePageItems.find(page);
-            if (it != browser_.codePageItems.end()) state = &it->second;
+            if (it != browser_.codePageItems.end()) state = it->second;
         }
         if (!state) continue;
         action->setEnabled(state->enabled);

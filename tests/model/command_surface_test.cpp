@@ -259,21 +259,25 @@ TEST(CommandState, StartStateAndViewPair) {
     EXPECT_FALSE(b.State(Command::TextView).checked);
 }
 
-// The commands the node tables speak of; every other command is left alone by the rules.
+// The commands the node tables speak of; every other command keeps its state at start.
 const std::vector<std::string> kRuled{"MSG1",  "BOOK2", "EDIT3", "MSG10", "MSG11", "BOOK1", "BOOK3",
                                       "BOOK4", "EDIT1", "EDIT2", "EDIT4", "EDIT5", "EDIT6", "MSG2",
                                       "MSG3",  "MSG5",  "msg6",  "msg7",  "MSG8",  "MSG9",  "MSG12",
                                       "MSG13", "MSG14", "MSG19", "BBS3",  "BBS5",  "BBS6"};
-
-void SetAll(Browser& b, bool enabled) {
-    for (const auto& name : AllCommandNames()) b.State(Cmd(name)).enabled = enabled;
-}
 
 Names EnabledAmong(const Browser& b, const std::vector<std::string>& names) {
     Names on;
     for (const auto& n : names)
         if (b.Enabled(Cmd(n))) on.insert(n);
     return on;
+}
+
+// A fresh program with a node of this kind selected and opened.
+void OpenKind(TestApp& app, NodeKind kind) {
+    InitialCommandState(app.ctx);
+    app.browser.tree.Add("", "node", "Node", kind);
+    app.browser.tree.selectedKey = "node";
+    NoteNodeOpened(app.ctx, kind);
 }
 
 TEST(CommandState, NodeSelectionTable) {
@@ -289,26 +293,27 @@ TEST(CommandState, NodeSelectionTable) {
         {NodeKind::NewFiles, {"MSG1", "EDIT3", "MSG10", "MSG11"}},
     };
     for (const auto& [kind, expected] : table) {
-        for (bool start : {true, false}) {
-            TestApp app;
-            SetAll(app.browser, start);
-            UpdateCommandState(app.ctx, kind);
-            EXPECT_EQ(EnabledAmong(app.browser, kRuled), expected) << static_cast<int>(kind);
-            // Commands outside the table keep whatever they had.
-            for (const char* kept : {"BBS1", "BBS4", "FILE2", "TOOL4", "TB2", "TB24"})
-                EXPECT_EQ(app.browser.Enabled(Cmd(kept)), start) << kept;
-        }
+        TestApp app;
+        OpenKind(app, kind);
+        EXPECT_EQ(EnabledAmong(app.browser, kRuled), expected) << static_cast<int>(kind);
+        // Commands outside the table keep their state at start; the history buttons follow
+        // the history.
+        for (const char* kept : {"BBS1", "BBS4", "FILE2", "TOOL4", "TB24"})
+            EXPECT_TRUE(app.browser.Enabled(Cmd(kept))) << kept;
+        EXPECT_FALSE(app.browser.Enabled(Command::GoBack));
+        app.browser.commandFacts.canGoBack = true;
+        EXPECT_TRUE(app.browser.Enabled(Command::GoBack));
     }
 }
 
 TEST(CommandState, ResetSubscriptionFollowsAreaChangeFile) {
     TestApp app;
-    UpdateCommandState(app.ctx, NodeKind::Computer);
+    NoteNodeOpened(app.ctx, NodeKind::Computer);
     EXPECT_FALSE(app.browser.Enabled(Command::ResetAreaSubscription));
 
     std::ofstream(app.root / "Out" / "MYBBS.PDQ") << "x";
     for (NodeKind kind : {NodeKind::Computer, NodeKind::Area, NodeKind::AreaConfig}) {
-        UpdateCommandState(app.ctx, kind);
+        NoteNodeOpened(app.ctx, kind);
         EXPECT_TRUE(app.browser.Enabled(Command::ResetAreaSubscription)) << static_cast<int>(kind);
         EXPECT_FALSE(app.browser.Enabled(Command::ToggleAreaSubscription));
     }
@@ -316,8 +321,8 @@ TEST(CommandState, ResetSubscriptionFollowsAreaChangeFile) {
 
 struct RowCase {
     NodeKind node;
-    Names enabled;   // switched on
-    Names disabled;  // switched off; all others untouched
+    Names enabled;   // switched on by showing a row
+    Names disabled;  // switched off; all others as the node left them
 };
 
 TEST(CommandState, RowSelectionTable) {
@@ -343,42 +348,50 @@ TEST(CommandState, RowSelectionTable) {
     const auto all = AllCommandNames();
     for (const auto& c : table) {
         TestApp app;
-        app.browser.tree.Add("", "node", "Node", c.node);
-        app.browser.tree.selectedKey = "node";
+        OpenKind(app, c.node);
+        Names expected = EnabledAmong(app.browser, all);
+        expected.insert(c.enabled.begin(), c.enabled.end());
+        for (const auto& off : c.disabled) expected.erase(off);
 
-        SetAll(app.browser, false);
-        UpdateRowCommandState(app.ctx);
-        EXPECT_EQ(EnabledAmong(app.browser, all), c.enabled) << static_cast<int>(c.node);
-
-        SetAll(app.browser, true);
-        UpdateRowCommandState(app.ctx);
-        Names off;
-        for (const auto& n : all)
-            if (!app.browser.Enabled(Cmd(n))) off.insert(n);
-        EXPECT_EQ(off, c.disabled) << static_cast<int>(c.node);
+        NoteRowShown(app.browser);
+        EXPECT_EQ(EnabledAmong(app.browser, all), expected) << static_cast<int>(c.node);
     }
 }
 
 TEST(CommandState, RowSelectionWithoutSelectedNodeChangesNothing) {
     TestApp app;
-    SetAll(app.browser, false);
-    UpdateRowCommandState(app.ctx);
-    EXPECT_TRUE(EnabledAmong(app.browser, AllCommandNames()).empty());
+    OpenKind(app, NodeKind::Area);
+    app.browser.tree.selectedKey.clear();
+    const Names before = EnabledAmong(app.browser, AllCommandNames());
+    NoteRowShown(app.browser);
+    EXPECT_EQ(EnabledAmong(app.browser, AllCommandNames()), before);
 }
 
 TEST(CommandState, EditModeSwitchesSaveTaglineAndEditCommands) {
     TestApp app;
-    SetAll(app.browser, false);
+    OpenKind(app, NodeKind::Outbox);
+    NoteRowShown(app.browser);
+    app.browser.commandFacts.textShown = true;  // the waiting message is in the pane
+    const Names shown = EnabledAmong(app.browser, AllCommandNames());
     const std::vector<std::string> edit{"MSG12", "MSG14", "EDIT1", "EDIT2",
                                         "EDIT3", "EDIT4", "EDIT5", "EDIT6"};
 
-    SetEditModeCommandState(app.ctx, true);
+    app.browser.commandFacts.editing = true;
     EXPECT_TRUE(app.browser.State(Command::EditBody).checked);
-    EXPECT_EQ(EnabledAmong(app.browser, AllCommandNames()), Names(edit.begin(), edit.end()));
+    Names editing = shown;
+    editing.insert(edit.begin(), edit.end());
+    EXPECT_EQ(EnabledAmong(app.browser, AllCommandNames()), editing);
 
-    SetEditModeCommandState(app.ctx, false);
+    // Leaving it: the edit commands go, "&Copy" stays for the text shown.
+    app.browser.commandFacts.editing = false;
     EXPECT_FALSE(app.browser.State(Command::EditBody).checked);
-    EXPECT_EQ(EnabledAmong(app.browser, AllCommandNames()), Names{"EDIT3"});
+    EXPECT_EQ(EnabledAmong(app.browser, AllCommandNames()), shown);
+    EXPECT_TRUE(shown.count("EDIT3"));
+    for (const auto& name : edit) {
+        if (name != "EDIT3") {
+            EXPECT_FALSE(shown.count(name)) << name;
+        }
+    }
 }
 
 }  // namespace
