@@ -8,11 +8,11 @@
 
 #include "fuzz_support.h"
 #include "navigation/listings.h"
-#include "session/session.h"
+#include "reading/outbox_editing.h"
 #include "reading/rtf_reader.h"
 #include "reading/viewer.h"
-#include "reading/outbox_editing.h"
 #include "replies/reply_packet.h"
+#include "session/session.h"
 #include "store/archive.h"
 #include "store/files.h"
 
@@ -66,8 +66,10 @@ inline void PackAndCheck(vm::testing::TestApp& app) {
     const auto dataBefore = NamesIn(app.root / "Data");
     const fs::path packet = app.downloads / (std::string(kBbs) + ".new");
     const auto packetBefore = ReadWholeFile(packet);
-    ReplyPacketDone done;
-    const bool packed = BuildReplyPacket(app.ctx, &done);
+    const Outcome done = BuildReplyPacket(app.ctx);
+    const bool packed = done.done;
+    const bool removed = packed && !done.file.empty() && !fs::exists(done.file);
+    const bool written = packed && !done.file.empty() && !removed;
     VM_FUZZ_CHECK(NamesIn(app.root) == (std::set<std::string>{"Data", "Out", "Work"}));
     VM_FUZZ_CHECK(NamesIn(app.root / "Data") == dataBefore);
     // Packing changes nothing in Out but the dates of an older Velmorinth's records, put
@@ -88,15 +90,15 @@ inline void PackAndCheck(vm::testing::TestApp& app) {
         const auto dot = name.rfind('.');
         if (dot == std::string::npos) return false;
         const std::string ext = name.substr(dot);
-        return (EqualsNoCase(ext, ".upl") || EqualsNoCase(ext, ".pdq") || EqualsNoCase(ext, ".olc")) &&
+        return (EqualsNoCase(ext, ".upl") || EqualsNoCase(ext, ".pdq") ||
+                EqualsNoCase(ext, ".olc")) &&
                !EqualsNoCase(name.substr(0, dot), kBbs);
     });
     // Not packed (a reply packet that could not be loaded, a failed write): it is left as it
     // was, byte for byte.
-    if (!packed || done.what == ReplyPacketDone::What::Nothing)
-        VM_FUZZ_CHECK(ReadWholeFile(packet) == packetBefore);
-    if (done.what == ReplyPacketDone::What::Removed) VM_FUZZ_CHECK(!fs::exists(packet));
-    if (done.what != ReplyPacketDone::What::Written) return;
+    if (!packed || done.file.empty()) VM_FUZZ_CHECK(ReadWholeFile(packet) == packetBefore);
+    if (removed) VM_FUZZ_CHECK(!fs::exists(packet));
+    if (!written) return;
     VM_FUZZ_CHECK(packed && !expected.empty());
     const fs::path check = app.temp.Path() / "check";
     fs::create_directories(check);

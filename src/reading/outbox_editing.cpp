@@ -98,7 +98,8 @@ std::vector<std::pair<Op, std::size_t>> Edits(const std::vector<std::string_view
             prevX = at(prevK);
         }
         const long prevY = prevX - prevK;
-        for (; x > prevX && y > prevY; --y) ops.emplace_back(Op::Same, static_cast<std::size_t>(--x));
+        for (; x > prevX && y > prevY; --y)
+            ops.emplace_back(Op::Same, static_cast<std::size_t>(--x));
         if (d > 0) {
             if (x == prevX)
                 ops.emplace_back(Op::Added, static_cast<std::size_t>(--y));
@@ -268,14 +269,15 @@ bool ConfirmSaveModifiedReply(AppContext& ctx) {
     return yes;
 }
 
-bool SaveEditedReply(AppContext& ctx) {
+Outcome SaveEditedReply(AppContext& ctx) {
     const Row* row = ctx.browser.list.Selected();
-    if (!row || row->kind != RowKind::Outbox) return false;
+    if (!row || row->kind != RowKind::Outbox) return {};
     auto key = ParseOutboxKey(row->key);
-    if (!key) return false;
-    if (!SaveInto(ctx, key->fileName)) return false;
+    if (!key) return {};
+    if (!SaveInto(ctx, key->fileName)) return {};
     ctx.browser.replyModified = false;
-    return true;
+    return {true, ResolveNoCase(ctx.folder.Out(), key->fileName),
+            "Reply " + key->fileName + " saved."};
 }
 
 }  // namespace vm

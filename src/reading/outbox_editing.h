@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "model/app_context.h"
+#include "model/outcome.h"
 
 namespace vm {
 
@@ -24,7 +25,7 @@ bool EditMode(const AppContext& ctx);
 
 // "&Save Changes": the plain text of `messaggio` into the message file of the selected
 // outbox row, lines ended by CR LF. Edit mode stays on.
-bool SaveEditedReply(AppContext& ctx);
+Outcome SaveEditedReply(AppContext& ctx);
 
 // The message file after an edit: `shownText` is the pane's plain text now, `original` the
 // file the pane showed (in the extended view or not). Every line the user left as it was keeps

@@ -274,9 +274,9 @@ void PrintListItem(AppContext& ctx, LinePrinter& printer) {
     Finish(ctx, listed);
 }
 
-void SaveListItem(AppContext& ctx) {
+Outcome SaveListItem(AppContext& ctx) {
     const auto chosen = ctx.prompts.SaveFile(kSaveTitle, kSaveFilter, "");
-    if (!chosen || chosen->empty()) return;
+    if (!chosen || chosen->empty()) return {};
     ctx.events.EnableBrowser(false);
 
     const std::string path = SaveTargetPath(*chosen);
@@ -285,7 +285,7 @@ void SaveListItem(AppContext& ctx) {
     if (fs::is_directory(target, ec)) {
         ReportNotWritten(ctx, path);
         Finish(ctx, false);
-        return;
+        return {};
     }
     bool append = false;
     if (fs::exists(target, ec)) {
@@ -297,14 +297,17 @@ void SaveListItem(AppContext& ctx) {
                 break;
             case Answer::Cancel:
                 Finish(ctx, false);
-                return;
+                return {};
         }
     }
 
     FileOutput out;
     const bool listed = WriteListing(ctx, out);
-    if (!WriteTarget(target, out.bytes, append)) ReportNotWritten(ctx, path);
+    const bool written = WriteTarget(target, out.bytes, append);
+    if (!written) ReportNotWritten(ctx, path);
     Finish(ctx, listed);
+    if (!written || out.bytes.empty()) return {};
+    return {true, target, "Saved to " + path};
 }
 
 }  // namespace vm

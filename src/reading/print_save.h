@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/app_context.h"
+#include "model/outcome.h"
 
 namespace vm {
 
@@ -21,6 +22,6 @@ std::string SaveTargetPath(const std::string& chosen);
 // "&Print": asks the printer for a job (its dialog); a cancelled dialog does nothing.
 void PrintListItem(AppContext& ctx, LinePrinter& printer);
 // "&Save": asks for a file, then writes, appends to or replaces it.
-void SaveListItem(AppContext& ctx);
+Outcome SaveListItem(AppContext& ctx);
 
 }  // namespace vm

@@ -10,10 +10,10 @@
 #include "formats/codecs.h"
 #include "formats/reply_records.h"
 #include "model/bounded_reads.h"
-#include "replies/area_config.h"
 #include "navigation/packets.h"
 #include "reading/message_status.h"
 #include "reading/outbox_editing.h"
+#include "replies/area_config.h"
 #include "store/archive.h"
 #include "store/files.h"
 #include "store/store.h"
@@ -54,7 +54,8 @@ std::vector<fs::path> OutboxFiles(const AppContext& ctx) {
     // The temporary of a rewrite cut short (the load marker's own, when the program was
     // killed as it began a load) is no waiting message, and no door is to receive it.
     for (const auto& name : ListFiles(ctx.folder.Out(), "*.*"))
-        if (!IsLoadMarker(name) && !IsRewriteTemporary(name)) files.push_back(ctx.folder.Out() / name);
+        if (!IsLoadMarker(name) && !IsRewriteTemporary(name))
+            files.push_back(ctx.folder.Out() / name);
     return files;
 }
 
@@ -219,7 +220,6 @@ bool KeepBackup(AppContext& ctx, const std::string& id, const fs::path& replyPac
     return CopyFileAtomically(replyPacket, backup);
 }
 
-
 // `Data/<name>.<its date>.old`, numbered when a copy of the same name and date is there already.
 fs::path OlderCopyName(const AppContext& ctx, const fs::path& packet) {
     std::error_code ec;
@@ -262,9 +262,10 @@ void SetAsideOlderReplyPackets(AppContext& ctx, const fs::path& folder, const st
             stayed += "\n" + packets[i].string();
         }
     }
-    std::string text = "The download folder of the BBS " + id + " held more than one reply "
-                       "packet. The newest, " + packets.front().string() +
-                       ", is its reply packet.";
+    std::string text = "The download folder of the BBS " + id +
+                       " held more than one reply "
+                       "packet. The newest, " +
+                       packets.front().string() + ", is its reply packet.";
     if (!moved.empty())
         text += " The older ones were moved into " + ctx.folder.Data().string() +
                 ", so that none is lost:" + moved +
@@ -349,15 +350,14 @@ bool OutboxIsFree(AppContext& ctx, const std::string& bbsId) {
     return false;
 }
 
-bool BuildReplyPacket(AppContext& ctx, ReplyPacketDone* done) {
+Outcome BuildReplyPacket(AppContext& ctx) {
     Browser& b = ctx.browser;
-    ReplyPacketDone ignored;
-    if (!done) done = &ignored;
-    *done = {};
+    // Nothing to pack, or nothing this run may pack: the outbox is as safe as it was.
+    const Outcome nothingToDo{true, {}, {}};
     const std::string& marker = b.openPacketMarker;
     UndoInterruptedLoad(ctx);
     if (marker.find('.') == std::string::npos && b.outboxOwner.empty() && OutboxFiles(ctx).empty())
-        return true;
+        return nothingToDo;
     // The area configuration belongs to the BBS shown; it is written into its outbox first.
     SaveAreaConfiguration(ctx);
 
@@ -366,27 +366,27 @@ bool BuildReplyPacket(AppContext& ctx, ReplyPacketDone* done) {
     if (id.empty()) {
         // Out holds no outbox: it was packed and cleared, or nothing was ever loaded. Such an
         // empty folder says nothing about the reply packet on disk, which stays.
-        if (files.empty()) return true;
+        if (files.empty()) return nothingToDo;
         id = BbsIdOfFileName(marker);
-        if (id.empty() || marker == kNoPacketMarker) return true;
+        if (id.empty() || marker == kNoPacketMarker) return nothingToDo;
         b.outboxOwner = id;
     }
     // A file another BBS left in this outbox would reach the wrong door.
     const bool onlyStrays =
-        !files.empty() &&
-        std::all_of(files.begin(), files.end(), [&](const fs::path& f) { return OtherBbsFile(f, id); });
+        !files.empty() && std::all_of(files.begin(), files.end(),
+                                      [&](const fs::path& f) { return OtherBbsFile(f, id); });
     std::erase_if(files, [&](const fs::path& file) { return OtherBbsFile(file, id); });
     // Nothing of this BBS's own is waiting, but the folder is not empty either: this is not
     // the user deleting the last message, so the reply packet on disk stays as it is.
-    if (onlyStrays) return true;
+    if (onlyStrays) return nothingToDo;
     if (IsHeld(ctx, id)) {
         // Its reply packet was never loaded: whatever Out holds is not the whole outbox.
-        if (files.empty()) return true;
+        if (files.empty()) return nothingToDo;
         ctx.prompts.Message("The reply packet of the BBS " + id +
                                 " could not be loaded, so it is not replaced by what the outbox "
                                 "holds now; the outbox is kept as it is.",
                             kTitle, Icon::Exclamation);
-        return false;
+        return {};
     }
     std::string folder = ReadBbsFolder(ctx.folder, id);
     if (folder.empty()) {
@@ -394,7 +394,7 @@ bool BuildReplyPacket(AppContext& ctx, ReplyPacketDone* done) {
                                 " is not known, so its reply packet cannot be written. "
                                 "The waiting messages stay in the outbox.",
                             kTitle, Icon::Exclamation);
-        return false;
+        return {};
     }
     // One BBS, one reply packet: the one on disk is replaced in whatever letters it has.
     fs::path replyPacket = FindReplyPacket(fs::path(folder), id);
@@ -404,17 +404,17 @@ bool BuildReplyPacket(AppContext& ctx, ReplyPacketDone* done) {
         // The user deleted the last waiting message: the BBS must not receive it any more. A
         // reply packet this run did not load or write (another reader's, or one the user
         // brought back from its backup) holds none of those messages and stays.
-        if (!existed || StampOf(replyPacket) != b.replyPacketKnown) return true;
+        if (!existed || StampOf(replyPacket) != b.replyPacketKnown) return nothingToDo;
         std::error_code ec;
         fs::remove(replyPacket, ec);
         if (ec && fs::exists(replyPacket)) {
             ctx.prompts.Message("The reply packet " + replyPacket.string() +
                                     " cannot be deleted: " + ec.message() + ".",
                                 kTitle, Icon::Exclamation);
-            return false;
+            return {};
         }
-        *done = {ReplyPacketDone::What::Removed, replyPacket};
-        return true;
+        return {true, replyPacket,
+                "Reply packet removed, no message is waiting: " + replyPacket.string()};
     }
     // Message files without their records are not an outbox a door can read, and packed they
     // would replace every waiting message of the reply packet.
@@ -430,13 +430,13 @@ bool BuildReplyPacket(AppContext& ctx, ReplyPacketDone* done) {
                                 ".upl, so it is not packed over the reply packet " +
                                 replyPacket.string() + ", which is left as it is.",
                             kTitle, Icon::Exclamation);
-        return false;
+        return {};
     }
     // Records whose texts are gone while the reply packet holds them (a remnant of an outbox
     // emptied by hand or by another program) would replace the whole texts in the reply
     // packet: it is loaded again instead. Records that never had a text do not count.
-    std::vector<std::string> missing = hasRecords && existed ? MissingTexts(ctx, id)
-                                                             : std::vector<std::string>{};
+    std::vector<std::string> missing =
+        hasRecords && existed ? MissingTexts(ctx, id) : std::vector<std::string>{};
     if (!missing.empty()) {
         const std::vector<std::string> held = ArchiveEntryNames(replyPacket);
         std::erase_if(missing, [&](const std::string& name) {
@@ -447,13 +447,13 @@ bool BuildReplyPacket(AppContext& ctx, ReplyPacketDone* done) {
     if (!missing.empty()) {
         ClearOutbox(ctx);
         b.outboxOwner = id;
-        if (!LoadReplyPacket(ctx, id, replyPacket)) return false;
+        if (!LoadReplyPacket(ctx, id, replyPacket)) return {};
         ctx.prompts.Message("The outbox lacked the texts of waiting messages (" + Names(missing) +
                                 "), so it was not packed over the reply packet " +
                                 replyPacket.string() +
                                 ". The reply packet was loaded into the outbox again.",
                             kTitle, Icon::Exclamation);
-        return true;
+        return nothingToDo;
     }
     ConvertOlderDates(ctx, id);
     ArchiveResult result = WriteArchive(replyPacket, files);
@@ -464,11 +464,10 @@ bool BuildReplyPacket(AppContext& ctx, ReplyPacketDone* done) {
                                 "). The waiting messages stay in the outbox and the earlier "
                                 "reply packet is unchanged.",
                             kTitle, Icon::Exclamation);
-        return false;
+        return {};
     }
     b.replyPacketKnown = StampOf(replyPacket);
-    *done = {ReplyPacketDone::What::Written, replyPacket};
-    return true;
+    return {true, replyPacket, "Reply packet written: " + replyPacket.string()};
 }
 
 bool PackAndClearOutbox(AppContext& ctx) {
@@ -543,8 +542,7 @@ void OfferReplyPacket(AppContext& ctx, const std::string& bbsId) {
                                 kTitle, Icon::Exclamation);
         } else {
             ctx.prompts.Message("The reply packet " + packet.string() +
-                                    " cannot be kept as a backup in " +
-                                    ctx.folder.Data().string() +
+                                    " cannot be kept as a backup in " + ctx.folder.Data().string() +
                                     ", so it is not deleted; its messages are loaded into the "
                                     "outbox.",
                                 kTitle, Icon::Exclamation);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/app_context.h"
+#include "model/outcome.h"
 #include "store/files.h"
 
 namespace vm {
@@ -36,12 +37,9 @@ bool OutboxIsFree(AppContext& ctx, const std::string& bbsId);
 // packet that could not be loaded, or one that message files without their records would
 // replace. A failure leaves the old reply packet and `Out` as they were and tells the user.
 // Returns false on failure; `done`, when given, says what became of the reply packet.
-struct ReplyPacketDone {
-    enum class What { Nothing, Written, Removed };
-    What what = What::Nothing;
-    fs::path path;  // the reply packet written or removed, in the letters it has on disk
-};
-bool BuildReplyPacket(AppContext& ctx, ReplyPacketDone* done = nullptr);
+// The outcome names the reply packet written or removed, in the letters it has on disk; it is
+// not done when the outbox could not be packed (it is kept, and the user was told).
+Outcome BuildReplyPacket(AppContext& ctx);
 
 // Empties `Out`, which then holds no outbox.
 void ClearOutbox(AppContext& ctx);

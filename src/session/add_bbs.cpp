@@ -5,10 +5,10 @@
 
 #include "formats/code_page.h"
 #include "navigation/packets.h"
-#include "session/session.h"
 #include "reading/message_status.h"
 #include "reading/outbox_editing.h"
 #include "replies/reply_packet.h"
+#include "session/session.h"
 #include "store/archive.h"
 #include "store/files.h"
 #include "store/store.h"
@@ -29,15 +29,18 @@ std::string DownloadFolderOf(const std::string& chosen) {
     return folder;
 }
 
-// Registers the BBS of the packet unpacked in TmpWork; its id, "" when it is not a Blue Wave
-// packet.
-std::string RegisterBbs(AppContext& ctx, const fs::path& tmpWork, const std::string& chosen) {
+// Registers the BBS of the packet unpacked in TmpWork; its id is empty when it is not a Blue
+// Wave packet, and it is done only when the BBS's files were stored.
+BbsAdded RegisterBbs(AppContext& ctx, const fs::path& tmpWork, const std::string& chosen) {
     if (!HoldsBlueWavePacket(tmpWork)) return {};
     const auto dats = ListFiles(tmpWork, "*.dat");
-    const std::string id = BbsIdOfFileName(dats.front());
+    BbsAdded added;
+    const std::string id = added.id = BbsIdOfFileName(dats.front());
     // A ".dat" with no base name names no BBS.
     if (!IsPlainName(id)) return {};
 
+    std::error_code ec;
+    const bool known = fs::exists(ctx.folder.DataFile(id + ".dir"), ec);
     CreateFolder(ctx.folder.Data());
     bool stored = true;
     if (auto inf = FindNoCase(tmpWork, id + ".inf"))
@@ -48,13 +51,17 @@ std::string RegisterBbs(AppContext& ctx, const fs::path& tmpWork, const std::str
         ctx.prompts.Message("The BBS " + id + " cannot be added: its files cannot be written in " +
                                 ctx.folder.Data().string() + ".",
                             kProgramTitle, Icon::Exclamation);
+        return added;
     }
-    return id;
+    added.done = true;
+    added.file = ctx.folder.DataFile(id + ".dir");
+    added.notice = "BBS " + id + (known ? " registered again." : " added.");
+    return added;
 }
 
 }  // namespace
 
-std::string AddBbs(AppContext& ctx) {
+BbsAdded AddBbs(AppContext& ctx) {
     Browser& b = ctx.browser;
     auto chosen = ctx.prompts.OpenFile("New BBS - Select a Blue Wave mail packet from the new BBS.",
                                        "All files (*.*)|*.*");
@@ -92,20 +99,20 @@ std::string AddBbs(AppContext& ctx) {
     EmptyFolder(tmpWork);
     const ArchiveResult unpacked = ExtractShowingProgress(ctx, fs::path(*chosen), tmpWork);
     b.statusText.clear();
-    std::string id;
+    BbsAdded added;
     if (unpacked.folderFailed) {
         // A full disk or a scratch folder that refuses files is no fault of the packet.
         ctx.prompts.Message("The packet " + *chosen + " cannot be unpacked into " +
                                 tmpWork.string() + " (" + unpacked.error +
                                 "), so the BBS cannot be added.",
                             kProgramTitle, Icon::Exclamation);
-    } else if ((id = RegisterBbs(ctx, tmpWork, *chosen)).empty()) {
+    } else if ((added = RegisterBbs(ctx, tmpWork, *chosen)).id.empty()) {
         ReportInvalidPacket(ctx);
     }
     RemoveFolder(tmpWork);
 
     OpenNode(ctx, kRootKey);
-    return id;
+    return added;
 }
 
 void RemoveBbs(AppContext& ctx) {

@@ -124,7 +124,7 @@ bool OpenPacketFile(AppContext& ctx, const std::string& named) {
         ChosenFile chosen(ctx.prompts, path);
         AppContext adding{ctx.browser, ctx.folder, ctx.settings,  ctx.window, chosen,
                           ctx.events,  ctx.info,   ctx.messagePane, ctx.clock,  ctx.codePage};
-        const std::string added = AddBbs(adding);
+        const std::string added = AddBbs(adding).id;
         id = BbsOfPacketFile(ctx.folder, path);
         if (id.empty()) {
             // Not a packet, or its BBS could not be stored: AddBbs said so.

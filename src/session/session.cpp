@@ -218,7 +218,7 @@ void CloseBrowser(AppContext& ctx) {
     ConfirmSaveModifiedReply(ctx);
     b.replyModified = false;
     SaveMessageStatus(ctx);
-    bool packed = BuildReplyPacket(ctx);
+    const bool packed = BuildReplyPacket(ctx).done;
     if (b.PacketOpen()) StoreStatusInPacket(ctx);
     if (packed) ClearOutbox(ctx);
     EmptyFolder(ctx.folder.Work());

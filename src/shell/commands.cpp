@@ -41,29 +41,6 @@
 
 namespace vm::shell {
 
-namespace {
-
-// What a command left on disk, to tell whether it wrote the file.
-using FileStamp = std::optional<std::pair<std::uintmax_t, std::filesystem::file_time_type>>;
-
-FileStamp Stamp(const std::filesystem::path& file) {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(file, ec);
-    if (ec) return std::nullopt;
-    const auto time = std::filesystem::last_write_time(file, ec);
-    if (ec) return std::nullopt;
-    return std::make_pair(size, time);
-}
-
-std::map<std::string, FileStamp> Descriptors(const vm::ProgramFolder& folder) {
-    std::map<std::string, FileStamp> out;
-    for (const auto& name : vm::ListFiles(folder.Data(), "*.dir"))
-        out[vm::BbsIdOfFileName(name)] = Stamp(folder.Data() / name);
-    return out;
-}
-
-}  // namespace
-
 void MainWindow::BindCommands() {
     vm::AppContext& ctx = *ctx_;
     auto bind = [this](vm::Command command, std::function<void()> run) {
@@ -79,16 +56,7 @@ void MainWindow::BindCommands() {
         if (const int lines = RunPrint(ctx, this); lines > 0)
             Report("Printed " + std::to_string(lines) + " lines.");
     });
-    bind(vm::Command::SaveToFile, [this, &ctx] {
-        const QString before = ownPrompts_ ? ownPrompts_->LastSaved() : QString();
-        const auto stampBefore = Stamp(QFile::encodeName(before).toStdString());
-        vm::SaveListItem(ctx);
-        const QString chosen = ownPrompts_ ? ownPrompts_->LastSaved() : QString();
-        const std::string path = QFile::encodeName(chosen).toStdString();
-        const auto stamp = Stamp(path);
-        if (!chosen.isEmpty() && stamp && (chosen != before || stamp != stampBefore))
-            Report("Saved to " + path);
-    });
+    bind(vm::Command::SaveToFile, [this, &ctx] { Present(vm::SaveListItem(ctx)); });
     bind(vm::Command::Undo, [&ctx] { vm::EditUndo(ctx); });
     bind(vm::Command::Cut, [&ctx] { vm::EditCut(ctx); });
     bind(vm::Command::Copy, [&ctx] { vm::EditCopy(ctx); });
@@ -96,26 +64,9 @@ void MainWindow::BindCommands() {
     bind(vm::Command::Clear, [&ctx] { vm::EditClear(ctx); });
     bind(vm::Command::SelectAll, [&ctx] { vm::EditSelectAll(ctx); });
 
-    bind(vm::Command::NewBbs, [this, &ctx] {
-        const auto before = Descriptors(folder_);
-        vm::AddBbs(ctx);
-        for (const auto& [id, stamp] : Descriptors(folder_)) {
-            auto it = before.find(id);
-            if (it == before.end())
-                Report("BBS " + id + " added.");
-            else if (it->second != stamp)
-                Report("BBS " + id + " registered again.");
-        }
-    });
+    bind(vm::Command::NewBbs, [this, &ctx] { Present(vm::AddBbs(ctx)); });
     bind(vm::Command::RemoveBbs, [&ctx] { vm::RemoveBbs(ctx); });
-    bind(vm::Command::SaveReplies, [this, &ctx] {
-        vm::ReplyPacketDone done;
-        if (!vm::BuildReplyPacket(ctx, &done)) return;
-        if (done.what == vm::ReplyPacketDone::What::Written)
-            Report("Reply packet written: " + done.path.string());
-        else if (done.what == vm::ReplyPacketDone::What::Removed)
-            Report("Reply packet removed, no message is waiting: " + done.path.string());
-    });
+    bind(vm::Command::SaveReplies, [this, &ctx] { Present(vm::BuildReplyPacket(ctx)); });
     bind(vm::Command::ToggleAreaSubscription, [&ctx] { vm::ToggleAreaSubscription(ctx); });
     bind(vm::Command::ResetAreaSubscription, [&ctx] { vm::ResetAreaSubscription(ctx); });
     // "&File Request" offers its three items and does nothing with them.
@@ -133,9 +84,7 @@ void MainWindow::BindCommands() {
          [this, &ctx] { RunComposeCommand(ctx, this, vm::ComposeMode::EditReplyHeader); });
     bind(vm::Command::DeleteMessage, [&ctx] { vm::DeleteWaitingMessage(ctx); });
     bind(vm::Command::EditBody, [&ctx] { vm::ToggleBodyEditing(ctx); });
-    bind(vm::Command::SaveChanges, [this, &ctx] {
-        if (vm::SaveEditedReply(ctx)) Report("Reply " + browser_.curMsg + " saved.");
-    });
+    bind(vm::Command::SaveChanges, [this, &ctx] { Present(vm::SaveEditedReply(ctx)); });
     bind(vm::Command::MarkRead, [&ctx] { vm::MarkSelectedMessage(ctx, vm::MarkCode::Read); });
     bind(vm::Command::MarkUnread, [&ctx] { vm::MarkSelectedMessage(ctx, vm::MarkCode::Unread); });
     bind(vm::Command::MarkReplied, [&ctx] { vm::MarkSelectedMessage(ctx, vm::MarkCode::Replied); });

@@ -387,6 +387,10 @@ void MainWindow::Report(const std::string& line) {
     browser_.statusText = line;
 }
 
+void MainWindow::Present(const vm::Outcome& outcome) {
+    if (!outcome.notice.empty()) Report(outcome.notice);
+}
+
 void MainWindow::RecountUnread() {
     // Marks change as messages are read and marked; a narrowed listing counts itself.
     if (browser_.countsUnread && filter_ && filter_->text().isEmpty())

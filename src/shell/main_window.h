@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "model/app_context.h"
+#include "model/outcome.h"
 #include "shell/menus.h"
 
 class QFileSystemWatcher;
@@ -75,6 +76,8 @@ class MainWindow : public QMainWindow {
     void FitOnceFramed();
     // A line in `Secondo` for commands that otherwise end without a word.
     void Report(const std::string& line);
+    // What a command of the core did, as it says it.
+    void Present(const vm::Outcome& outcome);
     // The " (N unread)" of `Primo` recounted from the rows, after a message was read.
     void RecountUnread();
     // Watches the download folder of the BBS whose packets are listed: a new packet there

@@ -68,9 +68,9 @@ class PrintSaveTest : public ReadingTest {
         target = app.temp.Path() / "saved.txt";
     }
 
-    void SaveTo(const fs::path& file) {
+    Outcome SaveTo(const fs::path& file) {
         app.prompts.files.push_back(file.string());
-        SaveListItem(ctx);
+        return SaveListItem(ctx);
     }
 
     std::vector<std::string> Listing(std::vector<std::string> header) {
@@ -192,7 +192,10 @@ TEST_F(PrintSaveTest, TheAppendQuestionAppendsReplacesOrLeavesTheFile) {
 
 TEST_F(PrintSaveTest, APathWithoutADotGetsTxtAndAFolderDotKeepsTheNameAsChosen) {
     Select(1);
-    SaveTo(app.temp.Path() / "letter");
+    const Outcome saved = SaveTo(app.temp.Path() / "letter");
+    EXPECT_TRUE(saved.done);
+    EXPECT_EQ(saved.file, app.temp.Path() / "letter.Txt");
+    EXPECT_EQ(saved.notice, "Saved to " + (app.temp.Path() / "letter.Txt").string());
     EXPECT_TRUE(fs::exists(app.temp.Path() / "letter.Txt"));
     EXPECT_FALSE(fs::exists(app.temp.Path() / "letter"));
 
@@ -206,7 +209,7 @@ TEST_F(PrintSaveTest, APathWithoutADotGetsTxtAndAFolderDotKeepsTheNameAsChosen) 
 TEST_F(PrintSaveTest, CancelledDialogsDoNothing) {
     Select(0);
     for (int i = 0; i < 2; ++i) {
-        SaveListItem(ctx);  // no file chosen
+        EXPECT_FALSE(SaveListItem(ctx).done);  // no file chosen
         printer.accept = false;
         PrintListItem(ctx, printer);
     }

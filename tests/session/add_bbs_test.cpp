@@ -32,8 +32,12 @@ TEST(AddBbs, RegistersTheBbsOfTheChosenPacket) {
     NavApp::WriteFile(app.root / "Work" / "OLD.INF", "x");
     app.Choose(packet);
 
-    AddBbs(app.ctx);
+    const BbsAdded added = AddBbs(app.ctx);
 
+    EXPECT_TRUE(added.done);
+    EXPECT_EQ(added.id, "MYBBS");
+    EXPECT_EQ(added.file, app.root / "Data" / "MYBBS.dir");
+    EXPECT_EQ(added.notice, "BBS MYBBS added.");
     ASSERT_GE(app.prompts.shown.size(), 1u);
     EXPECT_EQ(app.prompts.shown[0].kind, "open");
     EXPECT_EQ(app.prompts.shown[0].title, kDialogTitle);
@@ -88,7 +92,9 @@ TEST(AddBbs, AddingAgainReplacesCopyAndDescriptorOnly) {
     app.AddPacket(spec, "../elsewhere/MYBBS.MO1");
     app.Choose(moved / "MYBBS.MO1");
 
-    AddBbs(app.ctx);
+    const BbsAdded added = AddBbs(app.ctx);
+    EXPECT_TRUE(added.done);
+    EXPECT_EQ(added.notice, "BBS MYBBS registered again.");
 
     EXPECT_EQ(app.Descriptor("MYBBS"), moved.string() + "/\r\n");
     EXPECT_EQ(NavApp::ReadFile(app.root / "Data" / "MYBBS.inf"), BuildPacketFiles(spec).inf);
@@ -113,8 +119,10 @@ TEST(AddBbs, InvalidPacketRegistersNothing) {
         NavApp::WriteFile(app.root / "Work" / "OLD.INF", "x");
         app.Choose(chosen);
 
-        AddBbs(app.ctx);
+        const BbsAdded added = AddBbs(app.ctx);
 
+        EXPECT_FALSE(added.done);
+        EXPECT_EQ(added.notice, "");
         ASSERT_EQ(app.prompts.Messages(),
                   std::vector<std::string>{"Invalid Blue Wave mail packet"});
         EXPECT_EQ(app.prompts.shown.back().title, "Velmorinth");
