@@ -6,7 +6,6 @@
 #include "reading/viewer.h"
 #include "replies/area_config.h"
 #include "replies/outbox_delete.h"
-#include "replies/write_reply.h"
 #include "session/session.h"
 
 namespace vm {
@@ -14,9 +13,7 @@ namespace vm {
 namespace {
 
 // The waiting message whose header was replaced, shown again in the listed outbox.
-bool ShowReplacedHeader(AppContext& ctx, const ComposeWritten& written,
-                        const std::function<void()>& unload) {
-    if (unload) unload();
+void ShowReplacedHeader(AppContext& ctx, const ComposeWritten& written) {
     Browser& b = ctx.browser;
     const int position = b.list.selected;
     const int sortColumn = b.list.sortColumn;
@@ -35,7 +32,6 @@ bool ShowReplacedHeader(AppContext& ctx, const ComposeWritten& written,
     if (shown >= 0) ShowListItem(ctx);
     b.list.sortColumn = sortColumn;
     b.list.SortOnce();
-    return true;
 }
 
 void ReopenSelected(AppContext& ctx) {
@@ -45,23 +41,21 @@ void ReopenSelected(AppContext& ctx) {
 
 }  // namespace
 
-bool ComposeOk(AppContext& ctx, ComposeForm& form, const std::function<void()>& unload) {
-    const ComposeWritten written = WriteComposedMessage(ctx, form);
+void ShowWrittenMessage(AppContext& ctx, const ComposeWritten& written) {
     switch (written.what) {
         case ComposeWritten::What::Nothing:
-            return false;
+            return;
         case ComposeWritten::What::Header:
-            return ShowReplacedHeader(ctx, written, unload);
+            ShowReplacedHeader(ctx, written);
+            return;
         case ComposeWritten::What::NewMessage:
-            OpenNewMessageForEditing(ctx, unload);
+            OpenNewMessageForEditing(ctx);
             ctx.browser.replyModified = false;
-            return true;
+            return;
     }
-    return false;
 }
 
-void OpenNewMessageForEditing(AppContext& ctx, const std::function<void()>& unload) {
-    if (unload) unload();
+void OpenNewMessageForEditing(AppContext& ctx) {
     Browser& b = ctx.browser;
     const TreeNode* selected = b.tree.Selected();
     if (!selected || selected->kind != NodeKind::Outbox) {
@@ -84,7 +78,6 @@ void OpenNewMessageForEditing(AppContext& ctx, const std::function<void()>& unlo
     ShowListItem(ctx);
     if (!EditMode(ctx)) ToggleBodyEditing(ctx);
 }
-
 
 void DeleteWaitingMessage(AppContext& ctx) {
     if (DeleteSelectedWaitingMessage(ctx)) OpenNode(ctx, ctx.browser.tree.selectedKey);

@@ -3,22 +3,20 @@
 // areas. The feature writes; the session reopens the node.
 #pragma once
 
-#include <functional>
-
 #include "model/app_context.h"
 #include "personal/address_book.h"
 #include "replies/compose.h"
+#include "replies/write_reply.h"
 
 namespace vm {
 
-// "&OK". Returns true when the dialog is to be closed; false leaves it open, after telling the
-// user why nothing was written. `unload` closes the dialog at the moment the written message
-// takes over the browser, before the outbox is listed.
-bool ComposeOk(AppContext& ctx, ComposeForm& form, const std::function<void()>& unload = {});
+// After "&OK" wrote a message (WriteComposedMessage) and the dialog is gone: a new message is
+// listed in the BBS's OutBox and open for editing, a replaced header shown again where it
+// stands. Nothing written, nothing changes (the dialog stays, the user was told why).
+void ShowWrittenMessage(AppContext& ctx, const ComposeWritten& written);
 
-// After a message was written: the dialog unloaded, the BBS's OutBox selected and listed, its
-// last row shown and open for editing.
-void OpenNewMessageForEditing(AppContext& ctx, const std::function<void()>& unload = {});
+// The BBS's OutBox selected and listed, its last row shown and open for editing.
+void OpenNewMessageForEditing(AppContext& ctx);
 
 // "&Delete" on a waiting message; the outbox is listed again once the user answered Yes.
 void DeleteWaitingMessage(AppContext& ctx);

@@ -246,12 +246,18 @@ void ComposeDialog::ChooseUser() {
 
 void ComposeDialog::Ok() {
     ReadBoxes();
-    if (vm::ComposeOk(ctx_, form_, [this] { hide(); }))
-        accept();
-    else if (!isVisible())
-        reject();
-    else
-        ShowForm();
+    const vm::ComposeWritten written = vm::WriteComposedMessage(ctx_, form_);
+    if (written.what == vm::ComposeWritten::What::Nothing) {
+        if (isVisible())
+            ShowForm();
+        else
+            reject();
+        return;
+    }
+    // The written message takes over the browser: the dialog goes before the outbox is listed.
+    hide();
+    vm::ShowWrittenMessage(ctx_, written);
+    accept();
 }
 
 bool RunComposeCommand(vm::AppContext& ctx, QWidget* parent, vm::ComposeMode mode) {

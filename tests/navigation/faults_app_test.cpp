@@ -30,6 +30,7 @@
 #include "support/file_operations.h"
 #include "replies/compose.h"
 #include "session/refresh.h"
+#include "support/compose_ok.h"
 
 namespace vm::testing {
 namespace {

@@ -18,6 +18,7 @@
 #include "replies/write_reply.h"
 #include "session/add_bbs.h"
 #include "session/refresh.h"
+#include "support/compose_ok.h"
 #include "session/session.h"
 #include "store/files.h"
 

@@ -14,6 +14,7 @@
 #include "replies/reply_packet.h"
 #include "replies/write_reply.h"
 #include "session/refresh.h"
+#include "support/compose_ok.h"
 #include "session/session.h"
 #include "store/archive.h"
 #include "store/files.h"

@@ -10,6 +10,7 @@
 #include "reading/code_page_choice.h"
 #include "reading/outbox_editing.h"
 #include "session/refresh.h"
+#include "support/compose_ok.h"
 #include "session/session.h"
 #include "store/files.h"
 #include "support/fakes.h"
@@ -233,9 +234,7 @@ TEST_F(WriteTest, PrivateNetmailReplyWritesRecordBodyAndMark) {
     ASSERT_TRUE(form->SelectAreaNumber(1));
     form->txtAdd.text = "1:234/56.7";
     form->chkPVT = true;
-    bool unloaded = false;
-    ASSERT_TRUE(ComposeOk(app.ctx, *form, [&] { unloaded = true; }));
-    EXPECT_TRUE(unloaded);
+    ASSERT_TRUE(ComposeOk(app.ctx, *form));
 
     const auto records = Records();
     ASSERT_EQ(records.size(), 1u);
@@ -395,9 +394,7 @@ TEST_F(WriteTest, AFormOfNoModeWritesNothingAndKeepsTheDialog) {
     ASSERT_TRUE(form);
     form->caption = "New Message / Reply Information";
     form->mode.reset();
-    bool unloaded = false;
-    EXPECT_FALSE(ComposeOk(app.ctx, *form, [&] { unloaded = true; }));
-    EXPECT_FALSE(unloaded);
+    EXPECT_FALSE(ComposeOk(app.ctx, *form));
     EXPECT_TRUE(ListFiles(app.folder.Out()).empty());
     EXPECT_EQ(app.browser.tree.selectedKey, "DEMO.MO1:2");
 }
