@@ -19,13 +19,13 @@
 #include "model/command_surface.h"
 #include "model/keys.h"
 #include "navigation/listings.h"
-#include "session/session.h"
-#include "session/read_on.h"
-#include "reading/message_status.h"
 #include "navigation/search.h"
+#include "reading/message_status.h"
 #include "reading/rtf_reader.h"
 #include "reading/viewer.h"
 #include "replies/reply_packet.h"
+#include "session/read_on.h"
+#include "session/session.h"
 #include "store/files.h"
 #include "summary.h"
 #include "support/packet_builder.h"
@@ -149,12 +149,13 @@ struct CodePageWorld {
         app.browser.openPacketMarker = "BENCH.MO1";
         app.browser.tree.Add("", "BENCH.MO1:1", "General", vm::NodeKind::Area);
         app.browser.tree.selectedKey = "BENCH.MO1:1";
-        vm::MessageKey key;
-        key.area = "1";
+        vm::MessageRef key;
+        key.area = 1;
         key.position = 1;
         key.textLength = static_cast<long>(files.dat.size());
-        app.browser.list.AddRow(
-            {vm::FormatMessageKey("0.1", key), "00001", {"A", "B", "C"}, vm::RowKind::ReadMessage, 4});
+        vm::Row row{"0.1", "00001", {"A", "B", "C"}, vm::RowKind::ReadMessage, 4};
+        row.ref = key;
+        app.browser.list.AddRow(row);
         app.browser.list.selected = 0;
     }
 };
@@ -254,7 +255,8 @@ void SearchLargePacket(benchmark::State& state, bool fullText) {
     const bool cancel = false;
     std::size_t hits = 0;
     // A word of no message: every header, or every text, is read to its end.
-    for (auto _ : state) hits = vm::SearchOpenPacket(w.app.ctx, {"qzxjv", fullText, false}, cancel).size();
+    for (auto _ : state)
+        hits = vm::SearchOpenPacket(w.app.ctx, {"qzxjv", fullText, false}, cancel).size();
     state.counters["hits"] = static_cast<double>(hits);
 }
 
@@ -293,18 +295,23 @@ void BM_FullTextSearch_ReadDatOnce(benchmark::State& state) {
     for (auto _ : state) {
         std::ifstream in(dat.value_or(fs::path()), std::ios::binary);
         std::size_t total = 0;
-        while (in.read(window.data(), static_cast<std::streamsize>(window.size())) || in.gcount() > 0)
+        while (in.read(window.data(), static_cast<std::streamsize>(window.size())) ||
+               in.gcount() > 0)
             total += static_cast<std::size_t>(in.gcount());
         benchmark::DoNotOptimize(total);
     }
 }
-BENCHMARK(BM_FullTextSearch_ReadDatOnce)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK(BM_FullTextSearch_ReadDatOnce)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->UseRealTime();
 
 void BM_FilterBigArea(benchmark::State& state) {
     auto& w = LargeWorld();
     vm::OpenNode(w.app.ctx, kBigAreaNode);
     std::size_t shown = 0;
-    for (auto _ : state) shown = vm::FilterRows(w.app.browser.list, "re: sub", vm::kDefaultCodePage).size();
+    for (auto _ : state)
+        shown = vm::FilterRows(w.app.browser.list, "re: sub", vm::kDefaultCodePage).size();
     state.counters["rows"] = static_cast<double>(shown);
     AtAreaListing(w.app);
 }

@@ -11,8 +11,8 @@
 #include "formats/blue_wave.h"
 #include "formats/codecs.h"
 #include "model/keys.h"
-#include "session/session.h"
 #include "reading/message_status.h"
+#include "session/session.h"
 #include "store/files.h"
 #include "store/store.h"
 #include "support/packet_builder.h"
@@ -210,7 +210,7 @@ int LongestMessageRow(const ContentsList& list) {
     int best = -1;
     long longest = -1;
     for (std::size_t i = 0; i < list.Size(); ++i) {
-        const auto key = ParseMessageKey(list.Rows()[i].key);
+        const auto key = MessageOf(list.Rows()[i]);
         if (key && key->textLength > longest) {
             longest = key->textLength;
             best = static_cast<int>(i);

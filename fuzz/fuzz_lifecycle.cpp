@@ -29,10 +29,10 @@
 #include "replies/write_reply.h"
 #include "session/add_bbs.h"
 #include "session/refresh.h"
-#include "support/compose_ok.h"
 #include "session/session.h"
 #include "store/archive.h"
 #include "store/files.h"
+#include "support/compose_ok.h"
 #include "support/file_operations.h"
 #include "support/packet_builder.h"
 
@@ -64,8 +64,8 @@ void LimitFileSize(rlim_t bytes) {
 struct Control {
     std::size_t faultStep = 0;  // 0: no fault
     rlim_t limit = 0;
-    bool killed = false;         // the process dies at the write that fails
-    long killBefore = 0;         // or just before this file operation of the step (a remove, a rename)
+    bool killed = false;  // the process dies at the write that fails
+    long killBefore = 0;  // or just before this file operation of the step (a remove, a rename)
     bool lowerCaseNames = false;  // packet entries named as some doors name them
     bool replaceReplies = false;  // "Yes" to the reply packet question
     std::string marks;            // one per marked row
@@ -109,7 +109,9 @@ void Restart(testing::TestApp& app) {
     StartBrowser(app.ctx);
 }
 
-bool Has(const Browser& b, const std::string& key) { return b.tree.Find(key) != nullptr; }
+bool Has(const Browser& b, const std::string& key) {
+    return b.tree.Find(key) != nullptr;
+}
 
 void Open(testing::TestApp& app, const std::string& key) {
     if (Has(app.browser, key)) OpenNode(app.ctx, key);
@@ -155,7 +157,9 @@ std::multiset<std::string> RepliesIn(const fs::path& replyPacket, const fs::path
 
 }  // namespace
 
-extern "C" void __asan_on_error() { LiftLimit(); }
+extern "C" void __asan_on_error() {
+    LiftLimit();
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool once = [] {
@@ -172,18 +176,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The packet as the door wrote it, and the reply packet an earlier session left.
     auto name = [&](const std::string& n) { return control.lowerCaseNames ? Lower(n) : n; };
-    std::vector<std::pair<std::string, std::string>> entries = {
-        {name(id + ".INF"), parts[0]}, {name(id + ".MIX"), parts[1]},
-        {name(id + ".FTI"), parts[2]}, {name(id + ".DAT"), parts[3]}};
+    std::vector<std::pair<std::string, std::string>> entries = {{name(id + ".INF"), parts[0]},
+                                                                {name(id + ".MIX"), parts[1]},
+                                                                {name(id + ".FTI"), parts[2]},
+                                                                {name(id + ".DAT"), parts[3]}};
     if (!parts[4].empty()) entries.emplace_back(id + ".Exp", parts[4]);
     const fs::path packet = app.downloads / kPacket;
     testing::WriteZip(packet, entries);
     const fs::path replyPacket = app.downloads / (id + ".new");
     std::string replyBytes;
     if (!parts[5].empty()) {
-        testing::WriteZip(replyPacket, {{id + ".upl", parts[5]},
-                                        {"00001.msg", parts[6]},
-                                        {"00002.msg", parts[7]}});
+        testing::WriteZip(
+            replyPacket,
+            {{id + ".upl", parts[5]}, {"00001.msg", parts[6]}, {"00002.msg", parts[7]}});
         replyBytes = *ReadWholeFile(replyPacket);
     }
 
@@ -204,7 +209,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::size_t i = 0; i < list.Size() && i < kRowsMarked; ++i) {
             if (!IsMessageRow(list.Rows()[i].kind) || markAt >= control.marks.size()) continue;
             list.selected = static_cast<int>(i);
-            MarkSelectedMessage(app.ctx, static_cast<MarkCode>('0' + (control.marks[markAt++] & 3)));
+            MarkSelectedMessage(app.ctx,
+                                static_cast<MarkCode>('0' + (control.marks[markAt++] & 3)));
         }
         marked[key] = MessageKinds(list);
         markedAt[key] = step;
@@ -244,7 +250,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!form) return;
         // The row's own record takes the edit; another record naming the same file is another
         // row and keeps its bytes.
-        const auto rowKey = ParseOutboxKey(b.list.Selected()->key);
+        const auto rowKey = WaitingOf(*b.list.Selected());
         VM_FUZZ_CHECK(rowKey.has_value());
         const auto own = static_cast<std::size_t>(
             LeadingNumber(std::string_view(rowKey->recordNumber).substr(1)) - 1);
@@ -350,8 +356,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             int status = 0;
             ::waitpid(pid, &status, 0);
             VM_FUZZ_CHECK((WIFEXITED(status) && WEXITSTATUS(status) == 0) ||
-                          (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXFSZ ||
-                                                   WTERMSIG(status) == SIGKILL)));
+                          (WIFSIGNALED(status) &&
+                           (WTERMSIG(status) == SIGXFSZ || WTERMSIG(status) == SIGKILL)));
             killed = true;
             break;
         }

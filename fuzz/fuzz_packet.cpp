@@ -6,10 +6,10 @@
 #include "fuzz_support.h"
 #include "model/keys.h"
 #include "navigation/listings.h"
-#include "session/session.h"
 #include "reading/message_status.h"
 #include "reading/rtf_reader.h"
 #include "reading/viewer.h"
+#include "session/session.h"
 
 using namespace vm;
 using namespace vm::fuzz;
@@ -28,10 +28,10 @@ void ShowRows(AppContext& ctx, std::size_t step) {
     }
 }
 
-void CheckMessageKeys(const ContentsList& list) {
+void CheckMessageRefs(const ContentsList& list) {
     for (const Row& row : list.Rows()) {
         if (!IsMessageRow(row.kind)) continue;
-        VM_FUZZ_CHECK(ParseMessageKey(row.key).has_value());
+        VM_FUZZ_CHECK(MessageOf(row).has_value());
     }
 }
 
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         b.tree.selectedKey = key;
         const int unread = ListAreaMessages(ctx, key);
         VM_FUZZ_CHECK(unread >= 0 && static_cast<std::size_t>(unread) <= b.list.Size());
-        CheckMessageKeys(b.list);
+        CheckMessageRefs(b.list);
         ShowRows(ctx, step);
         if (!b.list.Empty()) {
             b.list.selected = 0;
@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string personal = std::string(kPacket) + ":Personal";
     b.tree.selectedKey = personal;
     ListPersonalMessages(ctx, personal);
-    CheckMessageKeys(b.list);
+    CheckMessageRefs(b.list);
     ShowRows(ctx, step);
     SaveMessageStatus(ctx);
 

@@ -16,6 +16,7 @@
 #include "model/command_states.h"
 #include "model/keys.h"
 #include "model/kinds.h"
+#include "model/refs.h"
 
 namespace vm {
 
@@ -80,8 +81,19 @@ struct Row {
     // Steps the subject is set in when the list is ordered by thread: a reply one step under
     // the message it answers. Any other order sets it back to 0.
     int indent = 0;
+    RowRef ref = {};  // the message or waiting message the row stands for
     const std::string& Cell(std::size_t column) const;  // 0 = text
 };
+
+// The message or waiting message of a row, copied out so it outlives changes of the list.
+inline std::optional<MessageRef> MessageOf(const Row& row) {
+    if (const auto* ref = std::get_if<MessageRef>(&row.ref)) return *ref;
+    return std::nullopt;
+}
+inline std::optional<OutboxRef> WaitingOf(const Row& row) {
+    if (const auto* ref = std::get_if<OutboxRef>(&row.ref)) return *ref;
+    return std::nullopt;
+}
 
 // The contents list `Lista`: columns, rows with unique keys, selection and sorting.
 class ContentsList {

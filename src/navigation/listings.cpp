@@ -160,33 +160,32 @@ PacketOfNode PacketOf(const AppContext& ctx, const std::string& nodeKey) {
     return p;
 }
 
-// Builds message rows. The key is written in one buffer kept for the whole listing and
-// copied into the row at its final length; the cells are made from the block's views. Every
-// key opens with a fresh prefix, so no two rows made here share a key.
+// Builds message rows: the reference from the header's fields, the cells from the block's
+// views. Every key is a fresh number, so no two rows made here share a key.
 class MessageRows {
   public:
-    Row Make(std::string_view area, long position, const HeaderView& h, RowKind kind) {
-        MessageKeyFields key;
-        key.senderNode = h.node;
-        key.senderNet = h.net;
-        key.senderZone = h.zone;
-        key.date = h.date;
-        key.area = area;
-        key.position = position;
-        key.textOffset = h.textOffset;
-        key.textLength = h.textLength;
-        FormatMessageKeyInto(keyBuffer_, NextRowPrefix(), key);
+    Row Make(long area, long position, const HeaderView& h, RowKind kind) {
+        MessageRef ref;
+        ref.senderNode = h.node;
+        ref.senderNet = h.net;
+        ref.senderZone = h.zone;
+        ref.date = h.date;
+        ref.area = area;
+        ref.position = position;
+        ref.textOffset = h.textOffset;
+        ref.textLength = h.textLength;
         Row row;
-        row.key = keyBuffer_;
+        row.key = NextRowPrefix();
         row.text = Picture(h.number, 5);
         row.kind = kind;
         row.largeIcon = 4;
+        row.ref = std::move(ref);
         return row;
     }
     // A row of a listing over many areas: the area's number as shown first, then From, To and
     // Subj.
-    Row MakeWithArea(std::string_view area, std::string_view shownArea, long position,
-                     const HeaderView& h, RowKind kind) {
+    Row MakeWithArea(long area, std::string_view shownArea, long position, const HeaderView& h,
+                     RowKind kind) {
         Row row = Make(area, position, h, kind);
         row.sub.reserve(4);
         row.sub.emplace_back(shownArea);
@@ -195,9 +194,6 @@ class MessageRows {
         row.sub.emplace_back(h.subject);
         return row;
     }
-
-  private:
-    std::string keyBuffer_;
 };
 
 // The default message order of the settings, given the columns of From, To and Subj.
@@ -371,7 +367,6 @@ void ListPersonalMessages(AppContext& ctx, const std::string& nodeKey) {
         before += entry.total;
         if (entry.personal == 0) continue;
         b.statusText = "Searching personal messages...";
-        const std::string area = std::to_string(value);
         const auto& marks = status.Of(value);
         const std::string areaNumber = FieldText(entry.areaNumber);
         ForEachHeader(ReadAreaHeaders(fti, entry, budget), [&](const HeaderView& m) {
@@ -381,7 +376,7 @@ void ListPersonalMessages(AppContext& ctx, const std::string& nodeKey) {
             });
             if (!personal) return;
             b.list.AddNewRow(
-                rows.MakeWithArea(area, areaNumber, position, m, KindOfMark(marks, position)));
+                rows.MakeWithArea(value, areaNumber, position, m, KindOfMark(marks, position)));
         });
     }
     ctx.events.SetBusy(false);
@@ -422,7 +417,7 @@ int ListAreaMessages(AppContext& ctx, const std::string& nodeKey) {
         ForEachHeader(block, [&](const HeaderView& m) {
             ShowProgress(ctx, ++k, total);
             ++position;
-            Row row = rows.Make(area, position, m, KindOfMark(marks, position));
+            Row row = rows.Make(value, position, m, KindOfMark(marks, position));
             row.sub.reserve(3);
             row.sub.emplace_back(m.from);
             row.sub.emplace_back(m.to);
@@ -440,19 +435,21 @@ int ListAreaMessages(AppContext& ctx, const std::string& nodeKey) {
 }
 
 Row OutboxRow(const UplRecord& r, std::size_t recordNumber, const std::string& areaTitle) {
-    OutboxKey key;
-    key.point = r.destPoint;
-    key.node = r.destNode;
-    key.net = r.destNet;
-    key.zone = r.destZone;
-    key.date = r.date;
-    key.recordNumber = std::to_string(recordNumber).insert(0, 1, ' ');
-    key.fileName = FieldText(r.fileName);
-    return {FormatOutboxKey(NextRowPrefix(), key),
-            key.recordNumber,
-            {areaTitle, FieldText(r.to), FieldText(r.subject)},
-            RowKind::Outbox,
-            0};
+    OutboxRef ref;
+    ref.point = r.destPoint;
+    ref.node = r.destNode;
+    ref.net = r.destNet;
+    ref.zone = r.destZone;
+    ref.date = r.date;
+    ref.recordNumber = std::to_string(recordNumber).insert(0, 1, ' ');
+    ref.fileName = FieldText(r.fileName);
+    Row row;
+    row.key = NextRowPrefix();
+    row.text = ref.recordNumber;
+    row.sub = {areaTitle, FieldText(r.to), FieldText(r.subject)};
+    row.kind = RowKind::Outbox;
+    row.ref = std::move(ref);
+    return row;
 }
 
 void ListOutbox(AppContext& ctx) {
@@ -589,8 +586,7 @@ void ListFoundMessages(AppContext& ctx, const std::string& nodeKey) {
         if (f.ftiOffset + kFtiRecordSize > headers.size()) continue;
         const HeaderView m =
             ViewFtiRecord(std::string_view(headers).substr(f.ftiOffset, kFtiRecordSize));
-        const std::string area = std::to_string(f.area);
-        b.list.AddNewRow(rows.MakeWithArea(area, area, f.position, m,
+        b.list.AddNewRow(rows.MakeWithArea(f.area, std::to_string(f.area), f.position, m,
                                            KindOfMark(status.Of(f.area), f.position)));
     }
     // The waiting replies to the same message follow, as the OutBox lists them.
@@ -599,8 +595,7 @@ void ListFoundMessages(AppContext& ctx, const std::string& nodeKey) {
         const auto records = ReadUplRecords(upl.value_or(""));
         for (const std::size_t number : waiting->second)
             if (number >= 1 && number <= records.size() &&
-                IsWaitingMessageFileName(FieldText(records[number - 1].fileName)))
-            {
+                IsWaitingMessageFileName(FieldText(records[number - 1].fileName))) {
                 const UplRecord& r = records[number - 1];
                 Row row = OutboxRow(r, number, "OutBox");
                 row.sub = {"OutBox", FieldText(r.from), FieldText(r.to), FieldText(r.subject)};
@@ -610,9 +605,9 @@ void ListFoundMessages(AppContext& ctx, const std::string& nodeKey) {
     ctx.events.SetBusy(false);
 }
 
-std::optional<FtiRecord> HeaderOfMessage(const AppContext& ctx, const MessageKey& key) {
+std::optional<FtiRecord> HeaderOfMessage(const AppContext& ctx, const MessageRef& key) {
     const std::string bbsId = ctx.browser.CurrentBbsId();
-    const long area = AreaNumberValue(key.area);
+    const long area = key.area;
     long position = key.position;
     if (position < 1) return std::nullopt;
     for (const MixRecord& entry : ReadIndex(ctx, ctx.folder.WorkFile(bbsId + ".mix"))) {
@@ -622,11 +617,11 @@ std::optional<FtiRecord> HeaderOfMessage(const AppContext& ctx, const MessageKey
             continue;
         }
         if (entry.ftiOffset < 0) return std::nullopt;
-        const auto bytes = ReadFileRange(
-            ctx.folder.WorkFile(bbsId + ".fti"),
-            static_cast<std::uint64_t>(entry.ftiOffset) +
-                static_cast<std::uint64_t>(position - 1) * kFtiRecordSize,
-            kFtiRecordSize);
+        const auto bytes =
+            ReadFileRange(ctx.folder.WorkFile(bbsId + ".fti"),
+                          static_cast<std::uint64_t>(entry.ftiOffset) +
+                              static_cast<std::uint64_t>(position - 1) * kFtiRecordSize,
+                          kFtiRecordSize);
         if (!bytes || bytes->size() < kFtiRecordSize) return std::nullopt;
         FtiRecord header = ParseFtiRecord(*bytes);
         // The row's text is where its key says: anything else is another message.

@@ -46,7 +46,7 @@ void ForEachPacketMessage(AppContext& ctx, const std::function<bool(const Packet
 void ListFoundMessages(AppContext& ctx, const std::string& nodeKey);
 // The FTI header of a message row's message in the packet in Work, found as the area's
 // listing counts positions; nothing when the index or the headers do not hold it.
-std::optional<FtiRecord> HeaderOfMessage(const AppContext& ctx, const MessageKey& key);
+std::optional<FtiRecord> HeaderOfMessage(const AppContext& ctx, const MessageRef& key);
 // The unread messages of each area of the packet in Work by its status file, by area number.
 std::unordered_map<long, long> UnreadByArea(AppContext& ctx);
 // A click on a column header: a second click on the same column reverses the direction.

@@ -76,10 +76,10 @@ class HeadReader {
     long long size_ = 0;
 };
 
-std::optional<MessageKey> SelectedMessage(const Browser& b) {
+std::optional<MessageRef> SelectedMessage(const Browser& b) {
     const Row* row = b.list.Selected();
     if (!row || !IsMessageRow(row->kind)) return std::nullopt;
-    return ParseMessageKey(row->key);
+    return MessageOf(*row);
 }
 
 // The messages of the packet whose ids pass `match`, in index order.
@@ -133,12 +133,12 @@ bool Answers(const UplRecord& r, const std::string& msgid, unsigned number,
 }
 
 // The record numbers (from 1) of the waiting replies to the selected message.
-std::vector<std::size_t> WaitingRepliesTo(AppContext& ctx, const MessageKey& key,
+std::vector<std::size_t> WaitingRepliesTo(AppContext& ctx, const MessageRef& key,
                                           const std::string& msgid) {
     std::vector<std::size_t> numbers;
     const auto header = HeaderOfMessage(ctx, key);
     const unsigned number = header ? header->number : 0;
-    const std::string tag = EchoTagOfArea(ctx, LeadingNumber(key.area));
+    const std::string tag = EchoTagOfArea(ctx, key.area);
     const auto records = WaitingRecords(ctx);
     for (std::size_t i = 0; i < records.size(); ++i)
         if (Answers(records[i], msgid, number, tag)) numbers.push_back(i + 1);
@@ -149,7 +149,7 @@ std::vector<std::size_t> WaitingRepliesTo(AppContext& ctx, const MessageKey& key
 // the number it answers in the area of its echo tag.
 std::optional<FoundMessage> OriginalOfWaitingReply(AppContext& ctx, const Row& row) {
     Browser& b = ctx.browser;
-    const auto key = ParseOutboxKey(row.key);
+    const auto key = WaitingOf(row);
     const long number = key ? LeadingNumber(TrimLeadingBlanks(key->recordNumber)) : 0;
     const auto records = WaitingRecords(ctx);
     if (number < 1 || static_cast<std::size_t>(number) > records.size()) return std::nullopt;
@@ -159,10 +159,12 @@ std::optional<FoundMessage> OriginalOfWaitingReply(AppContext& ctx, const Row& r
     long area = -1;
     for (const InfAreaRecord& a :
          ReadBoundedInfAreas(ctx, ctx.folder.DataFile(b.CurrentBbsId() + ".inf")))
-        if (EqualsNoCase(TrimBlanks(FieldText(a.echoTag)), tag)) area = AreaNumberValue(a.areaNumber);
+        if (EqualsNoCase(TrimBlanks(FieldText(a.echoTag)), tag))
+            area = AreaNumberValue(a.areaNumber);
     std::optional<FoundMessage> found;
     if (!reply.empty()) {
-        const auto byId = FindInPacket(ctx, [&](const ThreadIds& ids) { return ids.msgid == reply; });
+        const auto byId =
+            FindInPacket(ctx, [&](const ThreadIds& ids) { return ids.msgid == reply; });
         if (!byId.empty()) found = byId.front();
     }
     if (!found && r.replyTo != 0 && area >= 0) {
@@ -173,8 +175,9 @@ std::optional<FoundMessage> OriginalOfWaitingReply(AppContext& ctx, const Row& r
         });
     }
     if (!found)
-        b.statusText = reply.empty() && r.replyTo == 0 ? "This message answers no other message"
-                                                        : "The message it answers is not in this packet";
+        b.statusText = reply.empty() && r.replyTo == 0
+                           ? "This message answers no other message"
+                           : "The message it answers is not in this packet";
     return found;
 }
 
@@ -184,9 +187,8 @@ int RowOfFound(const ContentsList& list, const FoundMessage& m) {
     const auto& rows = list.Rows();
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (!IsMessageRow(rows[i].kind)) continue;
-        const auto key = ParseMessageKey(rows[i].key);
-        if (key && key->position == m.position && LeadingNumber(key->area) == m.area)
-            return static_cast<int>(i);
+        const auto key = MessageOf(rows[i]);
+        if (key && key->position == m.position && key->area == m.area) return static_cast<int>(i);
     }
     return -1;
 }
@@ -248,7 +250,7 @@ void SortByThread(AppContext& ctx) {
     HeadReader heads(ctx);
     for (std::size_t i = 0; i < n; ++i) {
         if (!IsMessageRow(rows[i].kind)) continue;
-        if (const auto key = ParseMessageKey(rows[i].key))
+        if (const auto key = MessageOf(rows[i]))
             ids[i] = heads.Read(key->textOffset, key->textLength);
         if (!ids[i].msgid.empty()) byMsgid.try_emplace(ids[i].msgid, i);
     }

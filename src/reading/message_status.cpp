@@ -1,8 +1,7 @@
 #include "reading/message_status.h"
 
-#include <utility>
-
 #include <fstream>
+#include <utility>
 
 #include "formats/blue_wave.h"
 #include "formats/codecs.h"
@@ -71,7 +70,8 @@ std::uint64_t StatusFileLimit(const AppContext& ctx, const std::string& base) {
         const auto block = ReadFileRange(*mix, at, kBlock);
         if (!block || block->empty()) break;
         for (std::size_t i = 0; i + kMixRecordSize <= block->size(); i += kMixRecordSize)
-            declared += ParseMixRecord(std::string_view(*block).substr(i, kMixRecordSize)).total + 16;
+            declared +=
+                ParseMixRecord(std::string_view(*block).substr(i, kMixRecordSize)).total + 16;
     }
     return limit + 2 * declared;
 }
@@ -84,9 +84,9 @@ std::vector<MarkedRow> MarkedRows(const ContentsList& list) {
     for (const auto& row : list.Rows()) {
         const auto code = MarkOfRowKind(row.kind);
         if (!code) continue;
-        const auto key = ParseMessageKey(row.key);
+        const auto key = MessageOf(row);
         if (!key || key->position < 1) continue;
-        out.push_back({LeadingNumber(key->area), key->position, *code});
+        out.push_back({key->area, key->position, *code});
     }
     return out;
 }

@@ -34,7 +34,7 @@ std::vector<std::string> ReadTextAt(const std::filesystem::path& dat, long long 
     return SplitLines(text);
 }
 
-MessageText ReadMessageText(const AppContext& ctx, const MessageKey& key) {
+MessageText ReadMessageText(const AppContext& ctx, const MessageRef& key) {
     MessageText text;
     if (auto dat = FindNoCase(ctx.folder.Work(), ctx.browser.CurrentBbsId() + ".dat"))
         text.lines = ReadTextAt(*dat, key.textOffset, key.textLength);
@@ -127,7 +127,9 @@ std::optional<std::string> OriginAddressOf(long zone, long net, long node,
     std::string address =
         std::to_string(zone) + ":" + std::to_string(net) + "/" + std::to_string(node);
     for (const std::string& line : lines) {
-        const std::size_t kludge = line.find("\x01" "FMPT");
+        const std::size_t kludge = line.find(
+            "\x01"
+            "FMPT");
         if (kludge == std::string::npos) continue;
         std::string_view rest = std::string_view(line).substr(kludge + 5);
         if (!rest.empty() && rest.front() == ':') rest.remove_prefix(1);

@@ -272,7 +272,7 @@ bool ConfirmSaveModifiedReply(AppContext& ctx) {
 Outcome SaveEditedReply(AppContext& ctx) {
     const Row* row = ctx.browser.list.Selected();
     if (!row || row->kind != RowKind::Outbox) return {};
-    auto key = ParseOutboxKey(row->key);
+    auto key = WaitingOf(*row);
     if (!key) return {};
     if (!SaveInto(ctx, key->fileName)) return {};
     ctx.browser.replyModified = false;

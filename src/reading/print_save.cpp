@@ -166,11 +166,10 @@ bool WriteListing(AppContext& ctx, ListingOutput& out) {
             if (!row) return false;
             const bool personal = ListsManyAreas(node->kind);
             SetStep(ctx, std::string(verb) + " message...");
-            const auto key = ParseMessageKey(row->key);
+            const auto key = MessageOf(*row);
             const std::size_t first = personal ? 2 : 1;
             const std::string title =
-                personal ? PersonalAreaTitle(ctx, key ? LeadingNumber(key->area) : 0)
-                         : FieldText(node->text);
+                personal ? PersonalAreaTitle(ctx, key ? key->area : 0) : FieldText(node->text);
             // Listings may keep a header's whole fields: a NUL ends every value.
             std::string from = FieldText(row->Cell(first));
             if (personal && printing) from = TrimBlanks(from);
@@ -190,7 +189,7 @@ bool WriteListing(AppContext& ctx, ListingOutput& out) {
             const Row* row = b.list.Selected();
             if (!row) return false;
             SetStep(ctx, std::string(verb) + " message...");
-            const auto key = ParseOutboxKey(row->key);
+            const auto key = WaitingOf(*row);
             // Stored in UTC, shown in the user's time.
             const std::string date =
                 key ? ctx.clock.GeneralDateTime(ctx.clock.LocalFromUtc(key->date)) : "";

@@ -58,7 +58,7 @@ void ShowMessage(AppContext& ctx) {
     b.commandFacts.textShown = true;
 
     const Row* row = b.list.Selected();
-    const auto key = ParseMessageKey(row->key);
+    const auto key = MessageOf(*row);
     b.senderAddress.clear();
     std::string body;
     std::string header;
@@ -73,8 +73,8 @@ void ShowMessage(AppContext& ctx) {
         if (auto address = SenderAddressOf(text.lines)) {
             b.senderAddress = address->substr(0, address->find('@'));
             header = MsgidHeaderBlock(*address);
-        } else if (auto origin = OriginAddressOf(key->senderZone, key->senderNet,
-                                                 key->senderNode, text.lines)) {
+        } else if (auto origin = OriginAddressOf(key->senderZone, key->senderNet, key->senderNode,
+                                                 text.lines)) {
             b.senderAddress = *origin;
             header = MsgidHeaderBlock(*origin);
         }
@@ -97,7 +97,7 @@ void ShowMessage(AppContext& ctx) {
         pacer.Step(false);
     }
 
-    const std::string title = AreaTitle(ctx, key ? LeadingNumber(key->area) : 0);
+    const std::string title = AreaTitle(ctx, key ? key->area : 0);
     ctx.messagePane.SetCodePage(page);
     if (ctx.window.viewExtended)
         ctx.messagePane.SetRtf(
@@ -113,7 +113,7 @@ void ShowMessage(AppContext& ctx) {
         b.list.SetKind(static_cast<std::size_t>(b.list.selected), RowKind::ReadMessage);
 }
 
-std::string DestinationAddress(const OutboxKey& key) {
+std::string DestinationAddress(const OutboxRef& key) {
     if (key.net == 0) return {};
     return std::to_string(key.zone) + ":" + std::to_string(key.net) + "/" +
            std::to_string(key.node) + "." + std::to_string(key.point);
@@ -123,7 +123,7 @@ void ShowReply(AppContext& ctx) {
     Browser& b = ctx.browser;
     ctx.events.SetBusy(true);
     const Row row = *b.list.Selected();
-    const auto key = ParseOutboxKey(row.key);
+    const auto key = WaitingOf(row);
     // The name comes from the upload records and becomes the file that editing writes, so only
     // a message file name inside Out is taken.
     if (!key || !IsWaitingMessageFileName(key->fileName)) return;
@@ -135,9 +135,9 @@ void ShowReply(AppContext& ctx) {
         const fs::path upl = ctx.folder.OutFile(b.CurrentBbsId() + ".upl");
         const auto records =
             ReadUplRecords(upl.empty() ? "" : ReadBoundedFile(ctx, upl, kMaxUplBytes).value_or(""));
-        const bool reply = number >= 1 && static_cast<std::size_t>(number) <= records.size() &&
-                           (records[static_cast<std::size_t>(number - 1)].messageAttributes &
-                            kIsReplyFlag) != 0;
+        const bool reply =
+            number >= 1 && static_cast<std::size_t>(number) <= records.size() &&
+            (records[static_cast<std::size_t>(number - 1)].messageAttributes & kIsReplyFlag) != 0;
         b.commandFacts.namesOriginal = reply && b.PacketOpen();
     }
 

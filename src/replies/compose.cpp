@@ -5,10 +5,10 @@
 
 #include "formats/codecs.h"
 #include "formats/reply_records.h"
+#include "model/bounded_reads.h"
 #include "model/keys.h"
 #include "personal/address_book.h"
 #include "personal/signatures.h"
-#include "model/bounded_reads.h"
 #include "replies/reply_packet.h"
 #include "store/files.h"
 
@@ -59,7 +59,7 @@ std::string ForwardSubjectOnce(const std::string& subject) {
 
 // The destination kept in a waiting message's row, as the Address box shows it: empty when it
 // names no node.
-std::string WaitingDestination(const OutboxKey& key) {
+std::string WaitingDestination(const OutboxRef& key) {
     if (key.node == 0) return {};
     return std::to_string(key.zone) + ":" + std::to_string(key.net) + "/" +
            std::to_string(key.node) + "." + std::to_string(key.point);
@@ -245,8 +245,8 @@ std::string ComposeForm::Signature() const {
 
 std::optional<ComposeForm> OpenNewMessage(AppContext& ctx) {
     return Open(ctx, ComposeMode::NewMessage, [&](ComposeForm& form) {
-        form.txtTo.text = EncodeText(AsUtf8(TrimTrailingBlanks(ctx.settings.DefDest)),
-                                     ctx.codePage, &form.unwritable);
+        form.txtTo.text = EncodeText(AsUtf8(TrimTrailingBlanks(ctx.settings.DefDest)), ctx.codePage,
+                                     &form.unwritable);
         form.txtSubj.text.clear();
         form.txtAdd.text.clear();
         const TreeNode* node = ctx.browser.tree.Selected();
@@ -306,7 +306,7 @@ std::optional<ComposeForm> OpenForward(AppContext& ctx) {
                     form.SelectAreaTitle(SelectedCell(ctx, 1));
                     // The waiting message goes to its own addressee: the sender of the message
                     // shown last is somebody else, and the copy would reach the wrong node.
-                    if (const auto key = ParseOutboxKey(ctx.browser.list.Selected()->key))
+                    if (const auto key = WaitingOf(*ctx.browser.list.Selected()))
                         form.txtAdd.text = WaitingDestination(*key);
                 }
                 break;
@@ -333,7 +333,7 @@ std::optional<ComposeForm> OpenForward(AppContext& ctx) {
 std::optional<ComposeForm> OpenEditHeader(AppContext& ctx) {
     const Row* row = ctx.browser.list.Selected();
     if (!row || row->kind != RowKind::Outbox) return std::nullopt;
-    const auto key = ParseOutboxKey(row->key);
+    const auto key = WaitingOf(*row);
     if (!key) return std::nullopt;
     // The name comes from the upload records; only a message file of this program is edited.
     if (!IsWaitingMessageFileName(key->fileName)) {

@@ -68,7 +68,8 @@ bool RewriteUplFile(AppContext& ctx, const std::string& bbsId, const std::string
         if (!IsWaitingMessageFileName(name)) {
             foreign.push_back(name);
             out.append(record);
-        } else if (!EqualsNoCase(name, fileName) || (replacement && onlyRecord && i != *onlyRecord)) {
+        } else if (!EqualsNoCase(name, fileName) ||
+                   (replacement && onlyRecord && i != *onlyRecord)) {
             out.append(record);
         } else {
             found = true;
@@ -100,7 +101,7 @@ bool DeleteSelectedWaitingMessage(AppContext& ctx) {
     Browser& b = ctx.browser;
     const Row* row = b.list.Selected();
     if (!row || row->kind != RowKind::Outbox) return false;
-    const auto key = ParseOutboxKey(row->key);
+    const auto key = WaitingOf(*row);
     if (!key) return false;
     if (!IsWaitingMessageFileName(key->fileName)) {
         TellForeignNames(ctx, {key->fileName});

@@ -52,7 +52,7 @@ bool EndsParagraph(std::string_view line) {
 const std::string* SelectedOutboxFileName(const AppContext& ctx, std::string& storage) {
     const Row* row = ctx.browser.list.Selected();
     if (!row || row->kind != RowKind::Outbox) return nullptr;
-    const auto key = ParseOutboxKey(row->key);
+    const auto key = WaitingOf(*row);
     if (!key) return nullptr;
     storage = key->fileName;
     return &storage;
@@ -61,7 +61,7 @@ const std::string* SelectedOutboxFileName(const AppContext& ctx, std::string& st
 // The place in the record file of the selected waiting message's record.
 std::optional<std::size_t> SelectedOutboxRecord(const AppContext& ctx) {
     const Row* row = ctx.browser.list.Selected();
-    const auto key = row ? ParseOutboxKey(row->key) : std::nullopt;
+    const auto key = row ? WaitingOf(*row) : std::nullopt;
     const long number = key ? LeadingNumber(TrimLeadingBlanks(key->recordNumber)) : 0;
     if (number < 1) return std::nullopt;
     return static_cast<std::size_t>(number - 1);
@@ -115,7 +115,7 @@ UplRecord RecordOfForm(const AppContext& ctx, const ComposeForm& form, const Fid
 void LinkToAnswered(const AppContext& ctx, UplRecord& record) {
     const Row* row = ctx.browser.list.Selected();
     if (!row || !IsMessageRow(row->kind)) return;
-    const auto key = ParseMessageKey(row->key);
+    const auto key = MessageOf(*row);
     if (!key) return;
     const auto header = HeaderOfMessage(ctx, *key);
     if (!header) return;
@@ -137,11 +137,11 @@ void LinkToAnswered(const AppContext& ctx, UplRecord& record) {
 std::string ForwardedFromLine(const AppContext& ctx) {
     const Row* row = ctx.browser.list.Selected();
     if (!row || !IsMessageRow(row->kind)) return {};
-    const auto key = ParseMessageKey(row->key);
+    const auto key = MessageOf(*row);
     if (!key) return {};
     const auto header = HeaderOfMessage(ctx, *key);
     if (!header) return {};
-    return "Forwarded from " + AreaTitle(ctx, LeadingNumber(key->area)) + ", originally from " +
+    return "Forwarded from " + AreaTitle(ctx, key->area) + ", originally from " +
            TrimTrailingBlanks(FieldText(header->from)) + " to " +
            TrimTrailingBlanks(FieldText(header->to)) + ", " +
            TrimTrailingBlanks(FieldText(header->date)) + kLineEnd + kLineEnd;
@@ -154,9 +154,9 @@ std::vector<std::string> AnsweredLines(const AppContext& ctx, std::string& unwri
     std::optional<MessageText> text;
     if (!row) return {};
     if (row->kind == RowKind::Outbox) {
-        if (const auto key = ParseOutboxKey(row->key))
+        if (const auto key = WaitingOf(*row))
             text = ReadMessageFile(ctx, ctx.folder.OutFile(key->fileName));
-    } else if (const auto key = ParseMessageKey(row->key)) {
+    } else if (const auto key = MessageOf(*row)) {
         text = ReadMessageText(ctx, *key);
     }
     if (!text) return {};
@@ -178,9 +178,9 @@ std::string MessageBody(AppContext& ctx, const ComposeForm& form, ComposeMode mo
                 kLineEnd + kLineEnd;
     } else {
         // The template serves every BBS, so it is kept in UTF-8 and written in this one's page.
-        body += ExpandReplyHeader(EncodeText(AsUtf8(ctx.settings.ReplyString), ctx.codePage,
-                                             &unwritable),
-                                  {form.txtTo.text, form.txtFrom.text, form.txtSubj.text, now});
+        body += ExpandReplyHeader(
+            EncodeText(AsUtf8(ctx.settings.ReplyString), ctx.codePage, &unwritable),
+            {form.txtTo.text, form.txtFrom.text, form.txtSubj.text, now});
         if (mode == ComposeMode::ForwardMessage) body += ForwardedFromLine(ctx);
         const auto lines = AnsweredLines(ctx, unwritable);
         const bool utf8 = IsUtf8(ctx.codePage);

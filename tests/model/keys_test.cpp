@@ -1,24 +1,12 @@
-// Row keys: the exact text of each key and parsing it back, also when the BBS's date text
-// holds the separator characters.
+// Node keys: each kind's text read back; rows: what they stand for.
 #include "model/keys.h"
 
 #include <gtest/gtest.h>
 
+#include "model/browser.h"
+
 namespace vm {
 namespace {
-
-MessageKey SampleMessage(std::string date) {
-    MessageKey k;
-    k.senderNode = 42;
-    k.senderNet = 105;
-    k.senderZone = 1;
-    k.date = std::move(date);
-    k.area = "12";
-    k.position = 3;
-    k.textOffset = 1000;
-    k.textLength = 57;
-    return k;
-}
 
 TEST(NodeKeyTest, EachKindParsesToItsBbsPacketAndArea) {
     struct Case {
@@ -54,70 +42,30 @@ TEST(NodeKeyTest, EachKindParsesToItsBbsPacketAndArea) {
     EXPECT_EQ(BbsIdOfFileName("MYBBS"), "MYBBS");
 }
 
-TEST(MessageKeyTest, IsWrittenWithTheSeparatorsInOrder) {
-    EXPECT_EQ(FormatMessageKey("17", SampleMessage("22 Dec 26  10:00:00")),
-              "17\xC2\xA3"
-              "42$105\xC2\xA3"
-              "1&22 Dec 26  10:00:00=12*3^1000_57");
-}
+// A row stands for its message or waiting message by a typed reference, whatever the BBS's
+// date text holds; the other rows stand for nothing but their key.
+TEST(RowRefTest, ARowGivesBackWhatItStandsFor) {
+    Row message;
+    MessageRef ref;
+    ref.area = 12;
+    ref.position = 3;
+    ref.date = "1&2=3*4^5_6 \xC2\xA3$";
+    message.ref = ref;
+    ASSERT_TRUE(MessageOf(message));
+    EXPECT_EQ(MessageOf(message)->date, ref.date);
+    EXPECT_EQ(MessageOf(message)->area, 12);
+    EXPECT_FALSE(WaitingOf(message));
 
-TEST(MessageKeyTest, ParsesBackWhateverTheDateHolds) {
-    for (const std::string date :
-         {"22 Dec 26  10:00:00", "", "a=b*c^d_e", "1&2=3*4^5_6", "\xC2\xA3$&=*^_", "99=1"}) {
-        const auto parsed = ParseMessageKey(FormatMessageKey("5", SampleMessage(date)));
-        ASSERT_TRUE(parsed) << date;
-        EXPECT_EQ(parsed->date, date);
-        EXPECT_EQ(parsed->senderNode, 42);
-        EXPECT_EQ(parsed->senderNet, 105);
-        EXPECT_EQ(parsed->senderZone, 1);
-        EXPECT_EQ(parsed->area, "12");
-        EXPECT_EQ(parsed->position, 3);
-        EXPECT_EQ(parsed->textOffset, 1000);
-        EXPECT_EQ(parsed->textLength, 57);
-    }
-}
+    Row waiting;
+    waiting.ref = OutboxRef{1, 42, 105, 2, 104400, " 1", "odd^name=.msg"};
+    ASSERT_TRUE(WaitingOf(waiting));
+    EXPECT_EQ(WaitingOf(waiting)->fileName, "odd^name=.msg");
+    EXPECT_FALSE(MessageOf(waiting));
 
-TEST(MessageKeyTest, IsWrittenIntoABufferWhateverItHeld) {
-    const MessageKey k = SampleMessage("22 Dec 26  10:00:00");
-    std::string buffer(200, 'x');
-    for (const char* prefix : {"17", "123456"}) {
-        FormatMessageKeyInto(buffer, prefix,
-                             {k.senderNode, k.senderNet, k.senderZone, k.date, k.area, k.position,
-                              k.textOffset, k.textLength});
-        EXPECT_EQ(buffer, FormatMessageKey(prefix, k));
-    }
-}
-
-TEST(OutboxKeyTest, IsWrittenWithTheSeparatorsInOrderAndParsesBack) {
-    OutboxKey k{1, 42, 105, 2, 104400, " 1", "00001.msg"};
-    const std::string text = FormatOutboxKey("8", k);
-    EXPECT_EQ(text,
-              "8\xC3\xA9"
-              "1\xC3\xAC"
-              "42$105\xC2\xA3"
-              "2&104400=outbox* 1^00001.msg");
-    k.fileName = "odd^name=.msg";
-    const auto parsed = ParseOutboxKey(FormatOutboxKey("8", k));
-    ASSERT_TRUE(parsed);
-    EXPECT_EQ(parsed->point, 1);
-    EXPECT_EQ(parsed->node, 42);
-    EXPECT_EQ(parsed->net, 105);
-    EXPECT_EQ(parsed->zone, 2);
-    EXPECT_EQ(parsed->date, 104400);
-    EXPECT_EQ(parsed->recordNumber, " 1");
-    EXPECT_EQ(parsed->fileName, "odd^name=.msg");
-}
-
-TEST(RowKeyTest, OtherKeysAreNotMessageOrOutboxKeys) {
-    const std::string outbox = FormatOutboxKey("1", OutboxKey{0, 1, 2, 3, 4, " 1", "00001.msg"});
-    const std::string message = FormatMessageKey("1", SampleMessage("d"));
-    for (const std::string& key :
-         {std::string(), std::string("AREA:12"), std::string("DEMO.MO1:Personal"), outbox,
-          message.substr(0, message.size() - 3)})
-        EXPECT_FALSE(ParseMessageKey(key)) << key;
-    for (const std::string& key :
-         {std::string(), std::string("area:FOO"), message, outbox.substr(0, outbox.find('='))})
-        EXPECT_FALSE(ParseOutboxKey(key)) << key;
+    Row area;
+    area.key = "AREA:12";
+    EXPECT_FALSE(MessageOf(area));
+    EXPECT_FALSE(WaitingOf(area));
 }
 
 }  // namespace

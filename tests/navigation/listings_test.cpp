@@ -156,11 +156,11 @@ TEST_F(Listings, AreaMessagesTakeTheirKindsFromTheStatusLine) {
     const auto fti = testing::BuildPacketFiles(Spec()).fti;
     const std::size_t firstOfArea = 2;  // area 7's two records come first
     for (std::size_t i = 0; i < 5; ++i) {
-        const auto key = ParseMessageKey(app.browser.list.Rows()[i].key);
+        const auto key = MessageOf(app.browser.list.Rows()[i]);
         ASSERT_TRUE(key) << app.browser.list.Rows()[i].key;
         const FtiRecord r =
             ParseFtiRecord(std::string_view(fti).substr((firstOfArea + i) * kFtiRecordSize));
-        EXPECT_EQ(key->area, "12");
+        EXPECT_EQ(key->area, 12);
         EXPECT_EQ(key->position, static_cast<long>(i + 1));
         EXPECT_EQ(key->textOffset, r.textOffset);
         EXPECT_EQ(key->textLength, r.textLength);
@@ -187,7 +187,7 @@ TEST_F(Listings, RowsTakeWholeFieldsAndLeaveOutATornLastHeader) {
     EXPECT_EQ(ListAreaMessages(app.ctx, kPacket + ":5"), 2);
     ASSERT_EQ(app.browser.list.Size(), 2u);
     for (const Row& row : app.browser.list.Rows()) {
-        const auto key = ParseMessageKey(row.key);
+        const auto key = MessageOf(row);
         ASSERT_TRUE(key) << row.key;
         const FtiRecord r = ParseFtiRecord(std::string_view(files.fti).substr(
             static_cast<std::size_t>(key->position - 1) * kFtiRecordSize, kFtiRecordSize));
@@ -198,10 +198,10 @@ TEST_F(Listings, RowsTakeWholeFieldsAndLeaveOutATornLastHeader) {
         EXPECT_EQ(key->textLength, r.textLength);
     }
     const auto& rows = app.browser.list.Rows();
-    const Row& wideRow = ParseMessageKey(rows[0].key)->position == 1 ? rows[0] : rows[1];
+    const Row& wideRow = MessageOf(rows[0])->position == 1 ? rows[0] : rows[1];
     EXPECT_EQ(wideRow.sub, (std::vector<std::string>{std::string(36, 'F'), std::string(36, 'T'),
                                                      std::string(72, 'S')}));
-    EXPECT_EQ(ParseMessageKey(wideRow.key)->date, std::string(20, 'D'));
+    EXPECT_EQ(MessageOf(wideRow)->date, std::string(20, 'D'));
 
     ListPersonalMessages(app.ctx, kPacket + ":Personal");
     ASSERT_EQ(app.browser.list.Size(), 1u);
@@ -232,9 +232,9 @@ TEST_F(Listings, PersonalMessagesMatchLoginAndAliasInAnyCase) {
     const Row& toLogin = app.browser.list.Rows()[1];
     EXPECT_EQ(toLogin.sub[0], "1234");
     EXPECT_EQ(toLogin.kind, RowKind::UnreadMessage);
-    const auto key = ParseMessageKey(toLogin.key);
+    const auto key = MessageOf(toLogin);
     ASSERT_TRUE(key);
-    EXPECT_EQ(key->area, "1234");
+    EXPECT_EQ(key->area, 1234);
     EXPECT_EQ(key->position, 1);
 }
 
@@ -324,7 +324,7 @@ TEST_F(Listings, OutboxListsWholeRecordsInFileOrder) {
               (std::vector<std::string>{"Twelve Area", "Bob", "Re: c"}));
     EXPECT_EQ(app.browser.list.Rows()[1].sub[0], "");
     EXPECT_EQ(app.browser.list.Rows()[0].kind, RowKind::Outbox);
-    const auto key = ParseOutboxKey(app.browser.list.Rows()[0].key);
+    const auto key = WaitingOf(app.browser.list.Rows()[0]);
     ASSERT_TRUE(key);
     EXPECT_EQ(key->zone, 2);
     EXPECT_EQ(key->net, 332);
@@ -333,7 +333,7 @@ TEST_F(Listings, OutboxListsWholeRecordsInFileOrder) {
     EXPECT_EQ(key->date, 104400);
     EXPECT_EQ(key->recordNumber, " 1");
     EXPECT_EQ(key->fileName, "00001.msg");
-    EXPECT_EQ(ParseOutboxKey(app.browser.list.Rows()[1].key)->fileName, "00002.msg");
+    EXPECT_EQ(WaitingOf(app.browser.list.Rows()[1])->fileName, "00002.msg");
 }
 
 TEST_F(Listings, NewFilesBecomeAnEscapedRtfDocument) {
@@ -392,7 +392,7 @@ TEST_F(Listings, LargeAreaListsEveryMessageWithItsMark) {
 
     ASSERT_EQ(app.browser.list.Size(), 20000u);
     EXPECT_EQ(app.browser.list.Rows().back().kind, RowKind::RepliedMessage);
-    EXPECT_EQ(ParseMessageKey(app.browser.list.Rows().back().key)->position, 20000);
+    EXPECT_EQ(MessageOf(app.browser.list.Rows().back())->position, 20000);
     // The progress bar is redrawn once per tenth, not once per message.
     EXPECT_LE(app.events.processed, 12);
 }
@@ -419,9 +419,9 @@ TEST_F(Listings, ASecondIndexEntryOfAnAreaCountsAndContinuesItsPositions) {
     ListPersonalMessages(app.ctx, kPacket + ":Personal");
     std::vector<long> sevens;
     for (const Row& r : app.browser.list.Rows()) {
-        const auto key = ParseMessageKey(r.key);
+        const auto key = MessageOf(r);
         ASSERT_TRUE(key.has_value());
-        if (key->area != "7") continue;
+        if (key->area != 7) continue;
         sevens.push_back(key->position);
         if (key->position == 3) {
             EXPECT_EQ(r.kind, RowKind::ForwardedMessage);

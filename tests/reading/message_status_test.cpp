@@ -7,9 +7,9 @@
 
 #include "model/keys.h"
 #include "navigation/listings.h"
-#include "session/session.h"
 #include "reading/viewer.h"
 #include "reading_fixture.h"
+#include "session/session.h"
 #include "store/files.h"
 #include "store/store.h"
 
@@ -122,22 +122,21 @@ double SecondsToSavePersonalRows(MessageStatusTest& t, AppContext& ctx, long n) 
         t.WriteStatus(status);
         auto& list = ctx.browser.list;
         list.Clear();
-        std::string key;
         for (long area = 1; area <= n; ++area) {
             const std::string number = std::to_string(area);
-            MessageKeyFields fields;
-            fields.area = number;
-            fields.position = 1;
-            FormatMessageKeyInto(key, "p" + number, fields);
-            list.AddRow({key, "00001", {number, "From", "To", "Subj"}, RowKind::ReadMessage, 4});
+            MessageRef ref;
+            ref.area = area;
+            ref.position = 1;
+            Row row{"p" + number, "00001", {number, "From", "To", "Subj"}, RowKind::ReadMessage, 4};
+            row.ref = ref;
+            list.AddRow(row);
         }
         ctx.browser.contentsCaption = "Message listing for 'Personal Messages'";
         ctx.browser.list.kind = ListingKind::Personal;
         const auto start = std::chrono::steady_clock::now();
         SaveMessageStatus(ctx);
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() -
-                                                            start)
-                                  .count());
+        best = std::min(
+            best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     return best;
 }
@@ -160,8 +159,8 @@ TEST_F(MessageStatusTest, AStatusFileLargerThanThePacketCanNeedIsRefused) {
         RowKind first;
         std::size_t told;
     };
-    for (const Case c : {Case{1000, RowKind::ReadMessage, 0},
-                         Case{300'000, RowKind::UnreadMessage, 1}}) {
+    for (const Case c :
+         {Case{1000, RowKind::ReadMessage, 0}, Case{300'000, RowKind::UnreadMessage, 1}}) {
         app.prompts.shown.clear();
         WriteStatus("12=1" + std::string(c.padding, '0') + "\r\n");
         for (int twice = 0; twice < 2; ++twice) {

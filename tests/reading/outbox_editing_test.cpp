@@ -17,11 +17,12 @@ namespace fs = std::filesystem;
 using testing::TestApp;
 
 void AddOutboxRow(TestApp& app, const std::string& fileName) {
-    OutboxKey key;
+    OutboxRef key;
     key.recordNumber = " 1";
     key.fileName = fileName;
     Row row;
-    row.key = FormatOutboxKey("0.5", key);
+    row.key = "0.5";
+    row.ref = key;
     row.text = " 1";
     row.kind = RowKind::Outbox;
     app.browser.list.AddRow(row);
@@ -31,10 +32,9 @@ void AddOutboxRow(TestApp& app, const std::string& fileName) {
 // A waiting message as other readers and doors leave them: a CHRS line, trailing blanks, a
 // lone LF and a lone CR, the byte 0xFF (a letter in CP437), a quote longer than the pane's
 // line, a tagline, a Via line at the end and no line end after the last line.
-const std::string kOtherReadersText = std::string("\x01") + "CHRS: IBMPC 2\r\n" +
-                                      "Hello   \r\n" + "lone LF\n" + "lone CR\r" +
-                                      " JR> " + std::string(100, 'q') + "\r\n" +
-                                      "byte \xFF here\r\n" + "... my tagline\r\n" +
+const std::string kOtherReadersText = std::string("\x01") + "CHRS: IBMPC 2\r\n" + "Hello   \r\n" +
+                                      "lone LF\n" + "lone CR\r" + " JR> " + std::string(100, 'q') +
+                                      "\r\n" + "byte \xFF here\r\n" + "... my tagline\r\n" +
                                       "\x01Via 1:2/3 @20261231.120000\r\n" + "last";
 
 // The message shown as the viewer shows it, then the pane's text as the user left it.
@@ -126,7 +126,9 @@ TEST(EditedMessageFile, RandomEditsKeepEveryLineLeftAlone) {
 
 // A waiting message of control lines alone, typed into in the extended view: they stay first.
 TEST(EditedMessageFile, ControlLinesAloneStayInFrontOfTheTypedText) {
-    const std::string file = "\x01" "CHRS: IBMPC 2\r\n\x01MSGID: 1:2/3 4\r\n";
+    const std::string file =
+        "\x01"
+        "CHRS: IBMPC 2\r\n\x01MSGID: 1:2/3 4\r\n";
     EXPECT_EQ(EditedMessageFile(file, "", true, false), file);
     EXPECT_EQ(EditedMessageFile(file, "typed\n", true, false), file + "typed\r\n");
 }

@@ -265,16 +265,17 @@ class OutboxPrintTest : public PrintSaveTest {
         PrintSaveTest::SetUp();
         WriteBytes(app.folder.Out() / "00001.msg",
                    "Hi Ann\r\n\r\n\x01PID: x\r\n" + kLong + "\r\n... Tag\r\n");
-        OutboxKey key;
+        OutboxRef key;
         key.zone = 2;
         key.net = 332;
         key.node = 7;
         app.clock.zoneOffset = -3600;  // an hour behind UTC
-        key.date = kWritten + 3600;  // UTC
+        key.date = kWritten + 3600;    // UTC
         key.recordNumber = " 1";
         key.fileName = "00001.msg";
         Row row;
-        row.key = FormatOutboxKey("0.5", key);
+        row.key = "0.5";
+        row.ref = key;
         row.text = " 1";
         row.sub = {"General Chat", "Ann Writer", "Re: Hello"};
         row.kind = RowKind::Outbox;

@@ -89,17 +89,18 @@ class ReadingTest : public ::testing::Test {
             for (unsigned k = 0; k < mix.total; ++k) {
                 const FtiRecord fti = ParseFtiRecord(files.fti.substr(
                     static_cast<std::size_t>(mix.ftiOffset) + k * kFtiRecordSize, kFtiRecordSize));
-                MessageKey key;
+                MessageRef key;
                 key.senderNode = fti.node;
                 key.senderNet = fti.net;
                 key.senderZone = fti.zone;
                 key.date = FieldText(fti.date);
-                key.area = std::to_string(value);
+                key.area = value;
                 key.position = k + 1;
                 key.textOffset = fti.textOffset;
                 key.textLength = fti.textLength;
                 Row row;
-                row.key = FormatMessageKey("0." + std::to_string(++prefix), key);
+                row.key = "0." + std::to_string(++prefix);
+                row.ref = key;
                 std::string number = std::to_string(fti.number);
                 row.text = std::string(number.size() < 5 ? 5 - number.size() : 0, '0') + number;
                 row.sub = {fti.from, fti.to, fti.subject};
@@ -114,7 +115,8 @@ class ReadingTest : public ::testing::Test {
         app.browser.tree.selectedKey = node;
         app.browser.contentsCaption =
             "Message listing for '" + app.browser.tree.Find(node)->text + "'";
-        app.browser.list.kind = areaNumber.empty() ? ListingKind::Personal : ListingKind::AreaMessages;
+        app.browser.list.kind =
+            areaNumber.empty() ? ListingKind::Personal : ListingKind::AreaMessages;
     }
 
     void Select(int row) { app.browser.list.selected = row; }

@@ -76,9 +76,9 @@ TEST_F(ViewerTest, AnOffsetIsAPlainByteOffset) {
 TEST_F(ViewerTest, AnEmptyTextStillShowsDateAndAreaAndBecomesRead) {
     // The builder stores a leading blank; a length of 0 is a text of nothing at all.
     auto& rows = app.browser.list.MutableRows();
-    auto key = *ParseMessageKey(rows[2].key);
+    auto key = *MessageOf(rows[2]);
     key.textLength = 0;
-    rows[2].key = FormatMessageKey("0.9", key);
+    rows[2].ref = key;
     Select(2);
     ShowListItem(ctx);
     EXPECT_EQ(app.messagePane.rtf,
@@ -104,9 +104,9 @@ TEST_F(ViewerTest, OtherMarksStayAsTheyAre) {
 
 TEST_F(ViewerTest, ReadingPastTheEndShowsWhatWasRead) {
     auto& rows = app.browser.list.MutableRows();
-    auto key = *ParseMessageKey(rows[1].key);
+    auto key = *MessageOf(rows[1]);
     key.textLength = 100000;
-    rows[1].key = FormatMessageKey("0.9", key);
+    rows[1].ref = key;
     app.window.viewExtended = false;
     Select(1);
     ShowListItem(ctx);
@@ -145,7 +145,10 @@ TEST_F(MsgidTest, BothViewsTakeTheFirstMsgidControlLine) {
 
 // A netmail without a MSGID is answered at the origin of its header, with its FMPT point.
 TEST_F(MsgidTest, WithoutAMsgidTheHeadersOriginIsTheAddress) {
-    Show("\x01" "FMPT 3\r\nBody\r\n", true);
+    Show(
+        "\x01"
+        "FMPT 3\r\nBody\r\n",
+        true);
     EXPECT_EQ(app.browser.senderAddress, "2:332/7.3");
     EXPECT_NE(app.info.rtf.find("2:332/7.3"), std::string::npos);
     Show("Body\r\n", false);
@@ -250,17 +253,18 @@ class ReplyViewTest : public ReadingTest {
     void ShowReply(const std::string& text, long net, bool extended) {
         const fs::path out = app.folder.Out();
         WriteBytes(out / "00001.msg", text);
-        OutboxKey key;
+        OutboxRef key;
         key.zone = 2;
         key.net = net;
         key.node = 7;
         key.point = 1;
-        app.clock.zoneOffset = 7200;  // the user is two hours ahead of UTC
+        app.clock.zoneOffset = 7200;               // the user is two hours ahead of UTC
         key.date = 86400LL * 20000 + 3600 - 7200;  // UTC
         key.recordNumber = " 1";
         key.fileName = "00001.msg";
         Row row;
-        row.key = FormatOutboxKey("0.5", key);
+        row.key = "0.5";
+        row.ref = key;
         row.text = " 1";
         row.sub = {PadField("General Chat", 50), "Ann Writer", "Re: Hello"};
         row.kind = RowKind::Outbox;

@@ -52,10 +52,12 @@ struct ComposeTest : ::testing::Test {
     }
 
     void SelectRow(const std::string& node, std::string text, std::vector<std::string> sub,
-                   RowKind kind, std::string key = "1") {
+                   RowKind kind, std::string key = "1", RowRef ref = {}) {
         app.browser.tree.selectedKey = node;
         app.browser.list.Clear();
-        app.browser.list.AddRow({std::move(key), std::move(text), std::move(sub), kind, 0});
+        Row row{std::move(key), std::move(text), std::move(sub), kind, 0};
+        row.ref = std::move(ref);
+        app.browser.list.AddRow(std::move(row));
         app.browser.list.selected = 0;
     }
 
@@ -225,15 +227,14 @@ TEST_F(ComposeTest, ForwardFromTheOutboxTakesTheWaitingMessagesDestination) {
     Install();
     app.browser.senderAddress = "2:332/5";
     for (long node : {0L, 56L}) {
-        OutboxKey key;
+        OutboxRef key;
         key.zone = 1;
         key.net = 234;
         key.node = node;
         key.point = 7;
         key.recordNumber = " 1";
         key.fileName = "00001.msg";
-        SelectRow("DEMO:outbox", " 1", {"Local chat", "Delta", "Plans"}, RowKind::Outbox,
-                  FormatOutboxKey("7", key));
+        SelectRow("DEMO:outbox", " 1", {"Local chat", "Delta", "Plans"}, RowKind::Outbox, "7", key);
         auto form = OpenForward(app.ctx);
         ASSERT_TRUE(form);
         EXPECT_EQ(form->txtAdd.text, node == 0 ? "" : "1:234/56.7");
@@ -270,14 +271,13 @@ TEST_F(ComposeTest, EditHeaderFillsFromTheWaitingMessage) {
     testing::WriteReplyFiles(replies, app.folder.Out());
 
     for (long node : {0L, 56L}) {
-        OutboxKey key;
+        OutboxRef key;
         key.zone = 1;
         key.net = 234;
         key.node = node;
         key.recordNumber = " 1";
         key.fileName = "00001.msg";
-        SelectRow("DEMO:outbox", " 1", {"Local chat", "Delta", "Plans"}, RowKind::Outbox,
-                  FormatOutboxKey("7", key));
+        SelectRow("DEMO:outbox", " 1", {"Local chat", "Delta", "Plans"}, RowKind::Outbox, "7", key);
         auto form = OpenEditHeader(app.ctx);
         ASSERT_TRUE(form);
         EXPECT_EQ(form->caption, "Edit Reply Header");
@@ -292,11 +292,10 @@ TEST_F(ComposeTest, EditHeaderFillsFromTheWaitingMessage) {
 
 TEST_F(ComposeTest, EditHeaderRefusesARecordNamingNoMessageFile) {
     Install();
-    OutboxKey key;
+    OutboxRef key;
     key.recordNumber = " 1";
     key.fileName = "../Data/x";
-    SelectRow("DEMO:outbox", " 1", {"Local chat", "Delta", "Plans"}, RowKind::Outbox,
-              FormatOutboxKey("7", key));
+    SelectRow("DEMO:outbox", " 1", {"Local chat", "Delta", "Plans"}, RowKind::Outbox, "7", key);
     EXPECT_FALSE(OpenEditHeader(app.ctx));
     EXPECT_EQ(app.prompts.Messages().size(), 1u);
 }

@@ -10,9 +10,9 @@
 #include "reading/code_page_choice.h"
 #include "reading/outbox_editing.h"
 #include "session/refresh.h"
-#include "support/compose_ok.h"
 #include "session/session.h"
 #include "store/files.h"
+#include "support/compose_ok.h"
 #include "support/fakes.h"
 #include "support/packet_builder.h"
 
@@ -110,7 +110,8 @@ TEST(AppendSignature, WritesTheNonEmptyLinesOfTheChosenSignature) {
 // into a message in that BBS's page, and a letter the page lacks is named.
 TEST(AppendSignature, TheSignatureIsWrittenInTheBbsPage) {
     TestApp app;
-    ASSERT_TRUE(WriteFileAtomically(app.folder.Data() / "J\xc3\xb6rg.sig", "J\xc3\xb6rg M\xc3\xbcller \xe2\x82\xac\r\n"));
+    ASSERT_TRUE(WriteFileAtomically(app.folder.Data() / "J\xc3\xb6rg.sig",
+                                    "J\xc3\xb6rg M\xc3\xbcller \xe2\x82\xac\r\n"));
     ASSERT_TRUE(WriteFileAtomically(app.folder.Data() / "Old.sig", "J\x94rg\r\n"));  // CP437
     std::string out, unwritable;
     EXPECT_TRUE(AppendSignature(app.folder, "J\xc3\xb6rg", out, "LATIN-1", &unwritable));
@@ -174,7 +175,7 @@ struct WriteTest : ::testing::Test {
         WritePacket();
 
         SelectMessage();
-        app.clock.now = 891007509;  // 1998-03-27 14:05:09 local
+        app.clock.now = 891007509;    // 1998-03-27 14:05:09 local
         app.clock.zoneOffset = 7200;  // two hours ahead of UTC
     }
 
@@ -190,15 +191,13 @@ struct WriteTest : ::testing::Test {
         tree.Add("DEMO.MO1", "DEMO.MO1:2", "Chat", NodeKind::Area);
         tree.Add("DEMO", "DEMO:outbox", "OutBox", NodeKind::Outbox);
         tree.selectedKey = "DEMO.MO1:2";
-        MessageKey key;
-        key.area = "2";
+        MessageRef key;
+        key.area = 2;
         key.position = 1;
         key.date = "x";
-        app.browser.list.AddRow({FormatMessageKey("9", key),
-                                 "00001",
-                                 {"Alpha Beta", "John Reader", "Lunch"},
-                                 RowKind::ReadMessage,
-                                 4});
+        Row row{"9", "00001", {"Alpha Beta", "John Reader", "Lunch"}, RowKind::ReadMessage, 4};
+        row.ref = key;
+        app.browser.list.AddRow(row);
         WritePacket();
         app.browser.list.selected = 0;
         app.browser.contentsCaption = "Message listing for 'Chat'";
@@ -211,9 +210,9 @@ struct WriteTest : ::testing::Test {
         const auto files = testing::BuildPacketFiles(spec);
         EXPECT_TRUE(WriteFileAtomically(app.folder.Data() / "DEMO.inf", files.inf));
         if (app.browser.list.Empty()) return;
-        auto key = *ParseMessageKey(app.browser.list.Rows()[0].key);
+        auto key = *MessageOf(app.browser.list.Rows()[0]);
         key.textLength = static_cast<long>(files.dat.size());
-        app.browser.list.MutableRows()[0].key = FormatMessageKey("9", key);
+        app.browser.list.MutableRows()[0].ref = key;
     }
     void SetText(const std::string& text) {
         spec.areas[1].messages[0].text = text;
@@ -240,7 +239,7 @@ TEST_F(WriteTest, PrivateNetmailReplyWritesRecordBodyAndMark) {
     ASSERT_EQ(records.size(), 1u);
     const UplRecord& r = records[0];
     EXPECT_EQ(r.messageAttributes, 2u | 16u | 32u);  // private, netmail, a reply
-    EXPECT_EQ(r.replyTo, 417);                      // the answered message's number
+    EXPECT_EQ(r.replyTo, 417);                       // the answered message's number
     EXPECT_EQ(FieldText(r.netmailDestination), "REPLY: 2:332/7 1A2B3C4D");
     EXPECT_EQ(r.destZone, 1u);
     EXPECT_EQ(r.destNet, 234u);
@@ -320,7 +319,8 @@ TEST_F(WriteTest, AForwardNamesTheOriginalAboveItsText) {
     ASSERT_TRUE(form->SelectAreaNumber(2));
     ASSERT_TRUE(ComposeOk(app.ctx, *form));
     const std::string body = Message("00001.msg");
-    const std::size_t line = body.find("Forwarded from Chat, originally from Alpha Beta to John Reader, ");
+    const std::size_t line =
+        body.find("Forwarded from Chat, originally from Alpha Beta to John Reader, ");
     ASSERT_NE(line, std::string::npos) << body;
     EXPECT_LT(line, body.find("Hello there"));
     EXPECT_EQ(body.find("MSGID"), std::string::npos);  // the original's control lines stay out

@@ -144,7 +144,8 @@ void SelectAMessage(vm::Browser& browser) {
     browser.tree.Add("DEMO.MO1", "DEMO.MO1:1", "General", vm::NodeKind::Area);
     browser.tree.selectedKey = "DEMO.MO1:1";
     vm::Row row;
-    row.key = vm::FormatMessageKey("0.1", vm::MessageKey{1, 2, 3, "01 Jan 26", "1", 1, 0, 0});
+    row.key = "0.1";
+    row.ref = vm::MessageRef{1, 1, 0, 0, 3, 2, 1, "01 Jan 26"};
     row.text = "00001";
     row.kind = vm::RowKind::UnreadMessage;
     browser.list.AddRow(row);
