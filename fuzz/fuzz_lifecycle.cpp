@@ -223,14 +223,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // The first waiting message gets a new body.
         b.list.selected = 0;
         ShowListItem(app.ctx);
-        const auto before = ReadWholeFile(app.root / "Out" / b.curMsg);
+        const auto before = ReadWholeFile(app.root / "Out" / b.shownReplyFile);
         EnterEditMode(app.ctx);
         app.messagePane.plain = "An edited body\n";
         b.replyModified = true;
         // A record whose file is missing gets one.
         if (SaveEditedReply(app.ctx)) {
             if (before && edited.count(*before)) edited.erase(edited.find(*before));
-            const auto after = ReadWholeFile(app.root / "Out" / b.curMsg);
+            const auto after = ReadWholeFile(app.root / "Out" / b.shownReplyFile);
             VM_FUZZ_CHECK(after.has_value());
             // The new body, and every control line the pane hid, in the order they had.
             std::vector<std::string> hidden, kept;
@@ -254,10 +254,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         VM_FUZZ_CHECK(rowKey.has_value());
         const auto own = static_cast<std::size_t>(
             LeadingNumber(std::string_view(rowKey->recordNumber).substr(1)) - 1);
-        form->txtSubj.text = "A new subject";
+        form->subject.text = "A new subject";
         // An area that forbids or demands privacy rules the flag, as the dialog shows it.
-        const bool areaRulesPrivate = !form->chkPVTEnabled;
-        const bool ruledPrivate = form->chkPVT;
+        const bool areaRulesPrivate = !form->privateEnabled;
+        const bool ruledPrivate = form->isPrivate;
         if (!ComposeOk(app.ctx, *form)) return;
         const auto now = ReadUplRecords(ReadWholeFile(upl).value_or(""));
         VM_FUZZ_CHECK(now.size() == records.size());
@@ -288,11 +288,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto writeNew = [&] {
         Open(app, id + ":outbox");
         auto form = OpenNewMessage(app.ctx);
-        if (!form || !form->cmdOKEnabled) return;
-        form->txtTo.text = "A Reader";
-        form->txtSubj.text = "A new message";
+        if (!form || !form->okEnabled) return;
+        form->to.text = "A Reader";
+        form->subject.text = "A new message";
         if (!ComposeOk(app.ctx, *form)) return;
-        const auto text = ReadWholeFile(app.root / "Out" / b.curMsg);
+        const auto text = ReadWholeFile(app.root / "Out" / b.shownReplyFile);
         VM_FUZZ_CHECK(text.has_value());
         edited.insert(*text);
         written.insert(*text);

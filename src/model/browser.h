@@ -192,7 +192,7 @@ struct Browser {
     int progressTenth = 0;                     // last whole tenth shown
 
     std::string openPacketMarker = kNoPacketMarker;
-    std::string curMsg;                // CurMsg
+    std::string shownReplyFile;        // the message file of the waiting message shown (`CurMsg`)
     std::vector<std::string> history;  // `Storia`: the keys of the nodes opened
     int historyPosition = -1;
     bool historyStep = false;

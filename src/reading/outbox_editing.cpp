@@ -261,7 +261,7 @@ bool ConfirmSaveModifiedReply(AppContext& ctx) {
             ctx.prompts.AskYesNo("Reply modified. Do you want save it?", kTitle, Icon::None, false);
         // Unanswered (the program is being ended): the edit is kept, as at any close.
         if (a == Answer::Yes || a == Answer::Cancel) {
-            SaveInto(ctx, ctx.browser.curMsg);
+            SaveInto(ctx, ctx.browser.shownReplyFile);
             yes = true;
         }
     }

@@ -127,7 +127,7 @@ void ShowReply(AppContext& ctx) {
     // The name comes from the upload records and becomes the file that editing writes, so only
     // a message file name inside Out is taken.
     if (!key || !IsWaitingMessageFileName(key->fileName)) return;
-    b.curMsg = key->fileName;
+    b.shownReplyFile = key->fileName;
     b.commandFacts.textShown = true;
     // A waiting reply leads to the message it answers, where the packet holds it.
     {

@@ -158,21 +158,21 @@ bool ComposeForm::Load(AppContext& ctx) {
     loginName = FieldText(header.loginName);
     aliasName = FieldText(header.aliasName);
 
-    const auto areas = ReadInfAreaRecords(*bytes);
-    lstAree.clear();
-    lstAree.reserve(areas.size());
-    for (std::size_t i = 0; i < areas.size(); ++i) {
-        lstAree.push_back(AreaListEntry(areas[i]));
-        const int tenth = static_cast<int>((i + 1) * 10 / areas.size());
+    const auto records = ReadInfAreaRecords(*bytes);
+    areas.clear();
+    areas.reserve(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        areas.push_back(AreaListEntry(records[i]));
+        const int tenth = static_cast<int>((i + 1) * 10 / records.size());
         if (ctx.browser.SetProgressTenth(tenth)) ctx.events.ProcessPending();
     }
 
-    cmbFirma.assign(1, kNoSignature);
-    for (auto& name : ListSignatures(ctx.folder)) cmbFirma.push_back(std::move(name));
-    cmbFirmaSelected = 0;
-    for (std::size_t i = 1; i < cmbFirma.size(); ++i)
-        if (cmbFirma[i] == ctx.settings.DefaultSignature) {
-            cmbFirmaSelected = static_cast<int>(i);
+    signatures.assign(1, kNoSignature);
+    for (auto& name : ListSignatures(ctx.folder)) signatures.push_back(std::move(name));
+    signatureSelected = 0;
+    for (std::size_t i = 1; i < signatures.size(); ++i)
+        if (signatures[i] == ctx.settings.DefaultSignature) {
+            signatureSelected = static_cast<int>(i);
             break;
         }
 
@@ -182,28 +182,28 @@ bool ComposeForm::Load(AppContext& ctx) {
 }
 
 void ComposeForm::SelectArea(int index) {
-    if (index < 0 || index >= static_cast<int>(lstAree.size())) {
-        lstAreeSelected = -1;
-        cmdOKEnabled = false;
+    if (index < 0 || index >= static_cast<int>(areas.size())) {
+        areaSelected = -1;
+        okEnabled = false;
         return;
     }
-    lstAreeSelected = index;
-    const unsigned flags = AreaEntryFlags(lstAree[static_cast<std::size_t>(index)]) & 0xFF;
-    chkPVT = (flags & kAreaOnlyPrivate) != 0;
-    chkPVTEnabled = !chkPVT;
+    areaSelected = index;
+    const unsigned flags = AreaEntryFlags(areas[static_cast<std::size_t>(index)]) & 0xFF;
+    isPrivate = (flags & kAreaOnlyPrivate) != 0;
+    privateEnabled = !isPrivate;
     if (flags & kAreaNoPrivate) {
-        chkPVT = false;
-        chkPVTEnabled = false;
+        isPrivate = false;
+        privateEnabled = false;
     }
-    cmdOKEnabled = (flags & kAreaMayPost) != 0;
-    txtAdd.enabled = (flags & kAreaNetmail) != 0;
-    txtFrom.enabled = (flags & kAreaAnyName) != 0;
-    txtFrom.text = (flags & kAreaUseAlias) ? aliasName : loginName;
+    okEnabled = (flags & kAreaMayPost) != 0;
+    address.enabled = (flags & kAreaNetmail) != 0;
+    from.enabled = (flags & kAreaAnyName) != 0;
+    from.text = (flags & kAreaUseAlias) ? aliasName : loginName;
 }
 
 bool ComposeForm::SelectAreaNumber(long number) {
-    for (std::size_t i = 0; i < lstAree.size(); ++i)
-        if (AreaEntryNumber(lstAree[i]) == number) {
+    for (std::size_t i = 0; i < areas.size(); ++i)
+        if (AreaEntryNumber(areas[i]) == number) {
             SelectArea(static_cast<int>(i));
             return true;
         }
@@ -215,8 +215,8 @@ bool ComposeForm::SelectAreaTitle(std::string_view title) {
     // No title is what a row shows for an area the packet does not list: it names none of
     // the areas, not one whose title is missing too.
     if (wanted.empty()) return false;
-    for (std::size_t i = 0; i < lstAree.size(); ++i)
-        if (AreaEntryTitle(lstAree[i]) == wanted) {
+    for (std::size_t i = 0; i < areas.size(); ++i)
+        if (AreaEntryTitle(areas[i]) == wanted) {
             SelectArea(static_cast<int>(i));
             return true;
         }
@@ -224,31 +224,32 @@ bool ComposeForm::SelectAreaTitle(std::string_view title) {
 }
 
 const std::string* ComposeForm::SelectedArea() const {
-    if (lstAreeSelected < 0 || lstAreeSelected >= static_cast<int>(lstAree.size())) return nullptr;
-    return &lstAree[static_cast<std::size_t>(lstAreeSelected)];
+    if (areaSelected < 0 || areaSelected >= static_cast<int>(areas.size())) return nullptr;
+    return &areas[static_cast<std::size_t>(areaSelected)];
 }
 
 void ComposeForm::AddressLostFocus(Prompts& prompts) {
-    CheckFidoAddressBox(prompts, txtAdd.text, /*emptyAccepted=*/true);
+    CheckFidoAddressBox(prompts, address.text, /*emptyAccepted=*/true);
 }
 
-void ComposeForm::TakeAddressBookChoice(const std::string& userName, const std::string& address) {
-    txtTo.text = userName;
-    txtAdd.text = address;
+void ComposeForm::TakeAddressBookChoice(const std::string& userName,
+                                        const std::string& userAddress) {
+    to.text = userName;
+    address.text = userAddress;
 }
 
 std::string ComposeForm::Signature() const {
-    if (cmbFirmaSelected < 0 || cmbFirmaSelected >= static_cast<int>(cmbFirma.size()))
+    if (signatureSelected < 0 || signatureSelected >= static_cast<int>(signatures.size()))
         return kNoSignature;
-    return cmbFirma[static_cast<std::size_t>(cmbFirmaSelected)];
+    return signatures[static_cast<std::size_t>(signatureSelected)];
 }
 
 std::optional<ComposeForm> OpenNewMessage(AppContext& ctx) {
     return Open(ctx, ComposeMode::NewMessage, [&](ComposeForm& form) {
-        form.txtTo.text = EncodeText(AsUtf8(TrimTrailingBlanks(ctx.settings.DefDest)), ctx.codePage,
-                                     &form.unwritable);
-        form.txtSubj.text.clear();
-        form.txtAdd.text.clear();
+        form.to.text = EncodeText(AsUtf8(TrimTrailingBlanks(ctx.settings.DefDest)), ctx.codePage,
+                                  &form.unwritable);
+        form.subject.text.clear();
+        form.address.text.clear();
         const TreeNode* node = ctx.browser.tree.Selected();
         const NodeKind kind = SelectedNodeKind(ctx);
         if (kind == NodeKind::Area && node) form.SelectAreaNumber(AreaOfNodeKey(node->key));
@@ -258,8 +259,8 @@ std::optional<ComposeForm> OpenNewMessage(AppContext& ctx) {
             if (area != 0) form.SelectAreaNumber(area);
         }
         if (kind == NodeKind::AddressBook && row) {
-            form.txtTo.text = row->text;
-            form.txtAdd.text = TrimTrailingBlanks(row->Cell(1));
+            form.to.text = row->text;
+            form.address.text = TrimTrailingBlanks(row->Cell(1));
         }
         return true;
     });
@@ -267,22 +268,22 @@ std::optional<ComposeForm> OpenNewMessage(AppContext& ctx) {
 
 std::optional<ComposeForm> OpenReply(AppContext& ctx) {
     return Open(ctx, ComposeMode::NewReply, [&](ComposeForm& form) {
-        form.txtAdd.text = ctx.browser.senderAddress;
+        form.address.text = ctx.browser.senderAddress;
         const TreeNode* node = ctx.browser.tree.Selected();
         const bool hasRow = ctx.browser.list.Selected() != nullptr;
         switch (SelectedNodeKind(ctx)) {
             case NodeKind::Area:
                 if (hasRow) {
-                    form.txtTo.text = SelectedCell(ctx, 1);
-                    form.txtSubj.text = ReplySubject(SelectedCell(ctx, 3));
+                    form.to.text = SelectedCell(ctx, 1);
+                    form.subject.text = ReplySubject(SelectedCell(ctx, 3));
                 }
                 form.SelectAreaNumber(AreaOfNodeKey(node->key));
                 break;
             case NodeKind::Personal:
             case NodeKind::SearchResults:
                 if (hasRow) {
-                    form.txtTo.text = SelectedCell(ctx, 2);
-                    form.txtSubj.text = ReplySubject(SelectedCell(ctx, 4));
+                    form.to.text = SelectedCell(ctx, 2);
+                    form.subject.text = ReplySubject(SelectedCell(ctx, 4));
                     form.SelectAreaNumber(AreaNumberValue(SelectedCell(ctx, 1)));
                 }
                 break;
@@ -295,31 +296,31 @@ std::optional<ComposeForm> OpenReply(AppContext& ctx) {
 
 std::optional<ComposeForm> OpenForward(AppContext& ctx) {
     return Open(ctx, ComposeMode::ForwardMessage, [&](ComposeForm& form) {
-        form.txtAdd.text = ctx.browser.senderAddress;
+        form.address.text = ctx.browser.senderAddress;
         const TreeNode* node = ctx.browser.tree.Selected();
         const bool hasRow = ctx.browser.list.Selected() != nullptr;
         switch (SelectedNodeKind(ctx)) {
             case NodeKind::Outbox:
                 if (hasRow) {
-                    form.txtTo.text = SelectedCell(ctx, 2);
-                    form.txtSubj.text = ForwardSubjectOnce(SelectedCell(ctx, 3));
+                    form.to.text = SelectedCell(ctx, 2);
+                    form.subject.text = ForwardSubjectOnce(SelectedCell(ctx, 3));
                     form.SelectAreaTitle(SelectedCell(ctx, 1));
                     // The waiting message goes to its own addressee: the sender of the message
                     // shown last is somebody else, and the copy would reach the wrong node.
                     if (const auto key = WaitingOf(*ctx.browser.list.Selected()))
-                        form.txtAdd.text = WaitingDestination(*key);
+                        form.address.text = WaitingDestination(*key);
                 }
                 break;
             case NodeKind::Area:
-                form.txtTo.text.clear();
-                if (hasRow) form.txtSubj.text = "Fwd: " + SelectedCell(ctx, 3);
+                form.to.text.clear();
+                if (hasRow) form.subject.text = "Fwd: " + SelectedCell(ctx, 3);
                 form.SelectAreaNumber(AreaOfNodeKey(node->key));
                 break;
             case NodeKind::Personal:
             case NodeKind::SearchResults:
                 if (hasRow) {
-                    form.txtTo.text = SelectedCell(ctx, 2);
-                    form.txtSubj.text = "Fwd: " + SelectedCell(ctx, 4);
+                    form.to.text = SelectedCell(ctx, 2);
+                    form.subject.text = "Fwd: " + SelectedCell(ctx, 4);
                     form.SelectAreaNumber(AreaNumberValue(SelectedCell(ctx, 1)));
                 }
                 break;
@@ -343,15 +344,15 @@ std::optional<ComposeForm> OpenEditHeader(AppContext& ctx) {
         return std::nullopt;
     }
     return Open(ctx, ComposeMode::EditReplyHeader, [&](ComposeForm& form) {
-        form.txtTo.text = SelectedCell(ctx, 2);
-        form.txtSubj.text = SelectedCell(ctx, 3);
-        form.cmbFirmaEnabled = false;
-        form.txtAdd.text = WaitingDestination(*key);
+        form.to.text = SelectedCell(ctx, 2);
+        form.subject.text = SelectedCell(ctx, 3);
+        form.signatureEnabled = false;
+        form.address.text = WaitingDestination(*key);
         // A waiting message of an area the packet does not list stays unplaced until the user
         // picks one: the first area of the list would move it there unasked.
         if (!form.SelectAreaTitle(SelectedCell(ctx, 1))) {
             form.SelectArea(-1);
-            form.chkPVTEnabled = true;
+            form.privateEnabled = true;
         }
         if (SelectedNodeKind(ctx) == NodeKind::Outbox) {
             const fs::path upl = ctx.folder.OutFile(form.bbsId + ".upl");
@@ -371,10 +372,11 @@ std::optional<ComposeForm> OpenEditHeader(AppContext& ctx) {
                 const UplRecord& r = *record;
                 const std::string name = FieldText(r.fileName);
                 if (IsWaitingMessageFileName(name) && EqualsNoCase(name, key->fileName)) {
-                    form.txtFrom.text = FieldText(r.from);
+                    form.from.text = FieldText(r.from);
                     // A private netmail stays private unless the user unticks it; an area
                     // that rules the flag keeps ruling it.
-                    if (form.chkPVTEnabled) form.chkPVT = (r.messageAttributes & kPrivateFlag) != 0;
+                    if (form.privateEnabled)
+                        form.isPrivate = (r.messageAttributes & kPrivateFlag) != 0;
                     break;
                 }
             }

@@ -50,15 +50,15 @@ inline constexpr const char* kNoSignature = "<none>";
 struct ComposeForm {
     std::string caption = "New Message / Reply Information";
     std::string bbsId;
-    ComposeBox txtFrom, txtTo, txtAdd, txtSubj;
-    bool chkPVT = false;
-    bool chkPVTEnabled = true;
-    std::vector<std::string> cmbFirma;
-    int cmbFirmaSelected = -1;
-    bool cmbFirmaEnabled = true;
-    std::vector<std::string> lstAree;
-    int lstAreeSelected = -1;
-    bool cmdOKEnabled = false;
+    ComposeBox from, to, address, subject;
+    bool isPrivate = false;
+    bool privateEnabled = true;
+    std::vector<std::string> signatures;
+    int signatureSelected = -1;
+    bool signatureEnabled = true;
+    std::vector<std::string> areas;
+    int areaSelected = -1;
+    bool okEnabled = false;
     std::string loginName;  // `NomeUtente`: login name of the BBS's INF header
     std::string aliasName;  // `AliasUtente`
     // Characters typed into the boxes that the BBS's code page has no place for, gathered each

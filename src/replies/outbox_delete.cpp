@@ -130,11 +130,11 @@ bool DeleteSelectedWaitingMessage(AppContext& ctx) {
     } else {
         deleted = RewriteUplFile(ctx, id, key->fileName, std::nullopt);
     }
-    if (deleted && EqualsNoCase(b.curMsg, key->fileName)) {
+    if (deleted && EqualsNoCase(b.shownReplyFile, key->fileName)) {
         // The text being edited belongs to a message that is gone: saving it at the guard would
         // bring back a message file without a record.
         b.replyModified = false;
-        b.curMsg.clear();
+        b.shownReplyFile.clear();
     }
     return true;
 }

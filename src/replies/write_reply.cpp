@@ -92,15 +92,15 @@ bool AppendUplRecord(AppContext& ctx, const std::string& id, const UplRecord& re
 
 UplRecord RecordOfForm(const AppContext& ctx, const ComposeForm& form, const FidoAddress& address) {
     UplRecord r;
-    r.from = form.txtFrom.text;
-    r.to = form.txtTo.text;
-    r.subject = form.txtSubj.text;
+    r.from = form.from.text;
+    r.to = form.to.text;
+    r.subject = form.subject.text;
     r.destZone = static_cast<unsigned>(address.zone);
     r.destNet = static_cast<unsigned>(address.net);
     r.destNode = static_cast<unsigned>(address.node);
     r.destPoint = static_cast<unsigned>(address.point);
     r.messageAttributes =
-        (form.chkPVT ? kPrivateFlag : 0u) | (form.txtAdd.enabled ? kNetmailFlag : 0u);
+        (form.isPrivate ? kPrivateFlag : 0u) | (form.address.enabled ? kNetmailFlag : 0u);
     r.date = ctx.clock.NowUtcSeconds();
     if (const std::string* area = form.SelectedArea()) {
         r.echoTag = AreaEntryEchoTag(*area);
@@ -174,18 +174,18 @@ std::string MessageBody(AppContext& ctx, const ComposeForm& form, ComposeMode mo
     std::string body = ChrsLine(ctx.codePage) + kLineEnd;
     if (mode == ComposeMode::NewMessage) {
         body += "At " + EncodeText(ctx.clock.GeneralDateTime(now), ctx.codePage, &unwritable) +
-                " " + form.txtFrom.text + " wrote to " + form.txtTo.text + kLineEnd + kLineEnd +
+                " " + form.from.text + " wrote to " + form.to.text + kLineEnd + kLineEnd +
                 kLineEnd + kLineEnd;
     } else {
         // The template serves every BBS, so it is kept in UTF-8 and written in this one's page.
         body += ExpandReplyHeader(
             EncodeText(AsUtf8(ctx.settings.ReplyString), ctx.codePage, &unwritable),
-            {form.txtTo.text, form.txtFrom.text, form.txtSubj.text, now});
+            {form.to.text, form.from.text, form.subject.text, now});
         if (mode == ComposeMode::ForwardMessage) body += ForwardedFromLine(ctx);
         const auto lines = AnsweredLines(ctx, unwritable);
         const bool utf8 = IsUtf8(ctx.codePage);
         body += mode == ComposeMode::NewReply
-                    ? QuoteAnsweredText(lines, QuoteInitials(form.txtTo.text), utf8)
+                    ? QuoteAnsweredText(lines, QuoteInitials(form.to.text), utf8)
                     : CopyForwardedText(lines, utf8);
     }
     const std::string signature = form.Signature();
@@ -406,13 +406,13 @@ ComposeWritten WriteComposedMessage(AppContext& ctx, ComposeForm& form) {
     const auto mode = form.Mode();
     // A caption that names none of the four modes writes nothing and leaves the dialog up.
     if (!mode) return {};
-    if (!form.cmdOKEnabled || !form.SelectedArea()) return {};
+    if (!form.okEnabled || !form.SelectedArea()) return {};
     if (form.bbsId.empty() || !IsPlainName(form.bbsId + ".upl")) return {};
     if (!OutboxIsFree(ctx, form.bbsId)) return {};
 
-    const FidoAddress address = ParseFidoAddress(form.txtAdd.text, form.txtAdd.enabled);
+    const FidoAddress address = ParseFidoAddress(form.address.text, form.address.enabled);
     if (!FitsUplRecord(address)) {
-        ctx.prompts.Message("The address \"" + form.txtAdd.text +
+        ctx.prompts.Message("The address \"" + form.address.text +
                                 "\" cannot be used: zone, net, node and point must each be a "
                                 "number from 0 to 65535.",
                             kTitle, Icon::Exclamation);

@@ -142,8 +142,8 @@ void ComposeDialog::BuildWidgets() {
 
     connect(lstAree_, &QListWidget::currentRowChanged, this, &ComposeDialog::AreaClicked);
     connect(cmbFirma_, &QComboBox::currentIndexChanged, this,
-            [this](int index) { form_.cmbFirmaSelected = index; });
-    connect(chkPVT_, &QCheckBox::toggled, this, [this](bool on) { form_.chkPVT = on; });
+            [this](int index) { form_.signatureSelected = index; });
+    connect(chkPVT_, &QCheckBox::toggled, this, [this](bool on) { form_.isPrivate = on; });
     connect(command1_, &QPushButton::clicked, this, &ComposeDialog::ChooseUser);
     connect(cmdOK_, &QPushButton::clicked, this, &ComposeDialog::Ok);
     connect(cmdCancel_, &QPushButton::clicked, this, &QDialog::reject);
@@ -153,12 +153,12 @@ void ComposeDialog::ReadBoxes() {
     auto read = [this](QLineEdit* e, vm::ComposeBox& b) {
         b.text = vm::EncodeText(e->text().toStdString(), ctx_.codePage, &form_.unwritable);
     };
-    read(txtFrom_, form_.txtFrom);
-    read(txtTo_, form_.txtTo);
-    read(txtAdd_, form_.txtAdd);
-    read(txtSubj_, form_.txtSubj);
-    form_.chkPVT = chkPVT_->isChecked();
-    form_.cmbFirmaSelected = cmbFirma_->currentIndex();
+    read(txtFrom_, form_.from);
+    read(txtTo_, form_.to);
+    read(txtAdd_, form_.address);
+    read(txtSubj_, form_.subject);
+    form_.isPrivate = chkPVT_->isChecked();
+    form_.signatureSelected = cmbFirma_->currentIndex();
 }
 
 void ComposeDialog::ShowForm() {
@@ -171,38 +171,38 @@ void ComposeDialog::ShowForm() {
         if (e->text() != text) e->setText(text);
         e->setEnabled(b.enabled);
     };
-    show(txtFrom_, form_.txtFrom, vm::kComposeFromLimit);
-    show(txtTo_, form_.txtTo, vm::kComposeToLimit);
-    show(txtAdd_, form_.txtAdd, vm::kComposeAddressLimit);
-    show(txtSubj_, form_.txtSubj, vm::kComposeSubjectLimit);
+    show(txtFrom_, form_.from, vm::kComposeFromLimit);
+    show(txtTo_, form_.to, vm::kComposeToLimit);
+    show(txtAdd_, form_.address, vm::kComposeAddressLimit);
+    show(txtSubj_, form_.subject, vm::kComposeSubjectLimit);
     {
         const QSignalBlocker block(chkPVT_);
-        chkPVT_->setChecked(form_.chkPVT);
-        chkPVT_->setEnabled(form_.chkPVTEnabled);
+        chkPVT_->setChecked(form_.isPrivate);
+        chkPVT_->setEnabled(form_.privateEnabled);
     }
     {
         const QSignalBlocker block(cmbFirma_);
-        if (cmbFirma_->count() != static_cast<int>(form_.cmbFirma.size())) {
+        if (cmbFirma_->count() != static_cast<int>(form_.signatures.size())) {
             cmbFirma_->clear();
-            for (const auto& name : form_.cmbFirma)
+            for (const auto& name : form_.signatures)
                 cmbFirma_->addItem(DecodeOwn(name));  // a signature serves every BBS
         }
-        cmbFirma_->setCurrentIndex(form_.cmbFirmaSelected);
-        cmbFirma_->setEnabled(form_.cmbFirmaEnabled);
+        cmbFirma_->setCurrentIndex(form_.signatureSelected);
+        cmbFirma_->setEnabled(form_.signatureEnabled);
     }
     {
         const QSignalBlocker block(lstAree_);
-        if (lstAree_->count() != static_cast<int>(form_.lstAree.size())) {
+        if (lstAree_->count() != static_cast<int>(form_.areas.size())) {
             lstAree_->clear();
             QStringList entries;
-            entries.reserve(static_cast<qsizetype>(form_.lstAree.size()));
-            for (const auto& entry : form_.lstAree)
+            entries.reserve(static_cast<qsizetype>(form_.areas.size()));
+            for (const auto& entry : form_.areas)
                 entries << QString::fromStdString(vm::DecodeText(entry, page));
             lstAree_->addItems(entries);
         }
-        lstAree_->setCurrentRow(form_.lstAreeSelected);
+        lstAree_->setCurrentRow(form_.areaSelected);
     }
-    cmdOK_->setEnabled(form_.cmdOKEnabled);
+    cmdOK_->setEnabled(form_.okEnabled);
     setWindowTitle(QString::fromStdString(form_.caption));
     showing_ = false;
 }

@@ -430,8 +430,8 @@ TEST(Faults, AKillBetweenAnyTwoFileOperationsLosesNoReplyAndNoMark) {
             done(kMarksSaved);
             auto form = OpenNewMessage(app.ctx);
             if (!form || !form->SelectAreaNumber(12)) ::_exit(2);
-            form->txtTo.text = "Cid";
-            form->txtSubj.text = "Third";
+            form->to.text = "Cid";
+            form->subject.text = "Third";
             if (!ComposeOk(app.ctx, *form)) ::_exit(3);
             done(kWritten);
             BuildReplyPacket(app.ctx);

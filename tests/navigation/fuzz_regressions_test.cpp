@@ -262,8 +262,8 @@ TEST(LifeRegressions, EditHeaderKeepsThePrivateFlagOfAWaitingMessage) {
     ShowListItem(app.ctx);
     auto form = OpenEditHeader(app.ctx);
     ASSERT_TRUE(form);
-    EXPECT_TRUE(form->chkPVT);
-    form->txtSubj.text = "Still secret";
+    EXPECT_TRUE(form->isPrivate);
+    form->subject.text = "Still secret";
     ASSERT_TRUE(ComposeOk(app.ctx, *form));
     const auto records = ReadUplRecords(*ReadWholeFile(app.root / "Out" / "MYBBS.upl"));
     ASSERT_EQ(records.size(), 1u);
@@ -347,8 +347,8 @@ TEST(LifeRegressions, EditHeaderChangesOnlyTheRecordOfItsRow) {
         ShowListItem(app.ctx);
         auto form = OpenEditHeader(app.ctx);
         ASSERT_TRUE(form);
-        EXPECT_EQ(form->chkPVT, edited == 1);
-        form->txtSubj.text = "Edited " + std::to_string(edited);
+        EXPECT_EQ(form->isPrivate, edited == 1);
+        form->subject.text = "Edited " + std::to_string(edited);
         ASSERT_TRUE(ComposeOk(app.ctx, *form));
         const auto now = ReadUplRecords(*ReadWholeFile(upl));
         ASSERT_EQ(now.size(), 2u);
@@ -372,9 +372,9 @@ TEST(LifeRegressions, EditHeaderLeavesAWaitingMessageOfAnUnlistedAreaUnplaced) {
     auto form = OpenEditHeader(app.ctx);
     ASSERT_TRUE(form);
     EXPECT_EQ(form->SelectedArea(), nullptr);
-    EXPECT_FALSE(form->cmdOKEnabled);
-    EXPECT_TRUE(form->chkPVT);
-    form->txtSubj.text = "Still secret";
+    EXPECT_FALSE(form->okEnabled);
+    EXPECT_TRUE(form->isPrivate);
+    form->subject.text = "Still secret";
     EXPECT_FALSE(ComposeOk(app.ctx, *form));
     EXPECT_EQ(*ReadWholeFile(upl), before);
 }

@@ -92,8 +92,8 @@ TEST(MultiMailReplies, ItsReplyPacketIsListedEditedExtendedAndWrittenBackWhole) 
     app.browser.list.selected = netmail;
     auto header = OpenEditHeader(app.ctx);
     ASSERT_TRUE(header);
-    EXPECT_TRUE(header->chkPVT);
-    header->txtSubj.text = "Re: Your point (2)";
+    EXPECT_TRUE(header->isPrivate);
+    header->subject.text = "Re: Your point (2)";
     ASSERT_TRUE(ComposeOk(app.ctx, *header));
 
     OpenNode(app.ctx, "VELM.MO1");
@@ -101,7 +101,7 @@ TEST(MultiMailReplies, ItsReplyPacketIsListedEditedExtendedAndWrittenBackWhole) 
     auto form = OpenNewMessage(app.ctx);
     ASSERT_TRUE(form);
     ASSERT_TRUE(form->SelectAreaNumber(5));
-    form->txtSubj.text = "Ours";
+    form->subject.text = "Ours";
     ASSERT_TRUE(ComposeOk(app.ctx, *form));
     EXPECT_EQ(app.browser.list.Size(), 3u);
 
@@ -148,7 +148,7 @@ msg from "Bob Smith" to "All" subj "Meeting on Saturday" addr 2:332/5 number 1
         ShowListItem(app.ctx);
         auto form = OpenReply(app.ctx);
         ASSERT_TRUE(form);
-        form->chkPVT = form->txtAdd.enabled;  // private, as the MultiMail user sent the netmail
+        form->isPrivate = form->address.enabled;  // private, as the MultiMail user sent the netmail
         ASSERT_TRUE(ComposeOk(app.ctx, *form));
     }
     const auto upl = FindNoCase(app.root / "Out", "velm.upl");

@@ -404,7 +404,7 @@ TEST(WaitingReplies, AMultiMailReplyPacketTakesOurMessageBesideItsOwn) {
     auto form = OpenNewMessage(app.ctx);
     ASSERT_TRUE(form);
     ASSERT_TRUE(form->SelectAreaNumber(12));
-    form->txtSubj.text = "Ours";
+    form->subject.text = "Ours";
     ASSERT_TRUE(ComposeOk(app.ctx, *form));
     ASSERT_EQ(app.browser.list.Size(), 2u);
     EXPECT_EQ(app.browser.list.Rows()[0].Cell(3), "Re: Meeting on Saturday");
@@ -457,8 +457,8 @@ TEST(WaitingReplies, EditHeaderKeepsEveryFieldTheDialogDoesNotEdit) {
     app.browser.list.selected = 0;
     auto form = OpenEditHeader(app.ctx);
     ASSERT_TRUE(form);
-    EXPECT_TRUE(form->chkPVT);  // a private netmail stays private
-    form->txtSubj.text = "Re: Your point, again";
+    EXPECT_TRUE(form->isPrivate);  // a private netmail stays private
+    form->subject.text = "Re: Your point, again";
     ASSERT_TRUE(ComposeOk(app.ctx, *form));
 
     std::string expected = before;

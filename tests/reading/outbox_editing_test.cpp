@@ -140,7 +140,7 @@ TEST(ConfirmSaveModifiedReply, SavesIntoTheMessageBeingEditedUnlessTheAnswerIsNo
         WriteFileAtomically(app.folder.Out() / "00002.msg", "old\r\n");
         AddOutboxRow(app, "00002.msg");
         EnterEditMode(app.ctx);
-        app.browser.curMsg = "00002.msg";
+        app.browser.shownReplyFile = "00002.msg";
         app.messagePane.plain = "typed\nmore";
         app.browser.replyModified = true;
         app.prompts.answers = {answer};

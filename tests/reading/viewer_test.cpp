@@ -296,7 +296,7 @@ TEST_F(ReplyViewTest, ShowsTheReplyAndItsDestinationThenEditsIt) {
                   "{\\b Dest. Addr.:} \\par 2:332/7.1 \\par  \\par \\ {\\b  Date/Time:} \\par " +
                   app.clock.GeneralDateTime(86400LL * 20000 + 3600) +
                   " \\par  \\par \\ {\\b  Area:} \\par General Chat }");
-    EXPECT_EQ(app.browser.curMsg, "00001.msg");
+    EXPECT_EQ(app.browser.shownReplyFile, "00001.msg");
     EXPECT_TRUE(app.browser.State(Command::EditBody).checked);
     EXPECT_FALSE(app.messagePane.readOnly);
 }

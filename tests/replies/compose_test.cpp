@@ -108,18 +108,18 @@ TEST(ComposeForm, AreaFlagsSetTheControls) {
         ComposeForm form;
         form.loginName = "login";
         form.aliasName = "alias";
-        form.txtAdd.text = "2:332/7";
-        form.txtFrom.text = "typed";
-        form.lstAree = {"0001  A" + std::string(100, ' ') + "|A^" + std::to_string(c.flags)};
+        form.address.text = "2:332/7";
+        form.from.text = "typed";
+        form.areas = {"0001  A" + std::string(100, ' ') + "|A^" + std::to_string(c.flags)};
         form.SelectArea(0);
         SCOPED_TRACE(c.flags);
-        EXPECT_EQ(form.chkPVT, c.pvt);
-        EXPECT_EQ(form.chkPVTEnabled, c.pvtEnabled);
-        EXPECT_EQ(form.cmdOKEnabled, c.ok);
-        EXPECT_EQ(form.txtAdd.enabled, c.address);
-        EXPECT_EQ(form.txtAdd.text, "2:332/7");  // a greyed box keeps its text
-        EXPECT_EQ(form.txtFrom.enabled, c.from);
-        EXPECT_EQ(form.txtFrom.text, c.fromText);
+        EXPECT_EQ(form.isPrivate, c.pvt);
+        EXPECT_EQ(form.privateEnabled, c.pvtEnabled);
+        EXPECT_EQ(form.okEnabled, c.ok);
+        EXPECT_EQ(form.address.enabled, c.address);
+        EXPECT_EQ(form.address.text, "2:332/7");  // a greyed box keeps its text
+        EXPECT_EQ(form.from.enabled, c.from);
+        EXPECT_EQ(form.from.text, c.fromText);
     }
 }
 
@@ -133,13 +133,13 @@ TEST_F(ComposeTest, LoadFillsNamesAreasAndSignatures) {
     EXPECT_EQ(form.bbsId, "DEMO");
     EXPECT_EQ(form.loginName, "John Reader");
     EXPECT_EQ(form.aliasName, "Johnny");
-    ASSERT_EQ(form.lstAree.size(), 3u);
-    EXPECT_EQ(AreaEntryTitle(form.lstAree[1]), "2000 Club");
-    EXPECT_EQ(form.cmbFirma, (std::vector<std::string>{"<none>", "Home", "work"}));
+    ASSERT_EQ(form.areas.size(), 3u);
+    EXPECT_EQ(AreaEntryTitle(form.areas[1]), "2000 Club");
+    EXPECT_EQ(form.signatures, (std::vector<std::string>{"<none>", "Home", "work"}));
     EXPECT_EQ(form.Signature(), "work");
-    EXPECT_EQ(form.lstAreeSelected, 0);
-    EXPECT_TRUE(form.txtAdd.enabled);
-    EXPECT_EQ(form.txtFrom.text, "John Reader");
+    EXPECT_EQ(form.areaSelected, 0);
+    EXPECT_TRUE(form.address.enabled);
+    EXPECT_EQ(form.from.text, "John Reader");
     EXPECT_EQ(app.browser.progressTenth, 10);
 
     // Only the very name is chosen, as the options dialog chooses it.
@@ -166,10 +166,10 @@ TEST(ComposeForm, AddressCheckOnLeavingTheBox) {
     for (const auto& [text, valid] : cases) {
         testing::FakePrompts prompts;
         ComposeForm form;
-        form.txtAdd.text = text;
+        form.address.text = text;
         form.AddressLostFocus(prompts);
         SCOPED_TRACE(text);
-        EXPECT_EQ(form.txtAdd.text, valid ? text : "");
+        EXPECT_EQ(form.address.text, valid ? text : "");
         EXPECT_EQ(prompts.Messages(), valid ? std::vector<std::string>{}
                                             : std::vector<std::string>{"Invalid Fidonet Address"});
     }
@@ -185,22 +185,22 @@ TEST_F(ComposeTest, ReplyTakesSenderSubjectAndArea) {
         auto form = OpenReply(app.ctx);
         ASSERT_TRUE(form);
         EXPECT_EQ(form->caption, "New Reply");
-        EXPECT_EQ(form->txtTo.text, "Alpha Beta");
-        EXPECT_EQ(form->txtSubj.text, expected);
-        EXPECT_EQ(form->txtAdd.text, "2:332/7");
+        EXPECT_EQ(form->to.text, "Alpha Beta");
+        EXPECT_EQ(form->subject.text, expected);
+        EXPECT_EQ(form->address.text, "2:332/7");
         // Area 2 is "2000 Club": its title's digits do not make it area 2000.
         EXPECT_EQ(SelectedTitle(*form), "2000 Club");
-        EXPECT_FALSE(form->txtAdd.enabled);
+        EXPECT_FALSE(form->address.enabled);
     }
 
     SelectRow("DEMO.MO1:Personal", "00004", {PadField("3", 6), "Gamma", "John Reader", "Hi"},
               RowKind::UnreadMessage);
     auto personal = OpenReply(app.ctx);
     ASSERT_TRUE(personal);
-    EXPECT_EQ(personal->txtTo.text, "Gamma");
-    EXPECT_EQ(personal->txtSubj.text, "Re: Hi");
+    EXPECT_EQ(personal->to.text, "Gamma");
+    EXPECT_EQ(personal->subject.text, "Re: Hi");
     EXPECT_EQ(SelectedTitle(*personal), "Local chat");
-    EXPECT_EQ(personal->txtFrom.text, "Johnny");  // the area's alias bit
+    EXPECT_EQ(personal->from.text, "Johnny");  // the area's alias bit
 }
 
 TEST_F(ComposeTest, ForwardSubjectRules) {
@@ -209,15 +209,15 @@ TEST_F(ComposeTest, ForwardSubjectRules) {
     auto fromOutbox = OpenForward(app.ctx);
     ASSERT_TRUE(fromOutbox);
     EXPECT_EQ(fromOutbox->caption, "Forward Message");
-    EXPECT_EQ(fromOutbox->txtTo.text, "Delta");
-    EXPECT_EQ(fromOutbox->txtSubj.text, "Fwd: Lunch");
+    EXPECT_EQ(fromOutbox->to.text, "Delta");
+    EXPECT_EQ(fromOutbox->subject.text, "Fwd: Lunch");
     EXPECT_EQ(SelectedTitle(*fromOutbox), "Local chat");
 
     SelectRow("DEMO.MO1:2", "00001", {"Alpha", "John Reader", "Fwd: Lunch"}, RowKind::ReadMessage);
     auto fromArea = OpenForward(app.ctx);
     ASSERT_TRUE(fromArea);
-    EXPECT_EQ(fromArea->txtTo.text, "");
-    EXPECT_EQ(fromArea->txtSubj.text, "Fwd: Fwd: Lunch");
+    EXPECT_EQ(fromArea->to.text, "");
+    EXPECT_EQ(fromArea->subject.text, "Fwd: Fwd: Lunch");
     EXPECT_EQ(SelectedTitle(*fromArea), "2000 Club");
 }
 
@@ -237,12 +237,12 @@ TEST_F(ComposeTest, ForwardFromTheOutboxTakesTheWaitingMessagesDestination) {
         SelectRow("DEMO:outbox", " 1", {"Local chat", "Delta", "Plans"}, RowKind::Outbox, "7", key);
         auto form = OpenForward(app.ctx);
         ASSERT_TRUE(form);
-        EXPECT_EQ(form->txtAdd.text, node == 0 ? "" : "1:234/56.7");
+        EXPECT_EQ(form->address.text, node == 0 ? "" : "1:234/56.7");
     }
     SelectRow("DEMO.MO1:2", "00001", {"Alpha", "John Reader", "Lunch"}, RowKind::ReadMessage);
     auto fromArea = OpenForward(app.ctx);
     ASSERT_TRUE(fromArea);
-    EXPECT_EQ(fromArea->txtAdd.text, "2:332/5");
+    EXPECT_EQ(fromArea->address.text, "2:332/5");
 }
 
 TEST_F(ComposeTest, NewMessageTakesDefaultDestinationAndSelection) {
@@ -252,15 +252,15 @@ TEST_F(ComposeTest, NewMessageTakesDefaultDestinationAndSelection) {
     auto fromPacket = OpenNewMessage(app.ctx);
     ASSERT_TRUE(fromPacket);
     EXPECT_EQ(fromPacket->caption, "New Message");
-    EXPECT_EQ(fromPacket->txtTo.text, "All");
+    EXPECT_EQ(fromPacket->to.text, "All");
     EXPECT_EQ(SelectedTitle(*fromPacket), "Local chat");
 
     SelectRow("DEMO:history", "Alpha Beta", {"1:234/56       ", "friend"}, RowKind::AddressBook);
     auto fromBook = OpenNewMessage(app.ctx);
     ASSERT_TRUE(fromBook);
-    EXPECT_EQ(fromBook->txtTo.text, "Alpha Beta");
-    EXPECT_EQ(fromBook->txtAdd.text, "1:234/56");
-    EXPECT_EQ(fromBook->lstAreeSelected, 0);
+    EXPECT_EQ(fromBook->to.text, "Alpha Beta");
+    EXPECT_EQ(fromBook->address.text, "1:234/56");
+    EXPECT_EQ(fromBook->areaSelected, 0);
 }
 
 TEST_F(ComposeTest, EditHeaderFillsFromTheWaitingMessage) {
@@ -281,12 +281,12 @@ TEST_F(ComposeTest, EditHeaderFillsFromTheWaitingMessage) {
         auto form = OpenEditHeader(app.ctx);
         ASSERT_TRUE(form);
         EXPECT_EQ(form->caption, "Edit Reply Header");
-        EXPECT_EQ(form->txtTo.text, "Delta");
-        EXPECT_EQ(form->txtSubj.text, "Plans");
-        EXPECT_EQ(form->txtAdd.text, node == 0 ? "" : "1:234/56.0");
-        EXPECT_FALSE(form->cmbFirmaEnabled);
+        EXPECT_EQ(form->to.text, "Delta");
+        EXPECT_EQ(form->subject.text, "Plans");
+        EXPECT_EQ(form->address.text, node == 0 ? "" : "1:234/56.0");
+        EXPECT_FALSE(form->signatureEnabled);
         EXPECT_EQ(SelectedTitle(*form), "Local chat");
-        EXPECT_EQ(form->txtFrom.text, "Someone Else");  // the record's, not the area's name
+        EXPECT_EQ(form->from.text, "Someone Else");  // the record's, not the area's name
     }
 }
 

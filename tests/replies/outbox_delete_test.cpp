@@ -88,7 +88,7 @@ TEST_F(DeleteTest, DeletingTheMessageBeingEditedDoesNotBringItBack) {
     Outbox({"One", "Two"});
     app.browser.list.selected = 1;
     EnterEditMode(app.ctx);
-    app.browser.curMsg = "00002.msg";
+    app.browser.shownReplyFile = "00002.msg";
     app.messagePane.plain = "typed";
     app.browser.replyModified = true;
     app.prompts.answers = {Answer::Yes, Answer::Yes};

@@ -231,8 +231,8 @@ TEST_F(WriteTest, PrivateNetmailReplyWritesRecordBodyAndMark) {
     auto form = OpenReply(app.ctx);
     ASSERT_TRUE(form);
     ASSERT_TRUE(form->SelectAreaNumber(1));
-    form->txtAdd.text = "1:234/56.7";
-    form->chkPVT = true;
+    form->address.text = "1:234/56.7";
+    form->isPrivate = true;
     ASSERT_TRUE(ComposeOk(app.ctx, *form));
 
     const auto records = Records();
@@ -266,7 +266,7 @@ TEST_F(WriteTest, PrivateNetmailReplyWritesRecordBodyAndMark) {
     EXPECT_EQ(app.browser.tree.selectedKey, "DEMO:outbox");
     ASSERT_EQ(app.browser.list.Size(), 1u);
     EXPECT_EQ(app.browser.list.selected, 0);
-    EXPECT_EQ(app.browser.curMsg, "00001.msg");
+    EXPECT_EQ(app.browser.shownReplyFile, "00001.msg");
     EXPECT_TRUE(EditMode(app.ctx));
     EXPECT_FALSE(app.browser.replyModified);
 }
@@ -276,7 +276,7 @@ TEST_F(WriteTest, TheRecordFileHasTheUploadLayoutByteForByte) {
     auto form = OpenReply(app.ctx);
     ASSERT_TRUE(form);
     ASSERT_TRUE(form->SelectAreaNumber(1));
-    form->txtAdd.text = "2:332/100.5";
+    form->address.text = "2:332/100.5";
     ASSERT_TRUE(ComposeOk(app.ctx, *form));
     const std::string f = ReadWholeFile(app.folder.Out() / "DEMO.upl").value_or("");
     ASSERT_EQ(f.size(), 256u + 320u);
@@ -332,8 +332,8 @@ TEST_F(WriteTest, NewMessageInAnEchoAreaHasNoDestinationAndAFixedFirstLine) {
     auto form = OpenNewMessage(app.ctx);
     ASSERT_TRUE(form);
     EXPECT_EQ(AreaEntryEchoTag(*form->SelectedArea()), "CHAT");
-    form->txtAdd.text = "1:234/56";  // greyed in an echo area, so not written
-    form->cmbFirmaSelected = 1;
+    form->address.text = "1:234/56";  // greyed in an echo area, so not written
+    form->signatureSelected = 1;
     ASSERT_TRUE(ComposeOk(app.ctx, *form));
     const auto records = Records();
     ASSERT_EQ(records.size(), 1u);
@@ -351,7 +351,7 @@ TEST_F(WriteTest, AnAddressPartAbove65535IsRefusedAndNothingWritten) {
     auto form = OpenNewMessage(app.ctx);
     ASSERT_TRUE(form);
     ASSERT_TRUE(form->SelectAreaNumber(1));
-    form->txtAdd.text = "1:70000/5";
+    form->address.text = "1:70000/5";
     EXPECT_FALSE(ComposeOk(app.ctx, *form));
     EXPECT_EQ(app.prompts.Messages().size(), 1u);
     EXPECT_TRUE(ListFiles(app.folder.Out()).empty());
@@ -425,8 +425,8 @@ TEST_F(WriteTest, EditReplyHeaderReplacesOnlyItsRecordAndKeepsItsDate) {
 
     auto form = OpenEditHeader(app.ctx);
     ASSERT_TRUE(form);
-    form->txtTo.text = "Deux";
-    form->txtSubj.text = "New subject";
+    form->to.text = "Deux";
+    form->subject.text = "New subject";
     ASSERT_TRUE(ComposeOk(app.ctx, *form));
 
     const std::string after = *ReadWholeFile(app.folder.Out() / "DEMO.upl");
@@ -440,7 +440,7 @@ TEST_F(WriteTest, EditReplyHeaderReplacesOnlyItsRecordAndKeepsItsDate) {
     EXPECT_EQ(edited.date, 1000);  // the date the message was written, not the edit's
     EXPECT_EQ(Message("00002.msg"), "body\r\n");
     EXPECT_EQ(app.browser.list.selected, 1);
-    EXPECT_EQ(app.browser.curMsg, "00002.msg");
+    EXPECT_EQ(app.browser.shownReplyFile, "00002.msg");
 }
 
 // Bytes of the message's page that the BBS's page lacks, or that no page defines, are

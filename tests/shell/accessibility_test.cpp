@@ -120,8 +120,8 @@ struct Accessibility : ::testing::Test {
 TEST_F(Accessibility, EveryControlOfEveryDialogHasAName) {
     ComposeForm compose;
     compose.caption = "New Message";
-    compose.cmbFirma = {"<none>", "Work"};
-    compose.lstAree = {"0001  Netmail" + std::string(100, ' ') + "|TAG^52"};
+    compose.signatures = {"<none>", "Work"};
+    compose.areas = {"0001  Netmail" + std::string(100, ' ') + "|TAG^52"};
     compose.SelectArea(0);
 
     std::vector<std::unique_ptr<QWidget>> dialogs;
@@ -155,8 +155,8 @@ TEST(AccessibilityOfTheMainWindow, ToolbarFilterPanesAndStatusFieldsHaveNames) {
 // Tab walks a dialog's controls in the order they are read, and no box keeps it.
 TEST_F(Accessibility, TabWalksEachDialogInReadingOrder) {
     ComposeForm compose;
-    compose.cmbFirma = {"<none>", "Work"};
-    compose.lstAree = {"0001  Netmail" + std::string(100, ' ') + "|TAG^52"};
+    compose.signatures = {"<none>", "Work"};
+    compose.areas = {"0001  Netmail" + std::string(100, ' ') + "|TAG^52"};
     compose.SelectArea(0);
     struct Case {
         std::unique_ptr<QDialog> dialog;

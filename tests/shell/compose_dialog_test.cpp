@@ -33,11 +33,11 @@ ComposeForm TwoAreaForm() {
     form.caption = "New Message";
     form.loginName = "John Reader";
     form.aliasName = "Johnny";
-    form.cmbFirma = {"<none>", "Work"};
-    form.cmbFirmaSelected = 1;
-    form.lstAree = {Entry("Netmail", 32 | 16 | 4), Entry("Private", 128 | 2)};
+    form.signatures = {"<none>", "Work"};
+    form.signatureSelected = 1;
+    form.areas = {Entry("Netmail", 32 | 16 | 4), Entry("Private", 128 | 2)};
     form.SelectArea(0);
-    form.txtSubj.text = "Re: " + std::string(72, 's');  // longer than a user may type
+    form.subject.text = "Re: " + std::string(72, 's');  // longer than a user may type
     return form;
 }
 
@@ -122,7 +122,7 @@ TEST(ComposeDialog, AreaClickAppliesTheAreaFlags) {
     EXPECT_TRUE(pvt->isChecked());
     EXPECT_FALSE(pvt->isEnabled());
     EXPECT_FALSE(ok->isEnabled());
-    EXPECT_EQ(dialog.Form().lstAreeSelected, 1);
+    EXPECT_EQ(dialog.Form().areaSelected, 1);
 }
 
 TEST(ComposeDialog, LeavingTheAddressBoxChecksIt) {
@@ -150,7 +150,7 @@ TEST(ComposeDialog, TheChooserFillsToAndAddress) {
     Find<QPushButton>(dialog, "Command1")->click();
     EXPECT_EQ(Find<QLineEdit>(dialog, "txtTo")->text(), "Alpha Beta");
     EXPECT_EQ(Find<QLineEdit>(dialog, "txtAdd")->text(), "1:234/56");
-    EXPECT_EQ(dialog.Form().txtTo.text, "Alpha Beta");
+    EXPECT_EQ(dialog.Form().to.text, "Alpha Beta");
 }
 
 // A BBS with one area open to posting, the browser at its outbox.
