@@ -271,12 +271,13 @@ void BM_ListEveryHit(benchmark::State& state) {
     AtAreaListing(w.app);
     const bool cancel = false;
     const std::string key = vm::SearchResultsNodeKey(kPacketFile);
-    w.app.browser.found[key] = vm::SearchOpenPacket(w.app.ctx, {"the", true, false}, cancel);
-    w.app.browser.foundCaption = "Search results for 'the'";
+    w.app.browser.results.messages[key] =
+        vm::SearchOpenPacket(w.app.ctx, {"the", true, false}, cancel);
+    w.app.browser.results.caption = "Search results for 'the'";
     for (auto _ : state) vm::ListFoundMessages(w.app.ctx, key);
     state.counters["rows"] = static_cast<double>(w.app.browser.list.Size());
     w.app.browser.list.Clear();
-    w.app.browser.found.clear();
+    w.app.browser.results.messages.clear();
     AtAreaListing(w.app);
 }
 BENCHMARK(BM_ListEveryHit)->Unit(benchmark::kMillisecond)->MinTime(1.0);

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     app.window.viewExtended = (flags & 1) == 0;
 
     PrepareOutboxTree(app);
-    app.browser.outboxOwner = id;
+    app.browser.outbox.owner = id;
     ShowOutbox(app, (flags & 2) != 0);
     PackAndCheck(app);
     return 0;

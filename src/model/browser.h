@@ -179,6 +179,44 @@ struct FoundMessage {
     std::uint64_t ftiOffset = 0;
 };
 
+// `Storia`: the keys of the nodes opened, and the place of the node shown among them. Kept by
+// the session's opening of nodes and its Back and Forward.
+struct History {
+    std::vector<std::string> keys;
+    int position = -1;
+    bool stepping = false;  // `HistoryStep`: Back or Forward is opening the node it reached
+};
+
+// What the replies know of `Out` and of the reply packets, kept by the loading and packing of
+// reply packets alone.
+struct OutboxBookkeeping {
+    // The BBS whose waiting messages `Out` holds; empty when `Out` holds no outbox (nothing
+    // loaded yet, or packed and cleared). Packing writes only into this BBS's reply packet.
+    std::string owner;
+    // The BBS whose reply packet could not be loaded into `Out`: nothing is written for it,
+    // and its reply packet is not replaced, until a load succeeds or the user replaces it.
+    std::string heldFor;
+    // The reply packet as this run last loaded or wrote it (path, size, time): only that one
+    // is removed when the user deletes the last waiting message, never one put there since.
+    std::string replyPacketKnown;
+};
+
+// What the Search Results nodes list, kept by the search and the thread commands: the
+// caption and, by node key, the messages of the last search or thread command in each packet.
+struct SearchResults {
+    std::string caption;
+    std::map<std::string, std::vector<FoundMessage>> messages;
+    // With the replies a thread command found in the packet, the waiting replies of the
+    // outbox that answer the same message: their record numbers in `<id>.upl`, from 1.
+    std::map<std::string, std::vector<std::size_t>> waiting;
+};
+
+// Find in the message: the text looked for and where the next search starts.
+struct FindState {
+    std::string text;
+    std::size_t from = 0;
+};
+
 // The whole model of the browser window.
 struct Browser {
     Tree tree;
@@ -192,40 +230,23 @@ struct Browser {
     int progressTenth = 0;                     // last whole tenth shown
 
     std::string openPacketMarker = kNoPacketMarker;
-    std::string shownReplyFile;        // the message file of the waiting message shown (`CurMsg`)
-    std::vector<std::string> history;  // `Storia`: the keys of the nodes opened
-    int historyPosition = -1;
-    bool historyStep = false;
+    std::string shownReplyFile;  // the message file of the waiting message shown (`CurMsg`)
     bool replyModified = false;
     bool itemShown = false;
     bool areaConfigChanged = false;
     std::string senderAddress;
-    // The BBS whose waiting messages `Out` holds; empty when `Out` holds no outbox (nothing
-    // loaded yet, or packed and cleared). Packing writes only into this BBS's reply packet.
-    std::string outboxOwner;
-    // The BBS whose reply packet could not be loaded into `Out`: nothing is written for it,
-    // and its reply packet is not replaced, until a load succeeds or the user replaces it.
-    std::string replyPacketHeld;
-    // The reply packet as this run last loaded or wrote it (path, size, time): only that one
-    // is removed when the user deletes the last waiting message, never one put there since.
-    std::string replyPacketKnown;
     // The packet files of the BBS last listed, each with its size and date: a change of its
     // download folder that leaves them as they are (the program's own reply packet) is no
     // reason to list them again.
     std::string listedPackets;
     // The outbox whose records naming no message file the user was last told of, so each
-    // relisting does not tell again.
+    // listing of it does not tell again.
     std::string foreignRecordsTold;
-    // What the Search Results nodes list: the caption and, by node key, the messages of the
-    // last search or thread command in each packet.
-    std::string foundCaption;
-    std::map<std::string, std::vector<FoundMessage>> found;
-    // With the replies a thread command found in the packet, the waiting replies of the
-    // outbox that answer the same message: their record numbers in `<id>.upl`, from 1.
-    std::map<std::string, std::vector<std::size_t>> foundWaiting;
-    // Find in the message: the text looked for and where the next search starts.
-    std::string findText;
-    std::size_t findFrom = 0;
+
+    History history;           // the session's
+    OutboxBookkeeping outbox;  // the replies'
+    SearchResults results;     // navigation's
+    FindState find;            // the search in the message shown
 
     // What the commands' states follow; each state is derived from these when asked.
     CommandFacts commandFacts;

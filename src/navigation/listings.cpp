@@ -560,15 +560,15 @@ void ListFoundMessages(AppContext& ctx, const std::string& nodeKey) {
     const PacketOfNode p = PacketOf(ctx, nodeKey);
     ctx.events.SetBusy(true);
     UnpackPacket(ctx, p.bbsId, p.packetFile, false);
-    b.contentsCaption = b.foundCaption;
+    b.contentsCaption = b.results.caption;
     b.list.Clear();
     b.list.SetColumns({{"ID", 1 / 15.0},
                        {"Area", 1 / 15.0},
                        {"From", 1 / 5.0},
                        {"To", 1 / 5.0},
                        {"Subj", 1 / 5.0}});
-    const auto found = b.found.find(nodeKey);
-    if (found == b.found.end()) {
+    const auto found = b.results.messages.find(nodeKey);
+    if (found == b.results.messages.end()) {
         ctx.events.SetBusy(false);
         return;
     }
@@ -590,7 +590,7 @@ void ListFoundMessages(AppContext& ctx, const std::string& nodeKey) {
                                            KindOfMark(status.Of(f.area), f.position)));
     }
     // The waiting replies to the same message follow, as the OutBox lists them.
-    if (const auto waiting = b.foundWaiting.find(nodeKey); waiting != b.foundWaiting.end()) {
+    if (const auto waiting = b.results.waiting.find(nodeKey); waiting != b.results.waiting.end()) {
         const auto upl = ReadBoundedFile(ctx, ctx.folder.OutFile(p.bbsId + ".upl"), kMaxUplBytes);
         const auto records = ReadUplRecords(upl.value_or(""));
         for (const std::size_t number : waiting->second)

@@ -440,26 +440,26 @@ void TextSearch::Close() {
 }
 
 bool FindInMessage(AppContext& ctx, const std::string& text) {
-    ctx.browser.findText = text;
-    ctx.browser.findFrom = 0;
+    ctx.browser.find.text = text;
+    ctx.browser.find.from = 0;
     return FindNextInMessage(ctx);
 }
 
 bool FindNextInMessage(AppContext& ctx) {
     Browser& b = ctx.browser;
-    if (b.findText.empty()) return false;
+    if (b.find.text.empty()) return false;
     const std::string body = ctx.messagePane.PlainText();
     // The text is typed in the BBS's page; the message shown may be in the page it names.
     const char* page = ctx.messagePane.CodePage() ? ctx.messagePane.CodePage() : ctx.codePage;
     const std::string wanted =
-        EqualsNoCase(page, ctx.codePage) ? b.findText : Transcode(b.findText, ctx.codePage, page);
+        EqualsNoCase(page, ctx.codePage) ? b.find.text : Transcode(b.find.text, ctx.codePage, page);
     const TextMatcher m(wanted, page);
-    auto at = m.Find(body, std::min(b.findFrom, body.size()));
+    auto at = m.Find(body, std::min(b.find.from, body.size()));
     // Past the last match the search starts over from the top, as editors do.
-    if (at == std::string::npos && b.findFrom > 0) at = m.Find(body);
+    if (at == std::string::npos && b.find.from > 0) at = m.Find(body);
     if (at == std::string::npos) {
-        b.statusText = "'" + b.findText + "' not found in the message";
-        b.findFrom = 0;
+        b.statusText = "'" + b.find.text + "' not found in the message";
+        b.find.from = 0;
         return false;
     }
     b.statusText.clear();
@@ -467,7 +467,7 @@ bool FindNextInMessage(AppContext& ctx) {
     const std::string_view text(body);
     ctx.messagePane.Select(CharacterCount(text.substr(0, at), utf8),
                            CharacterCount(text.substr(at, m.Size()), utf8));
-    b.findFrom = at + 1;
+    b.find.from = at + 1;
     return true;
 }
 
@@ -545,9 +545,9 @@ std::optional<SearchOutcome> CollectSearchResults(AppContext& ctx, const SearchR
             if (n->kind == NodeKind::Packet && n->key != openPacket) packets.push_back(n->key);
     }
 
-    b.found.clear();
-    b.foundWaiting.clear();
-    b.foundCaption = "Search results for '" + request.text + "'";
+    b.results.messages.clear();
+    b.results.waiting.clear();
+    b.results.caption = "Search results for '" + request.text + "'";
     b.statusText = "Searching messages...";
     ctx.events.ProcessPending();
     std::string first;
@@ -560,7 +560,7 @@ std::optional<SearchOutcome> CollectSearchResults(AppContext& ctx, const SearchR
             const std::string key = SearchResultsNodeKey(packet);
             b.tree.Add(packet, key, kResultsNodeText, NodeKind::SearchResults);
             outcome.hits += hits.size();
-            b.found[key] = std::move(hits);
+            b.results.messages[key] = std::move(hits);
             if (first.empty()) first = key;
         }
         if (outcome.cancelled) break;

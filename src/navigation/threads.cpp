@@ -231,11 +231,11 @@ std::optional<std::string> CollectReplies(AppContext& ctx) {
         return std::nullopt;
     }
     const std::string node = SearchResultsNodeKey(b.openPacketMarker);
-    b.found.clear();
-    b.foundWaiting.clear();
-    b.found[node] = std::move(found);
-    if (!waiting.empty()) b.foundWaiting[node] = std::move(waiting);
-    b.foundCaption = "Replies to '" + subject + "'";
+    b.results.messages.clear();
+    b.results.waiting.clear();
+    b.results.messages[node] = std::move(found);
+    if (!waiting.empty()) b.results.waiting[node] = std::move(waiting);
+    b.results.caption = "Replies to '" + subject + "'";
     b.tree.Add(b.openPacketMarker, node, "Search Results", NodeKind::SearchResults);
     b.tree.selectedKey = node;
     return node;

@@ -95,7 +95,7 @@ void EmptyOutFolder(AppContext& ctx) {
 void FinishInterruptedClear(AppContext& ctx) {
     if (clearingNow || loadingNow || !FindNoCase(ctx.folder.Out(), kClearMarker)) return;
     EmptyOutFolder(ctx);
-    ctx.browser.outboxOwner.clear();
+    ctx.browser.outbox.owner.clear();
 }
 
 // The texts the records of `<id>.upl` in `Out` name that are not in `Out`.
@@ -131,7 +131,7 @@ std::string StampOf(const fs::path& file) {
 }
 
 bool IsHeld(const AppContext& ctx, const std::string& id) {
-    return !ctx.browser.replyPacketHeld.empty() && EqualsNoCase(ctx.browser.replyPacketHeld, id);
+    return !ctx.browser.outbox.heldFor.empty() && EqualsNoCase(ctx.browser.outbox.heldFor, id);
 }
 
 std::string Names(const std::vector<std::string>& names) {
@@ -196,13 +196,13 @@ bool LoadReplyPacket(AppContext& ctx, const std::string& id, const fs::path& rep
     b.progress = 0;
     b.statusText.clear();
     if (why.empty()) {
-        if (IsHeld(ctx, id)) b.replyPacketHeld.clear();
-        b.replyPacketKnown = StampOf(replyPacket);
+        if (IsHeld(ctx, id)) b.outbox.heldFor.clear();
+        b.outbox.replyPacketKnown = StampOf(replyPacket);
         ConvertOlderDates(ctx, id);
         return true;
     }
     ClearOutbox(ctx);
-    b.replyPacketHeld = id;
+    b.outbox.heldFor = id;
     ctx.prompts.Message("The reply packet " + replyPacket.string() + " cannot be loaded: " + why +
                             ". Nothing of it was loaded; it is left in the download folder as it "
                             "is, and nothing is written over it.",
@@ -281,7 +281,7 @@ void SetAsideOlderReplyPackets(AppContext& ctx, const fs::path& folder, const st
 
 void ClearOutbox(AppContext& ctx) {
     EmptyOutFolder(ctx);
-    ctx.browser.outboxOwner.clear();
+    ctx.browser.outbox.owner.clear();
 }
 
 std::vector<fs::path> ReplyPacketsOf(const fs::path& folder, const std::string& bbsId) {
@@ -316,10 +316,10 @@ fs::path FindReplyPacket(const fs::path& folder, const std::string& bbsId) {
 std::string OutboxOwner(AppContext& ctx) {
     Browser& b = ctx.browser;
     UndoInterruptedLoad(ctx);
-    if (!b.outboxOwner.empty()) return b.outboxOwner;
+    if (!b.outbox.owner.empty()) return b.outbox.owner;
     for (const char* pattern : {"*.upl", "*.pdq", "*.olc"}) {
         auto names = ListFiles(ctx.folder.Out(), pattern);
-        if (!names.empty()) return b.outboxOwner = BbsIdOfFileName(names.front());
+        if (!names.empty()) return b.outbox.owner = BbsIdOfFileName(names.front());
     }
     return {};
 }
@@ -338,7 +338,7 @@ bool OutboxIsFree(AppContext& ctx, const std::string& bbsId) {
     }
     if (owner.empty() || EqualsNoCase(owner, bbsId)) return true;
     if (OutboxFiles(ctx).empty()) {
-        ctx.browser.outboxOwner = bbsId;
+        ctx.browser.outbox.owner = bbsId;
         return true;
     }
     ctx.prompts.Message("The outbox still holds the waiting messages of the BBS " + owner +
@@ -356,7 +356,7 @@ Outcome BuildReplyPacket(AppContext& ctx) {
     const Outcome nothingToDo{true, {}, {}};
     const std::string& marker = b.openPacketMarker;
     UndoInterruptedLoad(ctx);
-    if (marker.find('.') == std::string::npos && b.outboxOwner.empty() && OutboxFiles(ctx).empty())
+    if (marker.find('.') == std::string::npos && b.outbox.owner.empty() && OutboxFiles(ctx).empty())
         return nothingToDo;
     // The area configuration belongs to the BBS shown; it is written into its outbox first.
     SaveAreaConfiguration(ctx);
@@ -369,7 +369,7 @@ Outcome BuildReplyPacket(AppContext& ctx) {
         if (files.empty()) return nothingToDo;
         id = BbsIdOfFileName(marker);
         if (id.empty() || marker == kNoPacketMarker) return nothingToDo;
-        b.outboxOwner = id;
+        b.outbox.owner = id;
     }
     // A file another BBS left in this outbox would reach the wrong door.
     const bool onlyStrays =
@@ -404,7 +404,7 @@ Outcome BuildReplyPacket(AppContext& ctx) {
         // The user deleted the last waiting message: the BBS must not receive it any more. A
         // reply packet this run did not load or write (another reader's, or one the user
         // brought back from its backup) holds none of those messages and stays.
-        if (!existed || StampOf(replyPacket) != b.replyPacketKnown) return nothingToDo;
+        if (!existed || StampOf(replyPacket) != b.outbox.replyPacketKnown) return nothingToDo;
         std::error_code ec;
         fs::remove(replyPacket, ec);
         if (ec && fs::exists(replyPacket)) {
@@ -446,7 +446,7 @@ Outcome BuildReplyPacket(AppContext& ctx) {
     }
     if (!missing.empty()) {
         ClearOutbox(ctx);
-        b.outboxOwner = id;
+        b.outbox.owner = id;
         if (!LoadReplyPacket(ctx, id, replyPacket)) return {};
         ctx.prompts.Message("The outbox lacked the texts of waiting messages (" + Names(missing) +
                                 "), so it was not packed over the reply packet " +
@@ -466,7 +466,7 @@ Outcome BuildReplyPacket(AppContext& ctx) {
                             kTitle, Icon::Exclamation);
         return {};
     }
-    b.replyPacketKnown = StampOf(replyPacket);
+    b.outbox.replyPacketKnown = StampOf(replyPacket);
     return {true, replyPacket, "Reply packet written: " + replyPacket.string()};
 }
 
@@ -491,18 +491,18 @@ void SwitchOutboxToBbs(AppContext& ctx, const std::string& newBbsId) {
         if (PackAndClearOutbox(ctx)) {
             CreateFolder(ctx.folder.Out());
             std::string folder = ReadBbsFolder(ctx.folder, newBbsId);
-            b.outboxOwner = newBbsId;
+            b.outbox.owner = newBbsId;
             if (!folder.empty()) SetAsideOlderReplyPackets(ctx, folder, newBbsId);
             const fs::path packet = folder.empty() ? fs::path() : FindReplyPacket(folder, newBbsId);
             if (!packet.empty())
                 LoadReplyPacket(ctx, newBbsId, packet);
             else if (IsHeld(ctx, newBbsId))
-                b.replyPacketHeld.clear();  // the reply packet that failed is gone
+                b.outbox.heldFor.clear();  // the reply packet that failed is gone
         }
         b.openPacketMarker = newBbsId + ".mik";
         return;
     }
-    if (!OutboxFiles(ctx).empty() || !b.outboxOwner.empty()) PackAndClearOutbox(ctx);
+    if (!OutboxFiles(ctx).empty() || !b.outbox.owner.empty()) PackAndClearOutbox(ctx);
 }
 
 void OfferReplyPacket(AppContext& ctx, const std::string& bbsId) {
@@ -517,12 +517,12 @@ void OfferReplyPacket(AppContext& ctx, const std::string& bbsId) {
         }
         if (!PackAndClearOutbox(ctx)) return;
     }
-    b.outboxOwner = bbsId;
+    b.outbox.owner = bbsId;
     std::string folder = ReadBbsFolder(ctx.folder, bbsId);
     if (!folder.empty()) SetAsideOlderReplyPackets(ctx, folder, bbsId);
     const fs::path packet = folder.empty() ? fs::path() : FindReplyPacket(folder, bbsId);
     if (packet.empty()) {
-        if (IsHeld(ctx, bbsId)) b.replyPacketHeld.clear();
+        if (IsHeld(ctx, bbsId)) b.outbox.heldFor.clear();
         return;
     }
     Answer a =
@@ -534,7 +534,7 @@ void OfferReplyPacket(AppContext& ctx, const std::string& bbsId) {
         if (KeepBackup(ctx, bbsId, packet)) {
             std::error_code ec;
             if (fs::remove(packet, ec) || !fs::exists(packet)) {
-                if (IsHeld(ctx, bbsId)) b.replyPacketHeld.clear();
+                if (IsHeld(ctx, bbsId)) b.outbox.heldFor.clear();
                 return;
             }
             ctx.prompts.Message("The reply packet " + packet.string() + " cannot be deleted (" +

@@ -20,13 +20,12 @@ namespace vm {
 
 namespace {
 
-
 void RecordHistory(Browser& b, const std::string& key) {
-    if (b.historyPosition + 1 < static_cast<int>(b.history.size()))
-        b.history.resize(static_cast<std::size_t>(b.historyPosition + 1));
-    if (b.history.empty() || b.history.back() != key) b.history.push_back(key);
-    b.historyPosition = static_cast<int>(b.history.size()) - 1;
-    b.commandFacts.canGoBack = b.history.size() > 1;
+    if (b.history.position + 1 < static_cast<int>(b.history.keys.size()))
+        b.history.keys.resize(static_cast<std::size_t>(b.history.position + 1));
+    if (b.history.keys.empty() || b.history.keys.back() != key) b.history.keys.push_back(key);
+    b.history.position = static_cast<int>(b.history.keys.size()) - 1;
+    b.commandFacts.canGoBack = b.history.keys.size() > 1;
     b.commandFacts.canGoForward = false;
 }
 
@@ -51,24 +50,24 @@ std::vector<std::string> KeysWhere(const Tree& tree, Match match) {
 // Moves through the history by `step` (-1 back, +1 forward) and opens the node found there.
 void StepHistory(AppContext& ctx, int step) {
     Browser& b = ctx.browser;
-    const int next = b.historyPosition + step;
-    if (next < 0 || next >= static_cast<int>(b.history.size())) return;
-    b.historyPosition = next;
+    const int next = b.history.position + step;
+    if (next < 0 || next >= static_cast<int>(b.history.keys.size())) return;
+    b.history.position = next;
     bool& towards = step < 0 ? b.commandFacts.canGoBack : b.commandFacts.canGoForward;
     bool& away = step < 0 ? b.commandFacts.canGoForward : b.commandFacts.canGoBack;
-    const bool atEnd = step < 0 ? next == 0 : next == static_cast<int>(b.history.size()) - 1;
+    const bool atEnd = step < 0 ? next == 0 : next == static_cast<int>(b.history.keys.size()) - 1;
     if (atEnd) towards = false;
 
-    const std::string key = b.history[static_cast<std::size_t>(next)];
+    const std::string key = b.history.keys[static_cast<std::size_t>(next)];
     if (!b.tree.Find(key)) {
         ctx.prompts.Message("Item not reachable", "", Icon::None);
         towards = false;
         return;
     }
-    b.historyStep = true;
+    b.history.stepping = true;
     OpenNode(ctx, key);
     away = true;
-    b.historyStep = false;
+    b.history.stepping = false;
 }
 
 }  // namespace
@@ -81,7 +80,7 @@ void OpenNode(AppContext& ctx, const std::string& key) {
     const NodeKind kind = found->kind;
     const std::string bbsId = BbsIdOf(b.tree, *found);
 
-    if (!b.historyStep) RecordHistory(b, key);
+    if (!b.history.stepping) RecordHistory(b, key);
 
     ctx.events.SetBusy(true);
     ctx.events.ProcessPending();
@@ -174,8 +173,8 @@ void OpenListItem(AppContext& ctx) {
             break;
         case RowKind::Area:
             // Always the area of the packet in Work, whatever other packets the tree shows.
-            OpenFromList(ctx, AreaNodeKey(b.openPacketMarker,
-                                          std::to_string(AreaNumberValue(chosen.text))));
+            OpenFromList(
+                ctx, AreaNodeKey(b.openPacketMarker, std::to_string(AreaNumberValue(chosen.text))));
             break;
         case RowKind::UnsubscribedArea:
         case RowKind::SubscribedArea:

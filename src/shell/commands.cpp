@@ -129,7 +129,7 @@ void MainWindow::BindCommands() {
         if (const auto text = AskFindText(ctx, this)) vm::FindInMessage(ctx, *text);
     });
     bind(vm::Command::FindNext, [this, &ctx] {
-        if (ctx.browser.findText.empty()) {
+        if (ctx.browser.find.text.empty()) {
             if (const auto text = AskFindText(ctx, this)) vm::FindInMessage(ctx, *text);
             return;
         }

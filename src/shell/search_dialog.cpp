@@ -61,7 +61,8 @@ void SearchDialog::Find() {
     request.allPackets = allPackets_->isChecked();
     running_ = true;
     cancel_ = false;
-    for (QWidget* w : std::initializer_list<QWidget*>{text_, headers_, fullText_, allPackets_, find_})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{text_, headers_, fullText_, allPackets_, find_})
         w->setEnabled(false);
     close_->setText(QStringLiteral("&Stop"));
     vm::SearchPackets(ctx_, request, cancel_);
@@ -79,7 +80,7 @@ std::optional<std::string> AskFindText(vm::AppContext& ctx, QWidget* parent) {
     ask.setObjectName(QStringLiteral("frmFind"));
     ask.setWindowTitle(QStringLiteral("Find"));
     ask.setLabelText(QStringLiteral("Find what:"));
-    ask.setTextValue(Decode(ctx.browser.findText, ctx.codePage));
+    ask.setTextValue(Decode(ctx.browser.find.text, ctx.codePage));
     if (ask.exec() != QDialog::Accepted || ask.textValue().isEmpty()) return std::nullopt;
     return Encode(ask.textValue(), ctx.codePage);
 }

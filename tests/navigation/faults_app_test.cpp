@@ -13,24 +13,24 @@
 #include "formats/codecs.h"
 #include "formats/reply_records.h"
 #include "formats/status_file.h"
-#include "session/add_bbs.h"
 #include "navigation/listings.h"
 #include "navigation/packets_fixture.h"
-#include "session/session.h"
 #include "personal/address_book.h"
 #include "reading/message_status.h"
-#include "reading/viewer.h"
-#include "replies/outbox_delete.h"
 #include "reading/outbox_editing.h"
+#include "reading/viewer.h"
+#include "replies/compose.h"
+#include "replies/outbox_delete.h"
 #include "replies/reply_packet.h"
+#include "session/add_bbs.h"
+#include "session/refresh.h"
+#include "session/session.h"
 #include "settings/settings.h"
 #include "store/archive.h"
 #include "store/files.h"
 #include "support/child_process.h"
-#include "support/file_operations.h"
-#include "replies/compose.h"
-#include "session/refresh.h"
 #include "support/compose_ok.h"
+#include "support/file_operations.h"
 
 namespace vm::testing {
 namespace {
@@ -85,7 +85,7 @@ struct FaultApp : NavApp {
             replies.replies.push_back(r);
         }
         WriteReplyFiles(replies, root / "Out");
-        browser.outboxOwner = "MYBBS";
+        browser.outbox.owner = "MYBBS";
     }
 };
 
@@ -362,7 +362,6 @@ TEST(Faults, AProcessKilledInTheMiddleOfAWriteLeavesTheOldFileWhole) {
     }
 }
 
-
 // The program as it starts again from the files a run left.
 void Restart(FaultApp& app) {
     app.browser = Browser{};
@@ -479,7 +478,6 @@ TEST(Faults, AKillBetweenAnyTwoFileOperationsLosesNoReplyAndNoMark) {
     }
     EXPECT_TRUE(finished);
 }
-
 
 // Deleting the last waiting message, killed before each of its file operations: the next start
 // has the message whole or not at all, and never an outbox it can neither list nor pack.

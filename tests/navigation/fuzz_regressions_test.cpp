@@ -18,9 +18,9 @@
 #include "replies/write_reply.h"
 #include "session/add_bbs.h"
 #include "session/refresh.h"
-#include "support/compose_ok.h"
 #include "session/session.h"
 #include "store/files.h"
+#include "support/compose_ok.h"
 
 namespace vm::testing {
 namespace {
@@ -231,7 +231,7 @@ struct LifeApp : NavApp {
         r.text = "Just for you\r\n";
         replies.replies = {r};
         WriteReplyFiles(replies, root / "Out");
-        browser.outboxOwner = "MYBBS";
+        browser.outbox.owner = "MYBBS";
         OpenNode(ctx, "MYBBS:outbox");
         return root / "Out" / "MYBBS.upl";
     }
@@ -336,7 +336,7 @@ TEST(LifeRegressions, EditHeaderChangesOnlyTheRecordOfItsRow) {
     const fs::path upl = app.root / "Out" / "MYBBS.upl";
     const auto before = ReadUplRecords(*ReadWholeFile(upl));
     ASSERT_EQ(before.size(), 2u);
-    app.browser.outboxOwner = "MYBBS";
+    app.browser.outbox.owner = "MYBBS";
     OpenNode(app.ctx, "MYBBS:outbox");
     ASSERT_EQ(app.browser.list.Size(), 2u);
     for (const std::size_t edited : {std::size_t{1}, std::size_t{0}}) {

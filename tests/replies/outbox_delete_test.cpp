@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "formats/codecs.h"
+#include "reading/outbox_editing.h"
 #include "session/refresh.h"
 #include "session/session.h"
-#include "reading/outbox_editing.h"
 #include "store/files.h"
 #include "support/fakes.h"
 #include "support/packet_builder.h"
@@ -31,7 +31,7 @@ struct DeleteTest : ::testing::Test {
 
     void List() {
         app.browser.openPacketMarker = "DEMO.mik";
-        app.browser.outboxOwner = "DEMO";
+        app.browser.outbox.owner = "DEMO";
         auto& tree = app.browser.tree;
         tree.Clear();
         tree.Add("", "MyComputer", "My Computer", NodeKind::Computer);

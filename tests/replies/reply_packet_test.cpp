@@ -1,12 +1,11 @@
 #include "replies/reply_packet.h"
 
-#include "formats/codecs.h"
-#include "formats/reply_records.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "formats/codecs.h"
+#include "formats/reply_records.h"
 #include "session/session.h"
 #include "store/archive.h"
 #include "store/files.h"
@@ -35,7 +34,7 @@ ReplySpec Replies(const std::string& id, const std::string& subject) {
 
 // Two BBSes, A and AB (one id the beginning of the other), each with its own download folder.
 class ReplyPacketTest : public ::testing::Test {
-protected:
+  protected:
     TestApp app;
     fs::path dirA = app.downloads / "a";
     fs::path dirB = app.downloads / "ab";
@@ -75,21 +74,21 @@ TEST_F(ReplyPacketTest, TurningToAnotherBbsPacksTheOutboxAndLoadsTheOther) {
     testing::WriteReplyFiles(Replies("A", "from a"), app.folder.Out());
     testing::WriteReplyPacket(Replies("AB", "from ab"), dirB / "AB.new");
     app.browser.openPacketMarker = "A.MO1";
-    app.browser.outboxOwner = "A";
+    app.browser.outbox.owner = "A";
 
     Open("AB.MO1:1", "AB");
 
     EXPECT_EQ(ArchiveNames(dirA / "A.new"), (std::vector<std::string>{"00001.msg", "A.upl"}));
     EXPECT_EQ(OutFiles(), (std::vector<std::string>{"00001.msg", "AB.upl"}));
     EXPECT_EQ(app.browser.openPacketMarker, "AB.mik");
-    EXPECT_EQ(app.browser.outboxOwner, "AB");
+    EXPECT_EQ(app.browser.outbox.owner, "AB");
     EXPECT_TRUE(app.prompts.Messages().empty());
 }
 
 TEST_F(ReplyPacketTest, ANodeOfTheSameBbsLeavesTheOutboxAlone) {
     testing::WriteReplyFiles(Replies("A", "from a"), app.folder.Out());
     app.browser.openPacketMarker = "A.MO1";
-    app.browser.outboxOwner = "A";
+    app.browser.outbox.owner = "A";
     Open("A:outbox", "A");
     EXPECT_FALSE(fs::exists(dirA / "A.new"));
     EXPECT_EQ(OutFiles().size(), 2u);
@@ -111,7 +110,7 @@ TEST_F(ReplyPacketTest, TheBbsOfAPacketIsFoundWhateverTheCaseOfItsName) {
 TEST_F(ReplyPacketTest, ExitAfterTheRootKeepsTheReplyPacketJustWritten) {
     testing::WriteReplyFiles(Replies("A", "keep me"), app.folder.Out());
     app.browser.openPacketMarker = "A.mik";
-    app.browser.outboxOwner = "A";
+    app.browser.outbox.owner = "A";
 
     Open("MyComputer", "");
     EXPECT_TRUE(OutFiles().empty());
@@ -139,12 +138,14 @@ TEST_F(ReplyPacketTest, ARemnantOfAnEmptiedOutboxNeverShrinksTheReplyPacket) {
     };
     for (const Case& c : {Case{"records and the last text", false, {"A.upl", "00003.msg"}, true},
                           Case{"marked, records gone", true, {"00002.msg", "00003.msg"}, false},
-                          Case{"marked, all still there", true, {"A.upl", "00001.msg", "00002.msg",
-                                                                 "00003.msg"}, false}}) {
+                          Case{"marked, all still there",
+                               true,
+                               {"A.upl", "00001.msg", "00002.msg", "00003.msg"},
+                               false}}) {
         SCOPED_TRACE(c.name);
         EmptyFolder(app.folder.Out());
         app.prompts.shown.clear();
-        app.browser.outboxOwner.clear();
+        app.browser.outbox.owner.clear();
         app.browser.openPacketMarker = "CurPacket";
         testing::WriteReplyPacket(three, dirA / "A.new");
         const auto whole = ReadWholeFile(dirA / "A.new");
@@ -162,8 +163,8 @@ TEST_F(ReplyPacketTest, ARemnantOfAnEmptiedOutboxNeverShrinksTheReplyPacket) {
         EXPECT_EQ(!app.prompts.Messages().empty(), c.told);
         app.prompts.answers = {Answer::No};
         OfferReplyPacket(app.ctx, "A");
-        EXPECT_EQ(OutFiles(), (std::vector<std::string>{"00001.msg", "00002.msg", "00003.msg",
-                                                        "A.upl"}));
+        EXPECT_EQ(OutFiles(),
+                  (std::vector<std::string>{"00001.msg", "00002.msg", "00003.msg", "A.upl"}));
     }
 }
 
@@ -243,7 +244,7 @@ TEST_F(ReplyPacketTest, StrayFilesOfAnotherBbsDoNotDeleteTheReplyPacket) {
     testing::WriteReplyFiles(Replies("AB", "stray"), app.folder.Out());
     std::filesystem::remove(app.folder.Out() / "00001.msg");
     app.browser.openPacketMarker = "A.mik";
-    app.browser.outboxOwner = "A";
+    app.browser.outbox.owner = "A";
     EXPECT_TRUE(BuildReplyPacket(app.ctx));
     EXPECT_EQ(ReadWholeFile(dirA / "A.new"), before);
 }
@@ -251,7 +252,7 @@ TEST_F(ReplyPacketTest, StrayFilesOfAnotherBbsDoNotDeleteTheReplyPacket) {
 TEST_F(ReplyPacketTest, SaveRepliesTwiceGivesOneArchiveWithTheSameContent) {
     testing::WriteReplyFiles(Replies("A", "twice"), app.folder.Out());
     app.browser.openPacketMarker = "A.mik";
-    app.browser.outboxOwner = "A";
+    app.browser.outbox.owner = "A";
     ASSERT_TRUE(BuildReplyPacket(app.ctx));
     auto first = ReadWholeFile(dirA / "A.new");
     ASSERT_TRUE(BuildReplyPacket(app.ctx));
@@ -267,7 +268,7 @@ TEST_F(ReplyPacketTest, AFailedPackingKeepsEveryWaitingMessage) {
     testing::WriteReplyFiles(Replies("A", "precious"), app.folder.Out());
     WriteBbsDescriptor(app.folder, "A", (app.downloads / "gone").string() + "/");
     app.browser.openPacketMarker = "A.MO1";
-    app.browser.outboxOwner = "A";
+    app.browser.outbox.owner = "A";
 
     Open("AB.MO1:1", "AB");  // turning to another BBS
     EXPECT_EQ(OutFiles(), (std::vector<std::string>{"00001.msg", "A.upl"}));
@@ -280,7 +281,7 @@ TEST_F(ReplyPacketTest, AFailedPackingKeepsEveryWaitingMessage) {
     EXPECT_EQ(OutFiles().size(), 2u);
     CloseBrowser(app.ctx);  // exit
     EXPECT_EQ(OutFiles().size(), 2u);
-    EXPECT_EQ(app.browser.outboxOwner, "A");
+    EXPECT_EQ(app.browser.outbox.owner, "A");
 }
 
 // A file of another BBS in the outbox (written while the outbox could not turn to it) never
@@ -289,7 +290,7 @@ TEST_F(ReplyPacketTest, OnlyTheOwnersFilesTravelInItsReplyPacket) {
     testing::WriteReplyFiles(Replies("A", "mine"), app.folder.Out());
     ASSERT_TRUE(WriteFileAtomically(app.folder.Out() / "AB.pdq", "areas of AB"));
     app.browser.openPacketMarker = "AB.mik";
-    app.browser.outboxOwner = "A";
+    app.browser.outbox.owner = "A";
     EXPECT_FALSE(OutboxIsFree(app.ctx, "AB"));
     EXPECT_TRUE(OutboxIsFree(app.ctx, "A"));
     ASSERT_TRUE(BuildReplyPacket(app.ctx));
@@ -306,11 +307,11 @@ TEST_F(ReplyPacketTest, AnOutboxLeftByAnEarlierRunIsBroughtBackToItsBbs) {
     EXPECT_EQ(OutFiles().size(), 2u);
     EXPECT_TRUE(app.prompts.Questions().empty());
 
-    app.browser.outboxOwner.clear();
+    app.browser.outbox.owner.clear();
     OfferReplyPacket(app.ctx, "AB");  // opening another BBS first packs it for A
     EXPECT_EQ(ArchiveNames(dirA / "A.new"), (std::vector<std::string>{"00001.msg", "A.upl"}));
     EXPECT_TRUE(OutFiles().empty());
-    EXPECT_EQ(app.browser.outboxOwner, "AB");
+    EXPECT_EQ(app.browser.outbox.owner, "AB");
 }
 
 TEST_F(ReplyPacketTest, TheReplyPacketQuestion) {
@@ -324,7 +325,7 @@ TEST_F(ReplyPacketTest, TheReplyPacketQuestion) {
         testing::WriteReplyPacket(Replies("A", "earlier"), dirA / "A.new");
         app.prompts.answers = {c.answer};
         app.prompts.shown.clear();
-        app.browser.outboxOwner.clear();
+        app.browser.outbox.owner.clear();
         OfferReplyPacket(app.ctx, "A");
         ASSERT_EQ(app.prompts.Questions(),
                   (std::vector<std::string>{

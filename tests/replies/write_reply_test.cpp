@@ -416,7 +416,7 @@ TEST_F(WriteTest, EditReplyHeaderReplacesOnlyItsRecordAndKeepsItsDate) {
         replies.replies.push_back(
             {"John Reader", to, "Subj", "CHAT", 0x28, 0, 0, 0, 0, 0, 1000, "", "body\r\n"});
     testing::WriteReplyFiles(replies, app.folder.Out());
-    app.browser.outboxOwner = "DEMO";
+    app.browser.outbox.owner = "DEMO";
     const std::string before = *ReadWholeFile(app.folder.Out() / "DEMO.upl");
     app.browser.tree.selectedKey = "DEMO:outbox";
     OpenNode(app.ctx, "DEMO:outbox");

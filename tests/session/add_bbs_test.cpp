@@ -164,7 +164,7 @@ TEST(AddBbs, CancelChangesNothing) {
     ASSERT_EQ(app.browser.tree.selectedKey, "MYBBS");
     NavApp::WriteFile(app.root / "Out" / "MYBBS.upl", "waiting");
     NavApp::WriteFile(app.root / "Work" / "MYBBS.INF", "unpacked");
-    const auto storia = app.browser.history;
+    const auto storia = app.browser.history.keys;
     const auto rows = app.RowKeys();
 
     AddBbs(app.ctx);  // no file chosen
@@ -172,7 +172,7 @@ TEST(AddBbs, CancelChangesNothing) {
     EXPECT_EQ(app.prompts.shown.size(), 1u);
     EXPECT_EQ(NavApp::ReadFile(app.root / "Out" / "MYBBS.upl"), "waiting");
     EXPECT_EQ(NavApp::ReadFile(app.root / "Work" / "MYBBS.INF"), "unpacked");
-    EXPECT_EQ(app.browser.history, storia);
+    EXPECT_EQ(app.browser.history.keys, storia);
     EXPECT_EQ(app.RowKeys(), rows);
     EXPECT_EQ(app.browser.tree.selectedKey, "MYBBS");
 }

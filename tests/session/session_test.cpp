@@ -49,15 +49,15 @@ TEST_P(HistoryTest, FollowsTheSteps) {
         else
             OpenNode(app.ctx, s + ":history");
     }
-    EXPECT_EQ(app.browser.history, c.history);
-    EXPECT_EQ(app.browser.historyPosition, c.position);
+    EXPECT_EQ(app.browser.history.keys, c.history);
+    EXPECT_EQ(app.browser.history.position, c.position);
     EXPECT_EQ(app.browser.Enabled(Command::GoBack), c.backEnabled);
     EXPECT_EQ(app.browser.Enabled(Command::GoForward), c.forwardEnabled);
     EXPECT_EQ(app.browser.tree.selectedKey, c.selected);
     int unreachable = 0;
     for (const auto& m : app.prompts.Messages()) unreachable += m == "Item not reachable";
     EXPECT_EQ(unreachable, c.unreachable);
-    EXPECT_FALSE(app.browser.historyStep);
+    EXPECT_FALSE(app.browser.history.stepping);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -129,7 +129,7 @@ TEST(OpenNode, WritesTheObjectCountAndClearsTheStatus) {
     EXPECT_EQ(app.messagePane.PlainText(), "");
     EXPECT_TRUE(app.events.browserEnabled);
     EXPECT_FALSE(app.events.busy);
-    EXPECT_EQ(app.browser.history, std::vector<std::string>{"MyComputer"});
+    EXPECT_EQ(app.browser.history.keys, std::vector<std::string>{"MyComputer"});
 }
 
 TEST(OpenNode, AddressBookNodeListsTheBbsBook) {
@@ -185,7 +185,7 @@ TEST(OpenListItem, OpensTheNodeTheRowStandsFor) {
         ASSERT_GE(app.browser.list.selected, 0);
         OpenListItem(app.ctx);
         EXPECT_EQ(app.browser.tree.selectedKey, c.opened);
-        EXPECT_EQ(app.browser.history.back(), c.opened);
+        EXPECT_EQ(app.browser.history.keys.back(), c.opened);
     }
 }
 
@@ -199,7 +199,7 @@ TEST(OpenListItem, MessageOutboxAndAddressRowsDoNothing) {
         app.browser.list.selected = 0;
         OpenListItem(app.ctx);
         EXPECT_EQ(app.browser.tree.selectedKey, "A:history");
-        EXPECT_EQ(app.browser.history.size(), 1u);
+        EXPECT_EQ(app.browser.history.keys.size(), 1u);
     }
 }
 
@@ -208,7 +208,7 @@ TEST(OpenListItem, EmptyListDoesNothing) {
     OpenNode(app.ctx, "A:history");
     OpenListItem(app.ctx);
     EXPECT_EQ(app.browser.tree.selectedKey, "A:history");
-    EXPECT_EQ(app.browser.history.size(), 1u);
+    EXPECT_EQ(app.browser.history.keys.size(), 1u);
 }
 
 }  // namespace

@@ -9,9 +9,9 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QTest>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTest>
 #include <QTreeView>
 
 #include "formats/code_page.h"
@@ -131,7 +131,7 @@ TEST(MainWindow, ClickingANodeOpensItAndBackReturns) {
     EXPECT_EQ(b.tree.selectedKey, "DEMO");
     EXPECT_EQ(b.contentsCaption, "Packet listing");
     EXPECT_EQ(main.findChild<QLabel*>("Label1_1")->text(), "Packet listing");
-    ASSERT_EQ(b.history.size(), 2u);
+    ASSERT_EQ(b.history.keys.size(), 2u);
     EXPECT_TRUE(main.findChild<QAction*>("TB2")->isEnabled());
     // The BBS node now holds its packet and the three fixed children, shown in the view.
     const QModelIndex bbs = packets->currentIndex();
@@ -270,7 +270,8 @@ TEST(MainWindow, TheCountFollowsTheMarksAndTheFilter) {
     main.SyncViews();
     const std::size_t rows = ctx.browser.list.Size();
     ASSERT_GE(rows, 2u);
-    const std::string all = std::to_string(rows) + " object(s) (" + std::to_string(rows) + " unread)";
+    const std::string all =
+        std::to_string(rows) + " object(s) (" + std::to_string(rows) + " unread)";
     EXPECT_EQ(ctx.browser.countText, all);
     auto* filter = main.findChild<QLineEdit*>("txtFilter");
     ASSERT_NE(filter, nullptr);
@@ -281,8 +282,8 @@ TEST(MainWindow, TheCountFollowsTheMarksAndTheFilter) {
     main.RunCommand(vm::Command::MarkRead);  // Mark As Read
     filter->clear();
     Settle();
-    EXPECT_EQ(ctx.browser.countText, std::to_string(rows) + " object(s) (" +
-                                         std::to_string(rows - 1) + " unread)");
+    EXPECT_EQ(ctx.browser.countText,
+              std::to_string(rows) + " object(s) (" + std::to_string(rows - 1) + " unread)");
 }
 
 TEST(MainWindow, TypingInTheMessagePaneMarksTheReplyModified) {
