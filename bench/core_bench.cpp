@@ -189,9 +189,8 @@ void BM_SaveStatusIntoPacket(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         // A mark changed, and the user turns to a node outside the packet.
-        auto& first = b.list.MutableRows().front();
-        first.kind = first.kind == vm::RowKind::ReadMessage ? vm::RowKind::UnreadMessage
-                                                            : vm::RowKind::ReadMessage;
+        b.list.SetMark(
+            0, vm::IsUnread(b.list.Rows().front()) ? vm::MarkCode::Read : vm::MarkCode::Unread);
         b.tree.selectedKey = outbox;
         state.ResumeTiming();
         vm::SaveMessageStatus(w.app.ctx);
@@ -214,9 +213,9 @@ void BM_LeaveWidePersonalListing(benchmark::State& state) {
     const std::string files = std::string(kPacketFile) + ":Files";
     for (auto _ : state) {
         state.PauseTiming();
-        for (auto& row : b.list.MutableRows())
-            row.kind = row.kind == vm::RowKind::ReadMessage ? vm::RowKind::UnreadMessage
-                                                            : vm::RowKind::ReadMessage;
+        for (std::size_t i = 0; i < b.list.Size(); ++i)
+            b.list.SetMark(
+                i, vm::IsUnread(b.list.Rows()[i]) ? vm::MarkCode::Read : vm::MarkCode::Unread);
         b.tree.selectedKey = files;  // within the packet: the marks go to the status file
         state.ResumeTiming();
         vm::SaveMessageStatus(world.app.ctx);
@@ -326,7 +325,8 @@ void BM_NextUnreadAcrossAreas(benchmark::State& state) {
         state.PauseTiming();
         w.app.browser.tree.selectedKey = area;
         vm::OpenNode(w.app.ctx, area);
-        for (auto& row : w.app.browser.list.MutableRows()) row.kind = vm::RowKind::ReadMessage;
+        for (std::size_t i = 0; i < w.app.browser.list.Size(); ++i)
+            w.app.browser.list.SetMark(i, vm::MarkCode::Read);
         w.app.browser.list.selected = static_cast<int>(w.app.browser.list.Size()) - 1;
         state.ResumeTiming();
         if (!vm::ShowNextUnread(w.app.ctx)) state.SkipWithError("no unread message found");

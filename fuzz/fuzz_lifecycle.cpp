@@ -127,7 +127,7 @@ std::vector<std::string> AreaKeys(const Browser& b) {
 std::vector<RowKind> MessageKinds(const ContentsList& list) {
     std::vector<RowKind> kinds;
     for (const Row& row : list.Rows())
-        if (IsMessageRow(row.kind)) kinds.push_back(row.kind);
+        if (IsMessage(row)) kinds.push_back(row.kind);
     return kinds;
 }
 
@@ -207,7 +207,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         auto& list = b.list;
         listed[key] = MessageKinds(list);
         for (std::size_t i = 0; i < list.Size() && i < kRowsMarked; ++i) {
-            if (!IsMessageRow(list.Rows()[i].kind) || markAt >= control.marks.size()) continue;
+            if (!IsMessage(list.Rows()[i]) || markAt >= control.marks.size()) continue;
             list.selected = static_cast<int>(i);
             MarkSelectedMessage(app.ctx,
                                 static_cast<MarkCode>('0' + (control.marks[markAt++] & 3)));

@@ -30,7 +30,7 @@ void ShowRows(AppContext& ctx, std::size_t step) {
 
 void CheckMessageRefs(const ContentsList& list) {
     for (const Row& row : list.Rows()) {
-        if (!IsMessageRow(row.kind)) continue;
+        if (!IsMessage(row)) continue;
         VM_FUZZ_CHECK(MessageOf(row).has_value());
     }
 }

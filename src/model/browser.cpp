@@ -160,7 +160,7 @@ void ContentsList::Reserve(std::size_t n) {
 
 const Row* ContentsList::Selected() const {
     return selected >= 0 && static_cast<std::size_t>(selected) < rows_.size() ? &rows_[selected]
-                                                                                : nullptr;
+                                                                              : nullptr;
 }
 
 void ContentsList::SetKind(std::size_t row, RowKind rowKind) {
@@ -168,6 +168,28 @@ void ContentsList::SetKind(std::size_t row, RowKind rowKind) {
     rows_[row].kind = rowKind;
     NoteChanged(row, row + 1);
     ++revision;
+}
+
+void ContentsList::SetMark(std::size_t row, MarkCode mark) {
+    if (row >= rows_.size()) return;
+    auto* ref = std::get_if<MessageRef>(&rows_[row].ref);
+    if (!ref) return;
+    ref->mark = mark;
+    SetKind(row, RowKindOfMark(mark));
+}
+
+RowKind RowKindOfMark(MarkCode code) {
+    switch (code) {
+        case MarkCode::Read:
+            return RowKind::ReadMessage;
+        case MarkCode::Replied:
+            return RowKind::RepliedMessage;
+        case MarkCode::Forwarded:
+            return RowKind::ForwardedMessage;
+        case MarkCode::Unread:
+            break;
+    }
+    return RowKind::UnreadMessage;
 }
 
 void ContentsList::SetCell(std::size_t row, std::size_t column, std::string text) {
@@ -187,7 +209,7 @@ Row* ContentsList::Selected() {
     if (selected >= 0 && static_cast<std::size_t>(selected) < rows_.size())
         NoteChanged(static_cast<std::size_t>(selected), static_cast<std::size_t>(selected) + 1);
     return selected >= 0 && static_cast<std::size_t>(selected) < rows_.size() ? &rows_[selected]
-                                                                                : nullptr;
+                                                                              : nullptr;
 }
 
 void ContentsList::SortOnce() {
@@ -276,7 +298,7 @@ std::string Browser::PlainCountText() const {
     std::string text = std::to_string(list.Size()) + " object(s)";
     if (!countsUnread) return text;
     long unread = 0;
-    for (const Row& row : list.Rows()) unread += row.kind == RowKind::UnreadMessage;
+    for (const Row& row : list.Rows()) unread += IsUnread(row);
     return text + " (" + std::to_string(unread) + " unread)";
 }
 

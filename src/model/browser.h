@@ -43,6 +43,8 @@ class Tree {
     std::vector<const TreeNode*> Children(const std::string& key) const;
     const std::vector<TreeNode>& Nodes() const { return nodes_; }
     void Expand(const std::string& key);
+    // Every node reads anew, as when the code page their bytes are decoded with changed.
+    void ChangedAll() { ++revision; }
 
     // The selected node's key ("" when none).
     std::string selectedKey;
@@ -85,10 +87,21 @@ struct Row {
     const std::string& Cell(std::size_t column) const;  // 0 = text
 };
 
+// The icon of a message row with the mark.
+RowKind RowKindOfMark(MarkCode code);
+
 // The message or waiting message of a row, copied out so it outlives changes of the list.
 inline std::optional<MessageRef> MessageOf(const Row& row) {
     if (const auto* ref = std::get_if<MessageRef>(&row.ref)) return *ref;
     return std::nullopt;
+}
+inline bool IsMessage(const Row& row) {
+    return std::holds_alternative<MessageRef>(row.ref);
+}
+// A message row not yet read.
+inline bool IsUnread(const Row& row) {
+    const auto* ref = std::get_if<MessageRef>(&row.ref);
+    return ref && ref->mark == MarkCode::Unread;
 }
 inline std::optional<OutboxRef> WaitingOf(const Row& row) {
     if (const auto* ref = std::get_if<OutboxRef>(&row.ref)) return *ref;
@@ -121,6 +134,8 @@ class ContentsList {
     // Changes in place that the views learn of (the row noted as changed, the revision moved):
     // a row's kind (its mark), and one of its cells (0 = text).
     void SetKind(std::size_t row, RowKind kind);
+    // A message row's mark, and with it its icon; rows of anything else are left.
+    void SetMark(std::size_t row, MarkCode mark);
     void SetCell(std::size_t row, std::size_t column, std::string text);
 
     ListingKind kind = ListingKind::None;  // what the rows are, as the last listing set it

@@ -57,9 +57,4 @@ inline bool ListsManyAreas(NodeKind k) {
     return k == NodeKind::Personal || k == NodeKind::SearchResults;
 }
 
-inline bool IsMessageRow(RowKind k) {
-    return k == RowKind::UnreadMessage || k == RowKind::ReadMessage ||
-           k == RowKind::RepliedMessage || k == RowKind::ForwardedMessage;
-}
-
 }  // namespace vm

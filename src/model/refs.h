@@ -7,6 +7,8 @@
 #include <string>
 #include <variant>
 
+#include "formats/status_file.h"
+
 namespace vm {
 
 struct MessageRef {
@@ -16,6 +18,7 @@ struct MessageRef {
     long textLength = 0;
     long senderZone = 0, senderNet = 0, senderNode = 0;  // the origin of its FTI record
     std::string date;                                    // the FTI date field up to its first NUL
+    MarkCode mark = MarkCode::Unread;  // as the status file keeps it; the row's icon follows it
 };
 
 struct OutboxRef {

@@ -114,10 +114,6 @@ class AreaMarks {
     std::unordered_map<long, std::optional<std::string>> marks_;
 };
 
-RowKind KindOfMark(const std::optional<std::string>& marks, long position) {
-    return RowKindOfMark(MarkAt(marks, position));
-}
-
 // Equal when case is ignored in the packet's code page.
 bool EqualsFolded(std::string_view a, std::string_view b,
                   const std::array<unsigned char, 256>& fold) {
@@ -164,7 +160,7 @@ PacketOfNode PacketOf(const AppContext& ctx, const std::string& nodeKey) {
 // views. Every key is a fresh number, so no two rows made here share a key.
 class MessageRows {
   public:
-    Row Make(long area, long position, const HeaderView& h, RowKind kind) {
+    Row Make(long area, long position, const HeaderView& h, MarkCode mark) {
         MessageRef ref;
         ref.senderNode = h.node;
         ref.senderNet = h.net;
@@ -174,10 +170,11 @@ class MessageRows {
         ref.position = position;
         ref.textOffset = h.textOffset;
         ref.textLength = h.textLength;
+        ref.mark = mark;
         Row row;
         row.key = NextRowPrefix();
         row.text = Picture(h.number, 5);
-        row.kind = kind;
+        row.kind = RowKindOfMark(mark);
         row.largeIcon = 4;
         row.ref = std::move(ref);
         return row;
@@ -185,8 +182,8 @@ class MessageRows {
     // A row of a listing over many areas: the area's number as shown first, then From, To and
     // Subj.
     Row MakeWithArea(long area, std::string_view shownArea, long position, const HeaderView& h,
-                     RowKind kind) {
-        Row row = Make(area, position, h, kind);
+                     MarkCode mark) {
+        Row row = Make(area, position, h, mark);
         row.sub.reserve(4);
         row.sub.emplace_back(shownArea);
         row.sub.emplace_back(h.from);
@@ -376,7 +373,7 @@ void ListPersonalMessages(AppContext& ctx, const std::string& nodeKey) {
             });
             if (!personal) return;
             b.list.AddNewRow(
-                rows.MakeWithArea(value, areaNumber, position, m, KindOfMark(marks, position)));
+                rows.MakeWithArea(value, areaNumber, position, m, MarkAt(marks, position)));
         });
     }
     ctx.events.SetBusy(false);
@@ -417,12 +414,12 @@ int ListAreaMessages(AppContext& ctx, const std::string& nodeKey) {
         ForEachHeader(block, [&](const HeaderView& m) {
             ShowProgress(ctx, ++k, total);
             ++position;
-            Row row = rows.Make(value, position, m, KindOfMark(marks, position));
+            Row row = rows.Make(value, position, m, MarkAt(marks, position));
             row.sub.reserve(3);
             row.sub.emplace_back(m.from);
             row.sub.emplace_back(m.to);
             row.sub.emplace_back(m.subject);
-            if (row.kind == RowKind::UnreadMessage) ++unread;
+            if (IsUnread(row)) ++unread;
             b.list.AddNewRow(std::move(row));
         });
     }
@@ -587,7 +584,7 @@ void ListFoundMessages(AppContext& ctx, const std::string& nodeKey) {
         const HeaderView m =
             ViewFtiRecord(std::string_view(headers).substr(f.ftiOffset, kFtiRecordSize));
         b.list.AddNewRow(rows.MakeWithArea(f.area, std::to_string(f.area), f.position, m,
-                                           KindOfMark(status.Of(f.area), f.position)));
+                                           MarkAt(status.Of(f.area), f.position)));
     }
     // The waiting replies to the same message follow, as the OutBox lists them.
     if (const auto waiting = b.results.waiting.find(nodeKey); waiting != b.results.waiting.end()) {

@@ -78,7 +78,7 @@ class HeadReader {
 
 std::optional<MessageRef> SelectedMessage(const Browser& b) {
     const Row* row = b.list.Selected();
-    if (!row || !IsMessageRow(row->kind)) return std::nullopt;
+    if (!row || !IsMessage(*row)) return std::nullopt;
     return MessageOf(*row);
 }
 
@@ -186,7 +186,7 @@ std::optional<FoundMessage> OriginalOfWaitingReply(AppContext& ctx, const Row& r
 int RowOfFound(const ContentsList& list, const FoundMessage& m) {
     const auto& rows = list.Rows();
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (!IsMessageRow(rows[i].kind)) continue;
+        if (!IsMessage(rows[i])) continue;
         const auto key = MessageOf(rows[i]);
         if (key && key->position == m.position && key->area == m.area) return static_cast<int>(i);
     }
@@ -249,7 +249,7 @@ void SortByThread(AppContext& ctx) {
     std::unordered_map<std::string, std::size_t> byMsgid;
     HeadReader heads(ctx);
     for (std::size_t i = 0; i < n; ++i) {
-        if (!IsMessageRow(rows[i].kind)) continue;
+        if (!IsMessage(rows[i])) continue;
         if (const auto key = MessageOf(rows[i]))
             ids[i] = heads.Read(key->textOffset, key->textLength);
         if (!ids[i].msgid.empty()) byMsgid.try_emplace(ids[i].msgid, i);

@@ -21,7 +21,8 @@ void UseCodePage(AppContext& ctx, const char* codePage, bool underBbs) {
 }  // namespace
 
 void FollowBbsCodePage(AppContext& ctx, const std::string& bbsId) {
-    UseCodePage(ctx, bbsId.empty() ? kDefaultCodePage : BbsCodePage(ctx.folder.SettingsFile(), bbsId),
+    UseCodePage(ctx,
+                bbsId.empty() ? kDefaultCodePage : BbsCodePage(ctx.folder.SettingsFile(), bbsId),
                 !bbsId.empty());
 }
 
@@ -38,7 +39,7 @@ bool ChooseBbsCodePage(AppContext& ctx, const char* codePage) {
     UseCodePage(ctx, page, true);
     // Headers in the listing are bytes: the views decode them anew with the page.
     ctx.browser.list.ChangedAll();
-    ++ctx.browser.tree.revision;
+    ctx.browser.tree.ChangedAll();
     const Row* row = ctx.browser.list.Selected();
     if (row && ctx.browser.itemShown) ShowListItem(ctx);
     return true;

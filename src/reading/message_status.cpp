@@ -82,11 +82,9 @@ std::vector<MarkedRow> MarkedRows(const ContentsList& list) {
     std::vector<MarkedRow> out;
     out.reserve(list.Size());
     for (const auto& row : list.Rows()) {
-        const auto code = MarkOfRowKind(row.kind);
-        if (!code) continue;
-        const auto key = MessageOf(row);
+        const auto* key = std::get_if<MessageRef>(&row.ref);
         if (!key || key->position < 1) continue;
-        out.push_back({key->area, key->position, *code});
+        out.push_back({key->area, key->position, key->mark});
     }
     return out;
 }
@@ -188,39 +186,10 @@ std::string ReadStatusFile(AppContext& ctx) {
     return {};
 }
 
-RowKind RowKindOfMark(MarkCode code) {
-    switch (code) {
-        case MarkCode::Read:
-            return RowKind::ReadMessage;
-        case MarkCode::Replied:
-            return RowKind::RepliedMessage;
-        case MarkCode::Forwarded:
-            return RowKind::ForwardedMessage;
-        case MarkCode::Unread:
-            break;
-    }
-    return RowKind::UnreadMessage;
-}
-
-std::optional<MarkCode> MarkOfRowKind(RowKind kind) {
-    switch (kind) {
-        case RowKind::UnreadMessage:
-            return MarkCode::Unread;
-        case RowKind::ReadMessage:
-            return MarkCode::Read;
-        case RowKind::RepliedMessage:
-            return MarkCode::Replied;
-        case RowKind::ForwardedMessage:
-            return MarkCode::Forwarded;
-        default:
-            return std::nullopt;
-    }
-}
-
 void SaveMessageStatus(AppContext& ctx) {
     Browser& b = ctx.browser;
     if (b.list.Empty()) return;
-    if (IsMessageRow(b.list.Rows().front().kind) && b.PacketOpen()) WriteListingMarks(ctx);
+    if (IsMessage(b.list.Rows().front()) && b.PacketOpen()) WriteListingMarks(ctx);
     if (LeavingPacket(b)) StoreStatusInPacket(ctx);
 }
 
@@ -282,8 +251,8 @@ bool RestoreKeptMarks(AppContext& ctx, const std::string& packetFile, const fs::
 void MarkSelectedMessage(AppContext& ctx, MarkCode code) {
     ContentsList& list = ctx.browser.list;
     const Row* row = std::as_const(list).Selected();
-    if (!row || !IsMessageRow(row->kind)) return;
-    list.SetKind(static_cast<std::size_t>(list.selected), RowKindOfMark(code));
+    if (!row || !MessageOf(*row)) return;
+    list.SetMark(static_cast<std::size_t>(list.selected), code);
 }
 
 }  // namespace vm

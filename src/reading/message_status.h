@@ -13,10 +13,6 @@
 
 namespace vm {
 
-// The row kind of a mark and back; rows that are not messages have no mark.
-RowKind RowKindOfMark(MarkCode code);
-std::optional<MarkCode> MarkOfRowKind(RowKind kind);
-
 // The bytes of the open packet's status file, read only when it is no larger than the packet
 // can need: a code for every message its index declares and a line for every index entry,
 // twice over. A larger file (a packet built to exhaust memory) reads as none, and the user is

@@ -108,9 +108,8 @@ void ShowMessage(AppContext& ctx) {
     ctx.info.SetRtf(MessageInfoDocument(ctx.window.fontInf.name, InfoHalfPoints(ctx), header,
                                         key ? key->date : "", title));
 
-    if (const Row* shown = std::as_const(b.list).Selected();
-        shown && shown->kind == RowKind::UnreadMessage)
-        b.list.SetKind(static_cast<std::size_t>(b.list.selected), RowKind::ReadMessage);
+    if (const Row* shown = std::as_const(b.list).Selected(); shown && IsUnread(*shown))
+        b.list.SetMark(static_cast<std::size_t>(b.list.selected), MarkCode::Read);
 }
 
 std::string DestinationAddress(const OutboxRef& key) {

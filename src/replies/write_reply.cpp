@@ -114,7 +114,7 @@ UplRecord RecordOfForm(const AppContext& ctx, const ComposeForm& form, const Fid
 // waiting message, which has neither yet.
 void LinkToAnswered(const AppContext& ctx, UplRecord& record) {
     const Row* row = ctx.browser.list.Selected();
-    if (!row || !IsMessageRow(row->kind)) return;
+    if (!row || !IsMessage(*row)) return;
     const auto key = MessageOf(*row);
     if (!key) return;
     const auto header = HeaderOfMessage(ctx, *key);
@@ -136,7 +136,7 @@ void LinkToAnswered(const AppContext& ctx, UplRecord& record) {
 // from <area>, originally from <name> to <name>, <date>". Empty for a waiting message.
 std::string ForwardedFromLine(const AppContext& ctx) {
     const Row* row = ctx.browser.list.Selected();
-    if (!row || !IsMessageRow(row->kind)) return {};
+    if (!row || !IsMessage(*row)) return {};
     const auto key = MessageOf(*row);
     if (!key) return {};
     const auto header = HeaderOfMessage(ctx, *key);

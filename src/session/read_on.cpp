@@ -16,7 +16,7 @@ namespace {
 int NextUnreadRow(const ContentsList& list, int after) {
     const auto& rows = list.Rows();
     for (std::size_t i = static_cast<std::size_t>(after + 1); i < rows.size(); ++i)
-        if (rows[i].kind == RowKind::UnreadMessage) return static_cast<int>(i);
+        if (IsUnread(rows[i])) return static_cast<int>(i);
     return -1;
 }
 

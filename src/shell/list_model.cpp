@@ -70,7 +70,7 @@ QVariant ListModel::data(const QModelIndex& index, int role) const {
             return index.column() == 0 ? RowIcon(row.kind) : QVariant();
         case Qt::FontRole: {
             // Unread messages stand out in bold, as in every mail reader; the icon stays.
-            if (row.kind != vm::RowKind::UnreadMessage) return {};
+            if (!vm::IsUnread(row)) return {};
             QFont bold;
             bold.setBold(true);
             return bold;

@@ -33,7 +33,11 @@ class MessageStatusTest : public ReadingTest {
     void WriteStatus(const std::string& bytes) {
         WriteBytes(app.folder.Work() / "DEMO.Exp", bytes);
     }
-    void SetKind(std::size_t row, RowKind kind) { app.browser.list.MutableRows()[row].kind = kind; }
+    void SetMark(std::size_t row, MarkCode mark) { app.browser.list.SetMark(row, mark); }
+    static void Mark(Row& row, MarkCode mark) {
+        std::get<MessageRef>(row.ref).mark = mark;
+        row.kind = RowKindOfMark(mark);
+    }
 };
 
 TEST_F(MessageStatusTest, ShowingAMessageAndLeavingTheAreaWritesItsLine) {
@@ -47,8 +51,8 @@ TEST_F(MessageStatusTest, ShowingAMessageAndLeavingTheAreaWritesItsLine) {
 
 TEST_F(MessageStatusTest, ADescendingListingIsSavedInIndexOrderAndStaysSortedByNumber) {
     ListArea("12");
-    SetKind(0, RowKind::ReadMessage);
-    SetKind(3, RowKind::ForwardedMessage);
+    SetMark(0, MarkCode::Read);
+    SetMark(3, MarkCode::Forwarded);
     auto& list = app.browser.list;
     list.sortColumn = 2;
     list.sortAscending = false;
@@ -70,7 +74,7 @@ TEST_F(MessageStatusTest, CodesFollowIndexPositionsWhenNumbersDoNotSortAsText) {
     spec.areas[0].messages[4].number = 100002;
     Unpack();
     ListArea("12");
-    SetKind(1, RowKind::RepliedMessage);  // 99999, second in the index
+    SetMark(1, MarkCode::Replied);  // 99999, second in the index
     SaveMessageStatus(ctx);
     EXPECT_EQ(Status(), "12=02000\r\n");
 }
@@ -82,8 +86,8 @@ TEST_F(MessageStatusTest, PersonalListingSetsEachMessageInPlace) {
     // Keep area 12's fourth message (Forwarded) and area 3's first (Read) only.
     std::vector<Row> keep = {rows[3], rows[5]};
     app.browser.list.Clear();
-    keep[0].kind = RowKind::ForwardedMessage;
-    keep[1].kind = RowKind::ReadMessage;
+    Mark(keep[0], MarkCode::Forwarded);
+    Mark(keep[1], MarkCode::Read);
     for (auto& r : keep) app.browser.list.AddRow(r);
     WriteStatus("12=01\r\n\r\n");
     SaveMessageStatus(ctx);
@@ -99,9 +103,9 @@ TEST_F(MessageStatusTest, PersonalRowsKeptUnderNewFilesLeaveTheRestOfTheirAreas)
     ASSERT_EQ(rows.size(), 7u);
     std::vector<Row> keep = {rows[1], rows[3], rows[5]};  // area 12: 2 and 4; area 3: 1
     app.browser.list.Clear();
-    keep[0].kind = RowKind::ReadMessage;
-    keep[1].kind = RowKind::UnreadMessage;
-    keep[2].kind = RowKind::RepliedMessage;
+    Mark(keep[0], MarkCode::Read);
+    Mark(keep[1], MarkCode::Unread);
+    Mark(keep[2], MarkCode::Replied);
     for (auto& r : keep) app.browser.list.AddRow(r);
     app.browser.tree.Add(packet, packet + ":Files", "New Files", NodeKind::NewFiles);
     app.browser.tree.selectedKey = packet + ":Files";
@@ -127,6 +131,7 @@ double SecondsToSavePersonalRows(MessageStatusTest& t, AppContext& ctx, long n) 
             MessageRef ref;
             ref.area = area;
             ref.position = 1;
+            ref.mark = MarkCode::Read;
             Row row{"p" + number, "00001", {number, "From", "To", "Subj"}, RowKind::ReadMessage, 4};
             row.ref = ref;
             list.AddRow(row);

@@ -144,7 +144,7 @@ TEST(AddBbs, KeepsTheMarksOfEveryAreaInThePacketLeft) {
     OpenNode(app.ctx, "MYBBS.MO1");
     OpenNode(app.ctx, "MYBBS.MO1:12");
     ASSERT_EQ(app.browser.list.Size(), 5u);
-    app.browser.list.MutableRows()[1].kind = RowKind::ReadMessage;
+    app.browser.list.SetMark(1, MarkCode::Read);
     app.Choose(app.AddPacket(SamplePacket("OTHER"), "OTHER.MO1"));
 
     AddBbs(app.ctx);

@@ -3,9 +3,8 @@
 // agree. The tester stops the program at the first broken rule.
 #include <gtest/gtest.h>
 
-#include <QFont>
-
 #include <QAbstractItemModelTester>
+#include <QFont>
 #include <QPersistentModelIndex>
 #include <QSignalSpy>
 
@@ -90,8 +89,10 @@ TEST(ItemModels, UnreadRowsAreBold) {
     vm::ContentsList list;
     vm::shell::ListModel model(list, &codePage);
     list.SetColumns({{"ID", 0.5}, {"Subj", 0.5}});
-    list.AddRow({"a", "00001", {"Hello"}, vm::RowKind::UnreadMessage, 4});
-    list.AddRow({"b", "00002", {"Again"}, vm::RowKind::ReadMessage, 4});
+    list.AddRow({"a", "00001", {"Hello"}, vm::RowKind::UnreadMessage, 4, 0, vm::MessageRef{}});
+    vm::MessageRef read;
+    read.mark = vm::MarkCode::Read;
+    list.AddRow({"b", "00002", {"Again"}, vm::RowKind::ReadMessage, 4, 0, read});
     model.Sync();
     const QVariant unread = model.data(model.index(0, 1), Qt::FontRole);
     ASSERT_TRUE(unread.isValid());
@@ -100,7 +101,7 @@ TEST(ItemModels, UnreadRowsAreBold) {
     // Only the weight is set: the view's family and size stay.
     EXPECT_EQ(font.resolveMask(), QFont::WeightResolved);
     EXPECT_FALSE(model.data(model.index(1, 1), Qt::FontRole).isValid());
-    list.SetKind(0, vm::RowKind::ReadMessage);
+    list.SetMark(0, vm::MarkCode::Read);
     model.Sync();
     EXPECT_FALSE(model.data(model.index(0, 1), Qt::FontRole).isValid());
 }
