@@ -104,7 +104,7 @@ BENCHMARK(BM_ListPersonal)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 void BM_SortBigAreaBySubject(benchmark::State& state) {
     auto& w = LargeWorld();
     vm::OpenNode(w.app.ctx, kBigAreaNode);
-    for (auto _ : state) vm::SortListByColumn(w.app.ctx, 3);
+    for (auto _ : state) vm::SortListByColumn(w.app.ctx.browser, w.app.ctx.events, 3);
     AtAreaListing(w.app);
 }
 BENCHMARK(BM_SortBigAreaBySubject)->Unit(benchmark::kMillisecond)->MinTime(1.0);

@@ -3,8 +3,8 @@
 #include "formats/codecs.h"
 #include "formats/fido_address.h"
 #include "fuzz_support.h"
-#include "session/session.h"
 #include "personal/address_book.h"
+#include "session/session.h"
 #include "store/files.h"
 
 using namespace vm;
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     b.openPacketMarker = id + ".mik";
     ListAddressBook(app.ctx, id);
     for (const Row& row : b.list.Rows()) AddressBookRowComment(row);
-    const UserListForm users = OpenUserList(app.ctx);
+    const UserListForm users = OpenUserList(app.ctx.browser, app.ctx.folder);
     VM_FUZZ_CHECK(users.entries.size() == records.size());
     users.Choice();
     for (const auto& r : records) IsValidFidoAddress(r.address);

@@ -209,7 +209,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::size_t i = 0; i < list.Size() && i < kRowsMarked; ++i) {
             if (!IsMessage(list.Rows()[i]) || markAt >= control.marks.size()) continue;
             list.selected = static_cast<int>(i);
-            MarkSelectedMessage(app.ctx,
+            MarkSelectedMessage(app.ctx.browser,
                                 static_cast<MarkCode>('0' + (control.marks[markAt++] & 3)));
         }
         marked[key] = MessageKinds(list);
@@ -224,7 +224,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         b.list.selected = 0;
         ShowListItem(app.ctx);
         const auto before = ReadWholeFile(app.root / "Out" / b.shownReplyFile);
-        EnterEditMode(app.ctx);
+        EnterEditMode(app.ctx.browser, app.ctx.messagePane);
         app.messagePane.plain = "An edited body\n";
         b.replyModified = true;
         // A record whose file is missing gets one.
@@ -242,7 +242,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             VM_FUZZ_CHECK(after->find("An edited body\r\n") != std::string::npos);
             edited.insert(*after);
         }
-        LeaveEditMode(app.ctx);
+        LeaveEditMode(app.ctx.browser, app.ctx.messagePane);
         // The last one a new subject through "Edit Header": nothing else of the records changes.
         b.list.selected = static_cast<int>(b.list.Size() - 1);
         ShowListItem(app.ctx);

@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ShowRows(ctx, step);
         if (!b.list.Empty()) {
             b.list.selected = 0;
-            MarkSelectedMessage(ctx, static_cast<MarkCode>('0' + (flags >> 6)));
+            MarkSelectedMessage(ctx.browser, static_cast<MarkCode>('0' + (flags >> 6)));
         }
         SaveMessageStatus(ctx);
     }

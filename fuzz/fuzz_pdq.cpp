@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (b.list.Empty()) break;
         toggled = true;
         b.list.selected = static_cast<int>(c % b.list.Size());
-        ToggleAreaSubscription(ctx);
+        ToggleAreaSubscription(ctx.browser);
     }
     SaveAreaConfiguration(ctx);
     const auto pdq = ReadWholeFile(app.root / "Out" / (id + ".pdq"));

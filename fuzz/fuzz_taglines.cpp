@@ -40,9 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The chooser shows what the archive held and the new one, sorted without regard to case.
     std::vector<std::string> expected = kept;
     expected.push_back("new");
-    std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) {
-        return LessNoCase(a, b);
-    });
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const auto& a, const auto& b) { return LessNoCase(a, b); });
     TaglineChooserForm chooser;
     chooser.Load(app.ctx);
     VM_FUZZ_CHECK(chooser.list.Items() == expected);
@@ -51,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     app.messagePane.rtf = "{\\rtf1 text}";
     chooser.selected = static_cast<int>(pick % chooser.list.Items().size());
     std::string unwritable;
-    AddTaglineToMessage(app.ctx, chooser, unwritable);
+    AddTaglineToMessage(app.ctx.browser, app.ctx.messagePane, chooser, unwritable);
     VM_FUZZ_CHECK(app.browser.replyModified);
     const RtfDocument doc = ParseRtf(app.messagePane.rtf);
     VM_FUZZ_CHECK(doc.paragraphs.size() >= 2);

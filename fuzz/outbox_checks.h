@@ -51,7 +51,7 @@ inline void ShowOutbox(vm::testing::TestApp& app, bool edit) {
         ShowListItem(ctx);
         ParseRtf(app.messagePane.rtf);
         ParseRtf(app.info.rtf);
-        if (edit && EditMode(ctx)) {
+        if (edit && EditMode(ctx.browser)) {
             app.messagePane.plain = "edited\n";
             app.browser.replyModified = true;
             SaveEditedReply(ctx);

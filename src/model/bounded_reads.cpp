@@ -26,21 +26,20 @@ BoundedFile ReadFileUpTo(const std::filesystem::path& file, std::uint64_t limit)
     return out;
 }
 
-void TellRefusedFile(const AppContext& ctx, const std::filesystem::path& file, std::uint64_t size,
+void TellRefusedFile(Prompts& prompts, const std::filesystem::path& file, std::uint64_t size,
                      std::uint64_t limit) {
     static std::set<std::string> told;
     if (!told.insert(file.string() + ":" + std::to_string(size)).second) return;
-    ctx.prompts.Message("The file " + file.string() + " holds " + std::to_string(size) +
-                            " bytes, more than a file of its kind can need (" +
-                            std::to_string(limit) + "). It is not read.",
-                        "Velmorinth", Icon::Exclamation);
+    prompts.Message("The file " + file.string() + " holds " + std::to_string(size) +
+                        " bytes, more than a file of its kind can need (" + std::to_string(limit) +
+                        "). It is not read.",
+                    "Velmorinth", Icon::Exclamation);
 }
 
-std::optional<std::string> ReadBoundedFile(const AppContext& ctx,
-                                           const std::filesystem::path& file,
+std::optional<std::string> ReadBoundedFile(const AppContext& ctx, const std::filesystem::path& file,
                                            std::uint64_t limit) {
     BoundedFile read = ReadFileUpTo(file, limit);
-    if (read.refusedSize > 0) TellRefusedFile(ctx, file, read.refusedSize, limit);
+    if (read.refusedSize > 0) TellRefusedFile(ctx.prompts, file, read.refusedSize, limit);
     return std::move(read.bytes);
 }
 

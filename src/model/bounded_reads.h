@@ -39,8 +39,7 @@ struct BoundedFile {
 BoundedFile ReadFileUpTo(const std::filesystem::path& file, std::uint64_t limit);
 
 // As ReadFileUpTo; a refused file is told to the user, once for each file and size.
-std::optional<std::string> ReadBoundedFile(const AppContext& ctx,
-                                           const std::filesystem::path& file,
+std::optional<std::string> ReadBoundedFile(const AppContext& ctx, const std::filesystem::path& file,
                                            std::uint64_t limit);
 
 // The area records of an INF file read within its bound.
@@ -49,7 +48,7 @@ std::vector<InfAreaRecord> ReadBoundedInfAreas(const AppContext& ctx,
 
 // Tells the user that `file`, of `size` bytes, is not read beyond `limit`; once for each file
 // and size.
-void TellRefusedFile(const AppContext& ctx, const std::filesystem::path& file, std::uint64_t size,
+void TellRefusedFile(Prompts& prompts, const std::filesystem::path& file, std::uint64_t size,
                      std::uint64_t limit);
 
 }  // namespace vm

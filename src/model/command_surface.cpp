@@ -423,18 +423,18 @@ bool ToolbarEntryVisible(const ToolbarButton& button, const WindowState& window)
 
 void InitialCommandState(AppContext& ctx) {
     ctx.browser.commandFacts = CommandFacts{};
-    SelectViewMode(ctx, ctx.window.viewExtended);
+    SelectViewMode(ctx.browser, ctx.window, ctx.window.viewExtended);
 }
 
-void SelectViewMode(AppContext& ctx, bool extended) {
-    ctx.window.viewExtended = extended;
-    ctx.browser.commandFacts.extendedView = extended;
+void SelectViewMode(Browser& browser, WindowState& window, bool extended) {
+    window.viewExtended = extended;
+    browser.commandFacts.extendedView = extended;
 }
 
-void NoteNodeOpened(AppContext& ctx, NodeKind kind) {
-    CommandFacts& facts = ctx.browser.commandFacts;
+void NoteNodeOpened(Browser& browser, ProgramFolder& folder, NodeKind kind) {
+    CommandFacts& facts = browser.commandFacts;
     facts.opened = kind;
-    facts.areaChangesWaiting = OutHoldsAreaChanges(ctx.folder);
+    facts.areaChangesWaiting = OutHoldsAreaChanges(folder);
     facts.rowShown = false;
     facts.textShown = false;
     facts.namesOriginal.reset();

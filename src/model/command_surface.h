@@ -97,10 +97,10 @@ bool ToolbarEntryVisible(const ToolbarButton& button, const WindowState& window)
 void InitialCommandState(AppContext& ctx);
 
 // Buttons 24 and 25: pressing one releases the other; the mode applies to the next row shown.
-void SelectViewMode(AppContext& ctx, bool extended);
+void SelectViewMode(Browser& browser, WindowState& window, bool extended);
 
 // A node of this kind was opened, before its listing: no row of it shown yet.
-void NoteNodeOpened(AppContext& ctx, NodeKind kind);
+void NoteNodeOpened(Browser& browser, ProgramFolder& folder, NodeKind kind);
 // A row of the listing is being shown (under a selected node); what it says of its thread is
 // not known until it is read.
 void NoteRowShown(Browser& browser);

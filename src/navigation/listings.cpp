@@ -499,7 +499,7 @@ void ShowNewFiles(AppContext& ctx) {
     const fs::path newFiles = ctx.folder.WorkFile("newfiles.bw");
     const BoundedFile read = ReadFileUpTo(newFiles, kMaxTextFileBytes);
     if (read.refusedSize > 0) {
-        TellRefusedFile(ctx, newFiles, read.refusedSize, kMaxTextFileBytes);
+        TellRefusedFile(ctx.prompts, newFiles, read.refusedSize, kMaxTextFileBytes);
         return;
     }
     const auto& text = read.bytes;
@@ -639,18 +639,18 @@ std::unordered_map<long, long> UnreadByArea(AppContext& ctx) {
     return unread;
 }
 
-void SortListByColumn(AppContext& ctx, int column) {
-    ContentsList& list = ctx.browser.list;
-    ctx.events.SetBusy(true);
-    ctx.browser.statusText = "Sorting...";
-    ctx.events.ProcessPending();
+void SortListByColumn(Browser& browser, Events& events, int column) {
+    ContentsList& list = browser.list;
+    events.SetBusy(true);
+    browser.statusText = "Sorting...";
+    events.ProcessPending();
     if (column == list.sortColumn)
         list.sortAscending = !list.sortAscending;
     else
         list.sortColumn = column;
     list.SortOnce();
-    ctx.browser.statusText.clear();
-    ctx.events.SetBusy(false);
+    browser.statusText.clear();
+    events.SetBusy(false);
 }
 
 }  // namespace vm

@@ -50,6 +50,6 @@ std::optional<FtiRecord> HeaderOfMessage(const AppContext& ctx, const MessageRef
 // The unread messages of each area of the packet in Work by its status file, by area number.
 std::unordered_map<long, long> UnreadByArea(AppContext& ctx);
 // A click on a column header: a second click on the same column reverses the direction.
-void SortListByColumn(AppContext& ctx, int column);
+void SortListByColumn(Browser& browser, Events& events, int column);
 
 }  // namespace vm

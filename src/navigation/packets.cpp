@@ -67,10 +67,10 @@ bool HoldsBlueWavePacket(const fs::path& folder) {
     return true;
 }
 
-ArchiveResult ExtractShowingProgress(AppContext& ctx, const fs::path& archive,
+ArchiveResult ExtractShowingProgress(Browser& browser, Events& events, const fs::path& archive,
                                      const fs::path& folder) {
-    Browser& b = ctx.browser;
-    RepaintPacer pacer(ctx.events);
+    Browser& b = browser;
+    RepaintPacer pacer(events);
     std::string shownName;
     ArchiveResult result = ExtractAll(archive, folder, [&](int percent, const std::string& name) {
         if (name != shownName || b.statusText.empty()) {
@@ -83,24 +83,24 @@ ArchiveResult ExtractShowingProgress(AppContext& ctx, const fs::path& archive,
     return result;
 }
 
-void ReportInvalidPacket(AppContext& ctx) {
-    ctx.prompts.Message("Invalid Blue Wave mail packet", kTitle, Icon::None);
+void ReportInvalidPacket(Prompts& prompts) {
+    prompts.Message("Invalid Blue Wave mail packet", kTitle, Icon::None);
 }
 
-void ListBbses(AppContext& ctx) {
-    Browser& b = ctx.browser;
+void ListBbses(Browser& browser, ProgramFolder& folder) {
+    Browser& b = browser;
     b.list.kind = ListingKind::Bbses;
     b.contentsCaption = "Bbs listing";
-    ResetTree(ctx.browser.tree);
+    ResetTree(browser.tree);
     b.list.Clear();
     b.list.SetColumns({{"BBS Name", 1.0 / 2}, {"Address", 1.0 / 4}, {"Packet Name", 1.0 / 4}});
 
-    for (const auto& file : ListFiles(ctx.folder.Data(), "*.dir")) {
+    for (const auto& file : ListFiles(folder.Data(), "*.dir")) {
         const std::string id = BbsIdOfFileName(file);
         // A descriptor named ".dir" names no BBS (adding one never writes it): a node with an
         // empty key would stand for the root's parent, and opening it would clear the tree.
         if (!IsPlainName(id)) continue;
-        auto bytes = ReadFileRange(ctx.folder.DataFile(id + ".inf"), 0, kInfHeaderSize);
+        auto bytes = ReadFileRange(folder.DataFile(id + ".inf"), 0, kInfHeaderSize);
         Row row;
         row.kind = RowKind::Bbs;
         row.largeIcon = 2;
@@ -122,8 +122,8 @@ void ListBbses(AppContext& ctx) {
     b.tree.Expand(kRootKey);
 }
 
-std::string PacketFilesStamp(const AppContext& ctx, const std::string& bbsId) {
-    const std::string folder = ReadBbsFolder(ctx.folder, bbsId);
+std::string PacketFilesStamp(const ProgramFolder& program, const std::string& bbsId) {
+    const std::string folder = ReadBbsFolder(program, bbsId);
     std::string stamp = folder + "\n";
     if (folder.empty()) return stamp;
     for (const auto& name : ListFiles(fs::path(folder), bbsId + ".*")) {
@@ -185,7 +185,7 @@ void ListPackets(AppContext& ctx, const std::string& bbsId) {
                             kTitle, Icon::Exclamation);
     }
 
-    b.listedPackets = PacketFilesStamp(ctx, bbsId);
+    b.listedPackets = PacketFilesStamp(ctx.folder, bbsId);
     const std::size_t n = entries.size();
     for (std::size_t i = 0; i < n; ++i) {
         const PacketEntry& e = entries[i];
@@ -233,7 +233,7 @@ bool UnpackPacket(AppContext& ctx, const std::string& bbsId, const std::string& 
     KeepMarksLeftInWork(ctx);
     EmptyFolder(work);
     ArchiveResult result;
-    if (!archive.empty()) result = ExtractShowingProgress(ctx, archive, work);
+    if (!archive.empty()) result = ExtractShowingProgress(ctx.browser, ctx.events, archive, work);
     b.SetProgressTenth(10);
     b.statusText.clear();
     b.openPacketMarker = packetFile;
@@ -249,7 +249,7 @@ bool UnpackPacket(AppContext& ctx, const std::string& bbsId, const std::string& 
         return false;
     }
     if (validate && !HoldsBlueWavePacket(work)) {
-        ReportInvalidPacket(ctx);
+        ReportInvalidPacket(ctx.prompts);
         RemoveFolder(work);
         // Work is gone, so the marker must not claim the packet: opening it again unpacks it
         // again instead of listing an empty folder.

@@ -11,13 +11,13 @@
 namespace vm {
 
 // Opening the root: rebuilds the tree and lists one row and one node per BBS descriptor.
-void ListBbses(AppContext& ctx);
+void ListBbses(Browser& browser, ProgramFolder& folder);
 // Opening a BBS node: lists its packets newest first and adds their nodes and the fixed
 // children; then offers to keep or drop a reply packet left from an earlier run.
 void ListPackets(AppContext& ctx, const std::string& bbsId);
 // The packet files of a BBS's download folder as they are now (names, sizes, dates), to tell
 // whether a change of the folder touched them.
-std::string PacketFilesStamp(const AppContext& ctx, const std::string& bbsId);
+std::string PacketFilesStamp(const ProgramFolder& program, const std::string& bbsId);
 // Opening a packet node: unpacks and validates it, refreshes the INF copy, lists its areas and
 // records its counts in the history file.
 void OpenPacket(AppContext& ctx, const std::string& packetFile);
@@ -30,9 +30,10 @@ bool UnpackPacket(AppContext& ctx, const std::string& bbsId, const std::string& 
 bool HoldsBlueWavePacket(const std::filesystem::path& folder);
 // Extracts every entry of an archive into a folder, showing "Decompressing <entry>" in
 // `Secondo` and the progress bar in whole tenths.
-ArchiveResult ExtractShowingProgress(AppContext& ctx, const std::filesystem::path& archive,
+ArchiveResult ExtractShowingProgress(Browser& browser, Events& events,
+                                     const std::filesystem::path& archive,
                                      const std::filesystem::path& folder);
 // "Invalid Blue Wave mail packet".
-void ReportInvalidPacket(AppContext& ctx);
+void ReportInvalidPacket(Prompts& prompts);
 
 }  // namespace vm

@@ -442,17 +442,17 @@ void TextSearch::Close() {
 bool FindInMessage(AppContext& ctx, const std::string& text) {
     ctx.browser.find.text = text;
     ctx.browser.find.from = 0;
-    return FindNextInMessage(ctx);
+    return FindNextInMessage(ctx.browser, ctx.messagePane, ctx.codePage);
 }
 
-bool FindNextInMessage(AppContext& ctx) {
-    Browser& b = ctx.browser;
+bool FindNextInMessage(Browser& browser, TextPane& messagePane, const char* codePage) {
+    Browser& b = browser;
     if (b.find.text.empty()) return false;
-    const std::string body = ctx.messagePane.PlainText();
+    const std::string body = messagePane.PlainText();
     // The text is typed in the BBS's page; the message shown may be in the page it names.
-    const char* page = ctx.messagePane.CodePage() ? ctx.messagePane.CodePage() : ctx.codePage;
+    const char* page = messagePane.CodePage() ? messagePane.CodePage() : codePage;
     const std::string wanted =
-        EqualsNoCase(page, ctx.codePage) ? b.find.text : Transcode(b.find.text, ctx.codePage, page);
+        EqualsNoCase(page, codePage) ? b.find.text : Transcode(b.find.text, codePage, page);
     const TextMatcher m(wanted, page);
     auto at = m.Find(body, std::min(b.find.from, body.size()));
     // Past the last match the search starts over from the top, as editors do.
@@ -465,8 +465,8 @@ bool FindNextInMessage(AppContext& ctx) {
     b.statusText.clear();
     const bool utf8 = IsUtf8(page);
     const std::string_view text(body);
-    ctx.messagePane.Select(CharacterCount(text.substr(0, at), utf8),
-                           CharacterCount(text.substr(at, m.Size()), utf8));
+    messagePane.Select(CharacterCount(text.substr(0, at), utf8),
+                       CharacterCount(text.substr(at, m.Size()), utf8));
     b.find.from = at + 1;
     return true;
 }

@@ -114,7 +114,7 @@ class TextSearch {
 // "&Find...": looks for `text` in `messaggio` from its start and selects the match.
 // "Find &Next": the same text again after the last match. A miss is told in `Secondo`.
 bool FindInMessage(AppContext& ctx, const std::string& text);
-bool FindNextInMessage(AppContext& ctx);
+bool FindNextInMessage(Browser& browser, TextPane& messagePane, const char* codePage);
 
 struct SearchRequest {
     std::string text;

@@ -88,7 +88,8 @@ bool AppendAddressBookEntry(const ProgramFolder& folder, const std::string& bbsI
     const BoundedFile book = ReadBook(file);
     if (file.empty() || book.refusedSize > 0) return false;
     // Whole records first: a torn tail is completed so the new record starts on a boundary.
-    auto records = book.bytes ? ReadAddressBookRecords(*book.bytes) : std::vector<AddressBookRecord>{};
+    auto records =
+        book.bytes ? ReadAddressBookRecords(*book.bytes) : std::vector<AddressBookRecord>{};
     records.push_back(record);
     return WriteFileAtomically(file, WriteAll(records));
 }
@@ -132,7 +133,7 @@ void ListAddressBook(AppContext& ctx, const std::string& bbsId) {
     b.list.SetColumns({{"UserName", 1.0 / 4}, {"Address", 1.0 / 6}, {"Comment", 1 / 2.5}});
     const fs::path file = BookFile(ctx.folder, bbsId);
     const BoundedFile book = ReadBook(file);
-    if (book.refusedSize > 0) TellRefusedFile(ctx, file, book.refusedSize, kMaxBookBytes);
+    if (book.refusedSize > 0) TellRefusedFile(ctx.prompts, file, book.refusedSize, kMaxBookBytes);
     const auto records =
         book.bytes ? ReadAddressBookRecords(*book.bytes) : std::vector<AddressBookRecord>{};
     b.list.Reserve(records.size());
@@ -236,22 +237,21 @@ std::optional<BookForm> OpenCaptureAddressBookEntry(const AppContext& ctx) {
     return form;
 }
 
-bool WriteAddressBookEntry(AppContext& ctx, const BookForm& form) {
+bool WriteAddressBookEntry(ProgramFolder& folder, Prompts& prompts, const BookForm& form) {
     const AddressBookRecord record{form.userName, form.address, form.comments};
     bool written = false;
     if (form.mode == BookMode::Edit) {
-        written = ReplaceAddressBookEntries(ctx.folder, form.bbsId, form.editedUserName,
+        written = ReplaceAddressBookEntries(folder, form.bbsId, form.editedUserName,
                                             form.editedAddress, record);
         if (!written)
-            ctx.prompts.Message(
+            prompts.Message(
                 "The address book entry could not be changed: it is no longer in the address "
                 "book, or the address book could not be written.",
                 kTitle, Icon::Exclamation);
     } else {
-        written = AppendAddressBookEntry(ctx.folder, form.bbsId, record);
+        written = AppendAddressBookEntry(folder, form.bbsId, record);
         if (!written)
-            ctx.prompts.Message("The address book could not be written.", kTitle,
-                                Icon::Exclamation);
+            prompts.Message("The address book could not be written.", kTitle, Icon::Exclamation);
     }
     return written;
 }
@@ -278,9 +278,9 @@ std::optional<std::pair<std::string, std::string>> UserListForm::Choice() const 
     return std::make_pair(e.userName, TrimTrailingBlanks(e.address));
 }
 
-UserListForm OpenUserList(const AppContext& ctx) {
+UserListForm OpenUserList(const Browser& browser, const ProgramFolder& folder) {
     UserListForm form;
-    for (const auto& r : ReadAddressBook(ctx.folder, ctx.browser.CurrentBbsId()))
+    for (const auto& r : ReadAddressBook(folder, browser.CurrentBbsId()))
         form.entries.push_back(
             {TrimTrailingBlanks(r.userName), r.address, TrimTrailingBlanks(r.comments)});
     if (!form.entries.empty()) form.selected = 0;

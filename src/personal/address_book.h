@@ -85,7 +85,7 @@ std::optional<BookForm> OpenEditAddressBookEntry(const AppContext& ctx);
 std::optional<BookForm> OpenCaptureAddressBookEntry(const AppContext& ctx);
 // OK: writes the entry as the mode says. False (after telling the user) when the file could
 // not be written.
-bool WriteAddressBookEntry(AppContext& ctx, const BookForm& form);
+bool WriteAddressBookEntry(ProgramFolder& folder, Prompts& prompts, const BookForm& form);
 
 // "&Delete Entry": removes the selected row's record at once. False when no entry is selected;
 // otherwise the book is to be listed again, whether the file could be written or not.
@@ -105,6 +105,6 @@ struct UserListForm {
     std::optional<std::pair<std::string, std::string>> Choice() const;
 };
 // The book of the current BBS (the open-packet marker before its first ".").
-UserListForm OpenUserList(const AppContext& ctx);
+UserListForm OpenUserList(const Browser& browser, const ProgramFolder& folder);
 
 }  // namespace vm

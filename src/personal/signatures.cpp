@@ -100,7 +100,8 @@ void SignatureEditorForm::Click(const AppContext& ctx, int index) {
     if (const auto file = SignatureFile(ctx.folder, name)) {
         std::error_code ec;
         const std::uintmax_t size = fs::file_size(*file, ec);
-        if (!ec && size > kMaxTextFileBytes) TellRefusedFile(ctx, *file, size, kMaxTextFileBytes);
+        if (!ec && size > kMaxTextFileBytes)
+            TellRefusedFile(ctx.prompts, *file, size, kMaxTextFileBytes);
     }
     TextChanged(ReadSignatureText(ctx.folder, name).value_or(std::string()));
     saveEnabled = false;

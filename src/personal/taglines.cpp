@@ -1,10 +1,9 @@
 #include "personal/taglines.h"
 
-#include "formats/code_page.h"
-
 #include <algorithm>
 #include <system_error>
 
+#include "formats/code_page.h"
 #include "formats/rtf_text.h"
 #include "model/bounded_reads.h"
 #include "store/files.h"
@@ -157,15 +156,16 @@ std::string AppendTaglineToRtf(const std::string& rtf, const std::string& taglin
     return out;
 }
 
-void AddTaglineToMessage(AppContext& ctx, const TaglineChooserForm& form,
+void AddTaglineToMessage(Browser& browser, TextPane& messagePane, const TaglineChooserForm& form,
                          std::string& unwritable) {
     if (form.selected < 0 || form.selected >= static_cast<int>(form.list.Items().size())) return;
     // Kept in UTF-8, the tagline goes in in the page the pane's message is written in.
-    const std::string tagline = EncodeText(form.list.Items()[static_cast<std::size_t>(form.selected)],
-                                           ctx.messagePane.CodePage(), &unwritable);
-    ctx.messagePane.SetRtf(AppendTaglineToRtf(ctx.messagePane.Rtf(), tagline));
+    const std::string tagline =
+        EncodeText(form.list.Items()[static_cast<std::size_t>(form.selected)],
+                   messagePane.CodePage(), &unwritable);
+    messagePane.SetRtf(AppendTaglineToRtf(messagePane.Rtf(), tagline));
     // A tagline changes the reply as typing does, so the guard asks before it is lost.
-    ctx.browser.replyModified = true;
+    browser.replyModified = true;
 }
 
 }  // namespace vm

@@ -70,6 +70,7 @@ std::string AppendTaglineToRtf(const std::string& rtf, const std::string& taglin
 // The chooser's OK: appends the chosen tagline to the end of `messaggio`, wherever the caret
 // is, in the page of the message shown there, and marks the reply modified; the letters that
 // page cannot hold are added to `unwritable`. Nothing without a choice.
-void AddTaglineToMessage(AppContext& ctx, const TaglineChooserForm& form, std::string& unwritable);
+void AddTaglineToMessage(Browser& browser, TextPane& messagePane, const TaglineChooserForm& form,
+                         std::string& unwritable);
 
 }  // namespace vm

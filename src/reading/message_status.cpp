@@ -248,8 +248,8 @@ bool RestoreKeptMarks(AppContext& ctx, const std::string& packetFile, const fs::
     return CopyFileAtomically(kept, target);
 }
 
-void MarkSelectedMessage(AppContext& ctx, MarkCode code) {
-    ContentsList& list = ctx.browser.list;
+void MarkSelectedMessage(Browser& browser, MarkCode code) {
+    ContentsList& list = browser.list;
     const Row* row = std::as_const(list).Selected();
     if (!row || !MessageOf(*row)) return;
     list.SetMark(static_cast<std::size_t>(list.selected), code);

@@ -34,6 +34,6 @@ bool RestoreKeptMarks(AppContext& ctx, const std::string& packetFile,
                       const std::filesystem::path& packet);
 // The "Read", "Unread", "Replied" and "Forwarded" commands: the selected message row takes the
 // mark's kind; written at the next SaveMessageStatus.
-void MarkSelectedMessage(AppContext& ctx, MarkCode code);
+void MarkSelectedMessage(Browser& browser, MarkCode code);
 
 }  // namespace vm

@@ -34,11 +34,12 @@ std::vector<std::string> ReadTextAt(const std::filesystem::path& dat, long long 
     return SplitLines(text);
 }
 
-MessageText ReadMessageText(const AppContext& ctx, const MessageRef& key) {
+MessageText ReadMessageText(const Browser& browser, const ProgramFolder& folder,
+                            const char* codePage, const MessageRef& key) {
     MessageText text;
-    if (auto dat = FindNoCase(ctx.folder.Work(), ctx.browser.CurrentBbsId() + ".dat"))
+    if (auto dat = FindNoCase(folder.Work(), browser.CurrentBbsId() + ".dat"))
         text.lines = ReadTextAt(*dat, key.textOffset, key.textLength);
-    text.codePage = MessageCodePage(text.lines, ctx.codePage);
+    text.codePage = MessageCodePage(text.lines, codePage);
     return text;
 }
 

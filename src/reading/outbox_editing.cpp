@@ -120,7 +120,7 @@ bool SaveInto(AppContext& ctx, const std::string& fileName) {
         EditedMessageFile(original, ctx.messagePane.PlainText(), ctx.window.viewExtended, utf8);
     // Untouched, the file keeps its bytes and its date.
     if (text == original && fs::exists(file)) return true;
-    WarnUnwritable(ctx, ctx.messagePane.UnwritableCharacters());
+    WarnUnwritable(ctx.prompts, ctx.codePage, ctx.messagePane.UnwritableCharacters());
     const bool ok = WriteFileAtomically(file, text);
     if (!ok)
         ctx.prompts.Message("The message " + fileName + " cannot be saved in the outbox.", kTitle,
@@ -130,13 +130,13 @@ bool SaveInto(AppContext& ctx, const std::string& fileName) {
 
 }  // namespace
 
-void WarnUnwritable(AppContext& ctx, const std::string& unwritable) {
+void WarnUnwritable(Prompts& prompts, const char* codePage, const std::string& unwritable) {
     if (unwritable.empty()) return;
-    ctx.prompts.Message("The characters \"" + unwritable + "\" have no place in the code page " +
-                            ctx.codePage +
-                            " of this BBS: the message is written with the closest letters or "
-                            "\"?\" in their place.",
-                        kTitle, Icon::Exclamation);
+    prompts.Message("The characters \"" + unwritable + "\" have no place in the code page " +
+                        codePage +
+                        " of this BBS: the message is written with the closest letters or "
+                        "\"?\" in their place.",
+                    kTitle, Icon::Exclamation);
 }
 
 std::string EditedMessageFile(std::string_view original, const std::string& shownText,
@@ -225,19 +225,19 @@ std::string EditedMessageFile(std::string_view original, const std::string& show
     return out;
 }
 
-bool EditMode(const AppContext& ctx) {
-    return ctx.browser.commandFacts.editing;
+bool EditMode(const Browser& browser) {
+    return browser.commandFacts.editing;
 }
 
-void EnterEditMode(AppContext& ctx) {
-    ctx.browser.commandFacts.editing = true;
-    ctx.messagePane.SetReadOnly(false);
-    ctx.browser.replyModified = false;
+void EnterEditMode(Browser& browser, TextPane& messagePane) {
+    browser.commandFacts.editing = true;
+    messagePane.SetReadOnly(false);
+    browser.replyModified = false;
 }
 
-void LeaveEditMode(AppContext& ctx) {
-    ctx.browser.commandFacts.editing = false;
-    ctx.messagePane.SetReadOnly(true);
+void LeaveEditMode(Browser& browser, TextPane& messagePane) {
+    browser.commandFacts.editing = false;
+    messagePane.SetReadOnly(true);
 }
 
 void ToggleBodyEditing(AppContext& ctx) {
@@ -245,18 +245,18 @@ void ToggleBodyEditing(AppContext& ctx) {
     if (!row || row->kind != RowKind::Outbox) {
         // Nothing chosen to edit: a mode still on is left, so the pane is never writable
         // without a waiting message behind it.
-        if (EditMode(ctx)) LeaveEditMode(ctx);
+        if (EditMode(ctx.browser)) LeaveEditMode(ctx.browser, ctx.messagePane);
         return;
     }
-    if (EditMode(ctx))
-        LeaveEditMode(ctx);
+    if (EditMode(ctx.browser))
+        LeaveEditMode(ctx.browser, ctx.messagePane);
     else
-        EnterEditMode(ctx);
+        EnterEditMode(ctx.browser, ctx.messagePane);
 }
 
 bool ConfirmSaveModifiedReply(AppContext& ctx) {
     bool yes = false;
-    if (ctx.browser.replyModified && EditMode(ctx)) {
+    if (ctx.browser.replyModified && EditMode(ctx.browser)) {
         Answer a =
             ctx.prompts.AskYesNo("Reply modified. Do you want save it?", kTitle, Icon::None, false);
         // Unanswered (the program is being ended): the edit is kept, as at any close.

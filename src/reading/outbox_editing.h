@@ -19,9 +19,9 @@ bool ConfirmSaveModifiedReply(AppContext& ctx);
 // Enters or leaves the edit mode of `messaggio` (the tick of `MSG9`) and switches the commands
 // that belong to it.
 void ToggleBodyEditing(AppContext& ctx);
-void EnterEditMode(AppContext& ctx);
-void LeaveEditMode(AppContext& ctx);
-bool EditMode(const AppContext& ctx);
+void EnterEditMode(Browser& browser, TextPane& messagePane);
+void LeaveEditMode(Browser& browser, TextPane& messagePane);
+bool EditMode(const Browser& browser);
 
 // "&Save Changes": the plain text of `messaggio` into the message file of the selected
 // outbox row, lines ended by CR LF. Edit mode stays on.
@@ -36,6 +36,6 @@ std::string EditedMessageFile(std::string_view original, const std::string& show
 
 // Tells the user, before a message is written, which of its characters the BBS's code page
 // cannot hold (UTF-8, each once); nothing when there are none.
-void WarnUnwritable(AppContext& ctx, const std::string& unwritable);
+void WarnUnwritable(Prompts& prompts, const char* codePage, const std::string& unwritable);
 
 }  // namespace vm

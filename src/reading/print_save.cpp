@@ -182,7 +182,9 @@ bool WriteListing(AppContext& ctx, ListingOutput& out) {
                 Labelled(kSubjectLabel, DecodeText(FieldText(row->Cell(first + 2)), ctx.codePage)));
             out.Line(Labelled(kDateLabel, key ? key->date : std::string()));
             WriteRule(out);
-            if (key) WriteMessageLines(ctx, out, ReadMessageText(ctx, *key));
+            if (key)
+                WriteMessageLines(ctx, out,
+                                  ReadMessageText(ctx.browser, ctx.folder, ctx.codePage, *key));
             return true;
         }
         case NodeKind::Outbox: {

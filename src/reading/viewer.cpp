@@ -64,7 +64,7 @@ void ShowMessage(AppContext& ctx) {
     std::string header;
     const char* page = ctx.codePage;
     if (key) {
-        const MessageText text = ReadMessageText(ctx, *key);
+        const MessageText text = ReadMessageText(ctx.browser, ctx.folder, ctx.codePage, *key);
         page = text.codePage;
         // The thread commands act only where the message names an original, or can be named.
         const ThreadIds ids = ThreadIdsOf(text.lines);
@@ -97,7 +97,7 @@ void ShowMessage(AppContext& ctx) {
         pacer.Step(false);
     }
 
-    const std::string title = AreaTitle(ctx, key ? key->area : 0);
+    const std::string title = AreaTitle(ctx.browser, ctx.folder, key ? key->area : 0);
     ctx.messagePane.SetCodePage(page);
     if (ctx.window.viewExtended)
         ctx.messagePane.SetRtf(
@@ -186,18 +186,18 @@ void Finish(AppContext& ctx) {
 // The title of a message's area: the tree node's text, or for a listing of many areas
 // (Personal Messages, Search Results) the title of the area's record in the INF copy (the last
 // record when none matches).
-std::string AreaTitle(const AppContext& ctx, long area) {
-    const TreeNode* node = ctx.browser.tree.Selected();
+std::string AreaTitle(const Browser& browser, const ProgramFolder& folder, long area) {
+    const TreeNode* node = browser.tree.Selected();
     if (!node) return {};
     if (!ListsManyAreas(node->kind)) return TrimTrailingBlanks(FieldText(node->text));
-    std::ifstream in(ctx.folder.DataFile(ctx.browser.CurrentBbsId() + ".inf"), std::ios::binary);
+    std::ifstream in(folder.DataFile(browser.CurrentBbsId() + ".inf"), std::ios::binary);
     if (!in) return {};
     return TrimTrailingBlanks(FieldText(InfAreaTitle(in, area)));
 }
 
 void ShowListItem(AppContext& ctx) {
     ConfirmSaveModifiedReply(ctx);
-    if (EditMode(ctx)) ToggleBodyEditing(ctx);
+    if (EditMode(ctx.browser)) ToggleBodyEditing(ctx);
     NoteRowShown(ctx.browser);
     ctx.messagePane.SetReadOnly(true);
     ctx.events.EnableBrowser(false);

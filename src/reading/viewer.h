@@ -14,6 +14,6 @@ void ShowListItem(AppContext& ctx);
 
 // The title of a message's area: the tree node's text, or for a listing of many areas
 // (Personal Messages, Search Results) the title of the area's record in the INF copy.
-std::string AreaTitle(const AppContext& ctx, long area);
+std::string AreaTitle(const Browser& browser, const ProgramFolder& folder, long area);
 
 }  // namespace vm

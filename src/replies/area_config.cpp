@@ -37,7 +37,7 @@ bool IsAreaConfigRow(const Row& row) {
 std::string RowEchoTag(const Row& row) {
     const auto colon = row.key.find(':');
     return TrimBlanks(colon == std::string::npos ? std::string_view{}
-                                           : std::string_view(row.key).substr(colon + 1));
+                                                 : std::string_view(row.key).substr(colon + 1));
 }
 
 }  // namespace
@@ -102,20 +102,20 @@ void ListAreaConfiguration(AppContext& ctx, const std::string& nodeKey) {
     b.areaConfigChanged = false;
 }
 
-void ToggleAreaSubscription(AppContext& ctx) {
-    ContentsList& list = ctx.browser.list;
+void ToggleAreaSubscription(Browser& browser) {
+    ContentsList& list = browser.list;
     const Row* row = std::as_const(list).Selected();
     if (!row || !IsAreaConfigRow(*row)) return;
     list.SetKind(static_cast<std::size_t>(list.selected), row->kind == RowKind::SubscribedArea
                                                               ? RowKind::UnsubscribedArea
                                                               : RowKind::SubscribedArea);
-    ctx.browser.areaConfigChanged = true;
+    browser.areaConfigChanged = true;
 }
 
-void DiscardAreaConfiguration(AppContext& ctx) {
-    ctx.browser.areaConfigChanged = false;
-    DeleteMatching(ctx.folder.Out(), "*.pdq");
-    DeleteMatching(ctx.folder.Out(), "*.olc");
+void DiscardAreaConfiguration(Browser& browser, ProgramFolder& folder) {
+    browser.areaConfigChanged = false;
+    DeleteMatching(folder.Out(), "*.pdq");
+    DeleteMatching(folder.Out(), "*.olc");
 }
 
 void SaveAreaConfiguration(AppContext& ctx) {
@@ -185,6 +185,5 @@ void SaveAreaConfiguration(AppContext& ctx) {
     b.statusText.clear();
     ctx.events.ProcessPending();
 }
-
 
 }  // namespace vm

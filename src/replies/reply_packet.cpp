@@ -181,7 +181,8 @@ bool LoadReplyPacket(AppContext& ctx, const std::string& id, const fs::path& rep
         why = "the outbox folder " + ctx.folder.Out().string() + " cannot be written";
     } else {
         loadingNow = true;
-        ArchiveResult result = ExtractShowingProgress(ctx, replyPacket, ctx.folder.Out());
+        ArchiveResult result =
+            ExtractShowingProgress(ctx.browser, ctx.events, replyPacket, ctx.folder.Out());
         loadingNow = false;
         ctx.events.ProcessPending();
         if (!result.ok && result.folderFailed)
@@ -300,11 +301,11 @@ std::vector<fs::path> ReplyPacketsOf(const fs::path& folder, const std::string& 
     return packets;
 }
 
-std::vector<fs::path> ReplyPacketCopies(const AppContext& ctx, const std::string& bbsId) {
+std::vector<fs::path> ReplyPacketCopies(const ProgramFolder& folder, const std::string& bbsId) {
     std::vector<fs::path> copies;
     for (const char* pattern : {".new", ".new.*.old"})
-        for (const auto& name : ListFiles(ctx.folder.Data(), bbsId + pattern))
-            copies.push_back(ctx.folder.Data() / name);
+        for (const auto& name : ListFiles(folder.Data(), bbsId + pattern))
+            copies.push_back(folder.Data() / name);
     return copies;
 }
 

@@ -20,7 +20,7 @@ std::vector<fs::path> ReplyPacketsOf(const fs::path& folder, const std::string& 
 
 // The copies in `Data` of the BBS's reply packets: the backup `<id>.new` a "Yes" keeps and the
 // older reply packets moved out of its download folder, `<name>.<date>.old`.
-std::vector<fs::path> ReplyPacketCopies(const AppContext& ctx, const std::string& bbsId);
+std::vector<fs::path> ReplyPacketCopies(const ProgramFolder& folder, const std::string& bbsId);
 
 // The BBS whose outbox `Out` holds. A non-empty `Out` that no operation has claimed yet (left
 // by a crash or a failed exit) belongs to the BBS named by its `<id>.upl` or `<id>.pdq`.
@@ -56,9 +56,9 @@ void SwitchOutboxToBbs(AppContext& ctx, const std::string& newBbsId);
 // Opening a BBS node: `Out` becomes that BBS's outbox. An earlier reply packet is offered:
 // "Reply Packet found. Do you want delete it and create a new one?" Yes moves it to the backup
 // `Data/<id>.new` (the last one only), No brings its messages back into `Out`. Older reply
-// packets of the BBS lying beside it are moved into `Data` first and the user is told where. An outbox still
-// holding this BBS's messages is kept as it is. A load is all or nothing: one that fails, or
-// that an earlier run left cut short, is removed from `Out` and the reply packet stays.
+// packets of the BBS lying beside it are moved into `Data` first and the user is told where. An
+// outbox still holding this BBS's messages is kept as it is. A load is all or nothing: one that
+// fails, or that an earlier run left cut short, is removed from `Out` and the reply packet stays.
 void OfferReplyPacket(AppContext& ctx, const std::string& bbsId);
 
 }  // namespace vm

@@ -76,7 +76,7 @@ bool AppendUplRecord(AppContext& ctx, const std::string& id, const UplRecord& re
     // lose every reply it lists.
     const BoundedFile read = ReadFileUpTo(upl, kMaxUplBytes);
     if (read.refusedSize > 0) {
-        TellRefusedFile(ctx, upl, read.refusedSize, kMaxUplBytes);
+        TellRefusedFile(ctx.prompts, upl, read.refusedSize, kMaxUplBytes);
         return false;
     }
     std::string bytes = read.bytes.value_or("");
@@ -121,7 +121,8 @@ void LinkToAnswered(const AppContext& ctx, UplRecord& record) {
     if (!header) return;
     record.replyTo = header->number;
     record.messageAttributes |= kIsReplyFlag;
-    for (const std::string& line : ReadMessageText(ctx, *key).lines) {
+    for (const std::string& line :
+         ReadMessageText(ctx.browser, ctx.folder, ctx.codePage, *key).lines) {
         if (!IsControlLine(line)) break;
         constexpr std::string_view kMsgid = "\x01MSGID:";
         if (line.compare(0, kMsgid.size(), kMsgid) != 0) continue;
@@ -141,8 +142,8 @@ std::string ForwardedFromLine(const AppContext& ctx) {
     if (!key) return {};
     const auto header = HeaderOfMessage(ctx, *key);
     if (!header) return {};
-    return "Forwarded from " + AreaTitle(ctx, key->area) + ", originally from " +
-           TrimTrailingBlanks(FieldText(header->from)) + " to " +
+    return "Forwarded from " + AreaTitle(ctx.browser, ctx.folder, key->area) +
+           ", originally from " + TrimTrailingBlanks(FieldText(header->from)) + " to " +
            TrimTrailingBlanks(FieldText(header->to)) + ", " +
            TrimTrailingBlanks(FieldText(header->date)) + kLineEnd + kLineEnd;
 }
@@ -157,7 +158,7 @@ std::vector<std::string> AnsweredLines(const AppContext& ctx, std::string& unwri
         if (const auto key = WaitingOf(*row))
             text = ReadMessageFile(ctx, ctx.folder.OutFile(key->fileName));
     } else if (const auto key = MessageOf(*row)) {
-        text = ReadMessageText(ctx, *key);
+        text = ReadMessageText(ctx.browser, ctx.folder, ctx.codePage, *key);
     }
     if (!text) return {};
     std::vector<std::string> lines = CopiedLines(text->lines);
@@ -210,7 +211,7 @@ ComposeWritten WriteNewMessage(AppContext& ctx, ComposeForm& form, ComposeMode m
     record.fileName = *name;
     std::string unwritable = form.unwritable;
     const std::string body = MessageBody(ctx, form, mode, unwritable);
-    WarnUnwritable(ctx, unwritable);
+    WarnUnwritable(ctx.prompts, ctx.codePage, unwritable);
 
     // The message file first, then its record: a failure at either step leaves the outbox as
     // it was, never a record without its text.
@@ -232,7 +233,7 @@ ComposeWritten WriteNewMessage(AppContext& ctx, ComposeForm& form, ComposeMode m
 
     if (mode == ComposeMode::NewReply || mode == ComposeMode::ForwardMessage) {
         MarkSelectedMessage(
-            ctx, mode == ComposeMode::NewReply ? MarkCode::Replied : MarkCode::Forwarded);
+            ctx.browser, mode == ComposeMode::NewReply ? MarkCode::Replied : MarkCode::Forwarded);
         SaveMessageStatus(ctx);
     }
     return {ComposeWritten::What::NewMessage, *name};
@@ -246,7 +247,7 @@ ComposeWritten ReplaceHeader(AppContext& ctx, ComposeForm& form, UplRecord recor
         return {};
     }
     record.fileName = *name;
-    WarnUnwritable(ctx, form.unwritable);
+    WarnUnwritable(ctx.prompts, ctx.codePage, form.unwritable);
     if (!RewriteUplFile(ctx, form.bbsId, *name, record, SelectedOutboxRecord(ctx))) return {};
 
     return {ComposeWritten::What::Header, *name};

@@ -97,7 +97,8 @@ BbsAdded AddBbs(AppContext& ctx) {
     const fs::path tmpWork = ctx.folder.TmpWork();
     CreateFolder(tmpWork);
     EmptyFolder(tmpWork);
-    const ArchiveResult unpacked = ExtractShowingProgress(ctx, fs::path(*chosen), tmpWork);
+    const ArchiveResult unpacked =
+        ExtractShowingProgress(ctx.browser, ctx.events, fs::path(*chosen), tmpWork);
     b.statusText.clear();
     BbsAdded added;
     if (unpacked.folderFailed) {
@@ -107,7 +108,7 @@ BbsAdded AddBbs(AppContext& ctx) {
                                 "), so the BBS cannot be added.",
                             kProgramTitle, Icon::Exclamation);
     } else if ((added = RegisterBbs(ctx, tmpWork, *chosen)).id.empty()) {
-        ReportInvalidPacket(ctx);
+        ReportInvalidPacket(ctx.prompts);
     }
     RemoveFolder(tmpWork);
 
@@ -129,7 +130,7 @@ void RemoveBbs(AppContext& ctx) {
             if (!file.empty()) fs::remove(file, ignored);
         }
         // A BBS registered later under the same id must not take its reply packets for its own.
-        for (const fs::path& copy : ReplyPacketCopies(ctx, id)) {
+        for (const fs::path& copy : ReplyPacketCopies(ctx.folder, id)) {
             std::error_code ignored;
             fs::remove(copy, ignored);
         }

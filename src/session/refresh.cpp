@@ -76,7 +76,7 @@ void OpenNewMessageForEditing(AppContext& ctx) {
     if (b.list.Empty()) return;
     b.list.selected = static_cast<int>(b.list.Size()) - 1;
     ShowListItem(ctx);
-    if (!EditMode(ctx)) ToggleBodyEditing(ctx);
+    if (!EditMode(ctx.browser)) ToggleBodyEditing(ctx);
 }
 
 void DeleteWaitingMessage(AppContext& ctx) {
@@ -84,7 +84,7 @@ void DeleteWaitingMessage(AppContext& ctx) {
 }
 
 bool AcceptAddressBookEntry(AppContext& ctx, const BookForm& form) {
-    const bool written = WriteAddressBookEntry(ctx, form);
+    const bool written = WriteAddressBookEntry(ctx.folder, ctx.prompts, form);
     if (form.mode != BookMode::Capturing) ReopenSelected(ctx);
     return written;
 }
@@ -94,7 +94,7 @@ void DeleteAddressBookEntry(AppContext& ctx) {
 }
 
 void ResetAreaSubscription(AppContext& ctx) {
-    DiscardAreaConfiguration(ctx);
+    DiscardAreaConfiguration(ctx.browser, ctx.folder);
     const TreeNode* node = ctx.browser.tree.Selected();
     if (node && node->kind == NodeKind::AreaConfig) OpenNode(ctx, node->key);
     ctx.browser.commandFacts.areaChangesWaiting = false;

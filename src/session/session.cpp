@@ -97,13 +97,13 @@ void OpenNode(AppContext& ctx, const std::string& key) {
     SaveMessageStatus(ctx);
     SwitchOutboxToBbs(ctx, bbsId);
     SaveAreaConfiguration(ctx);
-    NoteNodeOpened(ctx, kind);
+    NoteNodeOpened(ctx.browser, ctx.folder, kind);
     FollowBbsCodePage(ctx, bbsId);
 
     int unread = -1;
     switch (kind) {
         case NodeKind::Computer:
-            ListBbses(ctx);
+            ListBbses(ctx.browser, ctx.folder);
             break;
         case NodeKind::Bbs:
             ListPackets(ctx, key);
@@ -178,7 +178,7 @@ void OpenListItem(AppContext& ctx) {
             break;
         case RowKind::UnsubscribedArea:
         case RowKind::SubscribedArea:
-            ToggleAreaSubscription(ctx);
+            ToggleAreaSubscription(ctx.browser);
             break;
         case RowKind::Personal:
         case RowKind::NewFiles:
@@ -202,7 +202,7 @@ bool RelistDownloadFolder(AppContext& ctx, const std::string& bbsKey) {
     Browser& b = ctx.browser;
     const TreeNode* node = b.tree.Selected();
     if (!node || node->key != bbsKey || node->kind != NodeKind::Bbs) return false;
-    if (PacketFilesStamp(ctx, bbsKey) == b.listedPackets) return false;
+    if (PacketFilesStamp(ctx.folder, bbsKey) == b.listedPackets) return false;
     ctx.events.SetBusy(true);
     ListPackets(ctx, bbsKey);
     ctx.events.SetBusy(false);

@@ -67,7 +67,7 @@ void MainWindow::BindCommands() {
     bind(vm::Command::NewBbs, [this, &ctx] { Present(vm::AddBbs(ctx)); });
     bind(vm::Command::RemoveBbs, [&ctx] { vm::RemoveBbs(ctx); });
     bind(vm::Command::SaveReplies, [this, &ctx] { Present(vm::BuildReplyPacket(ctx)); });
-    bind(vm::Command::ToggleAreaSubscription, [&ctx] { vm::ToggleAreaSubscription(ctx); });
+    bind(vm::Command::ToggleAreaSubscription, [&ctx] { vm::ToggleAreaSubscription(ctx.browser); });
     bind(vm::Command::ResetAreaSubscription, [&ctx] { vm::ResetAreaSubscription(ctx); });
     // "&File Request" offers its three items and does nothing with them.
     for (auto command : {vm::Command::NewFileRequest, vm::Command::EditFileRequest,
@@ -85,11 +85,14 @@ void MainWindow::BindCommands() {
     bind(vm::Command::DeleteMessage, [&ctx] { vm::DeleteWaitingMessage(ctx); });
     bind(vm::Command::EditBody, [&ctx] { vm::ToggleBodyEditing(ctx); });
     bind(vm::Command::SaveChanges, [this, &ctx] { Present(vm::SaveEditedReply(ctx)); });
-    bind(vm::Command::MarkRead, [&ctx] { vm::MarkSelectedMessage(ctx, vm::MarkCode::Read); });
-    bind(vm::Command::MarkUnread, [&ctx] { vm::MarkSelectedMessage(ctx, vm::MarkCode::Unread); });
-    bind(vm::Command::MarkReplied, [&ctx] { vm::MarkSelectedMessage(ctx, vm::MarkCode::Replied); });
+    bind(vm::Command::MarkRead,
+         [&ctx] { vm::MarkSelectedMessage(ctx.browser, vm::MarkCode::Read); });
+    bind(vm::Command::MarkUnread,
+         [&ctx] { vm::MarkSelectedMessage(ctx.browser, vm::MarkCode::Unread); });
+    bind(vm::Command::MarkReplied,
+         [&ctx] { vm::MarkSelectedMessage(ctx.browser, vm::MarkCode::Replied); });
     bind(vm::Command::MarkForwarded,
-         [&ctx] { vm::MarkSelectedMessage(ctx, vm::MarkCode::Forwarded); });
+         [&ctx] { vm::MarkSelectedMessage(ctx.browser, vm::MarkCode::Forwarded); });
 
     bind(vm::Command::AddToAddressBook, [this, &ctx] { RunCaptureAddressBookEntry(ctx, this); });
     bind(vm::Command::AddAddressBookEntry, [this, &ctx] { RunNewAddressBookEntry(ctx, this); });
@@ -120,8 +123,8 @@ void MainWindow::BindCommands() {
         vm::GoForward(ctx);
         browserView_->Packets()->setFocus(Qt::OtherFocusReason);
     });
-    bind(vm::Command::ExtendedView, [&ctx] { vm::SelectViewMode(ctx, true); });
-    bind(vm::Command::TextView, [&ctx] { vm::SelectViewMode(ctx, false); });
+    bind(vm::Command::ExtendedView, [&ctx] { vm::SelectViewMode(ctx.browser, ctx.window, true); });
+    bind(vm::Command::TextView, [&ctx] { vm::SelectViewMode(ctx.browser, ctx.window, false); });
 
     bind(vm::Command::OpenListItem, [&ctx] { vm::OpenListItem(ctx); });
 
@@ -133,7 +136,7 @@ void MainWindow::BindCommands() {
             if (const auto text = AskFindText(ctx, this)) vm::FindInMessage(ctx, *text);
             return;
         }
-        vm::FindNextInMessage(ctx);
+        vm::FindNextInMessage(ctx.browser, ctx.messagePane, ctx.codePage);
     });
     bind(vm::Command::SearchMessages, [this, &ctx] { RunSearchDialog(ctx, this); });
     bind(vm::Command::NextUnread, [&ctx] { vm::ShowNextUnread(ctx); });

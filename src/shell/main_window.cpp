@@ -214,7 +214,7 @@ void MainWindow::WireViews() {
             [this] { Queue([this] { vm::OpenListItem(*ctx_); }); });
     connect(lista->header(), &QHeaderView::sectionClicked, this, [this](int column) {
         Queue([this, column] {
-            vm::SortListByColumn(*ctx_, column);
+            vm::SortListByColumn(ctx_->browser, ctx_->events, column);
             userSorted_ = true;
         });
     });
@@ -535,7 +535,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         running_ = true;
         try {
             // Ended from outside while a reply was being edited: the edit is kept, not asked about.
-            if (terminating_ && browser_.replyModified && vm::EditMode(*ctx_))
+            if (terminating_ && browser_.replyModified && vm::EditMode(ctx_->browser))
                 vm::SaveEditedReply(*ctx_);
             vm::CloseBrowser(*ctx_);
         } catch (const std::exception& e) {

@@ -224,8 +224,8 @@ void OptionsDialog::BuildFonts(QWidget* page) {
         change->setObjectName(Indexed("cmdFont", i));
         change->setAutoDefault(false);
         // Four buttons read "Change": each is spoken with the font it changes.
-        change->setAccessibleName(QStringLiteral("Change the %1")
-                                      .arg(label->text().remove(QLatin1Char(':')).trimmed()));
+        change->setAccessibleName(
+            QStringLiteral("Change the %1").arg(label->text().remove(QLatin1Char(':')).trimmed()));
         connect(change, &QPushButton::clicked, this, [this, i] {
             vm::ChangeFont(form_, i, *fonts_);
             ShowForm();
@@ -324,7 +324,6 @@ void OptionsDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
 }
 
-
 void OptionsDialog::SetBusy(bool busy) {
     ctx_.events.SetBusy(busy);
 }
@@ -364,7 +363,7 @@ void OptionsDialog::ApplyToolbarGroups() {
 }
 
 void OptionsDialog::SelectViewMode(bool extended) {
-    vm::SelectViewMode(ctx_, extended);
+    vm::SelectViewMode(ctx_.browser, ctx_.window, extended);
     if (applied_) applied_();
 }
 

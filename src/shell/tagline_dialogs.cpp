@@ -1,7 +1,5 @@
 #include "shell/tagline_dialogs.h"
 
-#include <algorithm>
-
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -10,6 +8,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "formats/code_page.h"
 #include "reading/outbox_editing.h"
@@ -106,8 +105,8 @@ void TaglineEditorDialog::Show() {
     list_->setCurrentRow(form_.selected);
     const QString current = DecodeOwn(form_.current);
     // The box limits typing only: a longer tagline of the archive is shown whole.
-    text_->setMaxLength(std::max(static_cast<int>(vm::kTaglineLimit),
-                                 static_cast<int>(current.size())));
+    text_->setMaxLength(
+        std::max(static_cast<int>(vm::kTaglineLimit), static_cast<int>(current.size())));
     if (text_->text() != current) text_->setText(current);
     delete_->setEnabled(form_.deleteEnabled);
     showing_ = false;
@@ -160,8 +159,8 @@ void TaglineChooserDialog::Accept() {
     QListWidgetItem* item = list_->currentItem();
     form_.selected = item && item->isSelected() ? list_->row(item) : -1;
     std::string unwritable;
-    vm::AddTaglineToMessage(ctx_, form_, unwritable);
-    vm::WarnUnwritable(ctx_, unwritable);
+    vm::AddTaglineToMessage(ctx_.browser, ctx_.messagePane, form_, unwritable);
+    vm::WarnUnwritable(ctx_.prompts, ctx_.codePage, unwritable);
     accept();
 }
 

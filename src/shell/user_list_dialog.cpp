@@ -24,7 +24,9 @@ QWidget* MainWindowOf(QWidget* widget) {
 }  // namespace
 
 UserListDialog::UserListDialog(vm::AppContext& ctx, QWidget* parent)
-    : QDialog(parent), form_(vm::OpenUserList(ctx)), mainWindow_(MainWindowOf(parent)) {
+    : QDialog(parent),
+      form_(vm::OpenUserList(ctx.browser, ctx.folder)),
+      mainWindow_(MainWindowOf(parent)) {
     setObjectName(QStringLiteral("frmListaUtenti"));
     setWindowTitle(QStringLiteral("Choose a user from your AddressBook:"));
     setModal(true);

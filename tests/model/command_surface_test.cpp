@@ -253,7 +253,7 @@ TEST(CommandState, StartStateAndViewPair) {
     EXPECT_FALSE(b.State(Command::ExtendedView).checked);
     EXPECT_TRUE(b.State(Command::TextView).checked);
 
-    SelectViewMode(app.ctx, true);
+    SelectViewMode(app.ctx.browser, app.ctx.window, true);
     EXPECT_TRUE(app.window.viewExtended);
     EXPECT_TRUE(b.State(Command::ExtendedView).checked);
     EXPECT_FALSE(b.State(Command::TextView).checked);
@@ -277,7 +277,7 @@ void OpenKind(TestApp& app, NodeKind kind) {
     InitialCommandState(app.ctx);
     app.browser.tree.Add("", "node", "Node", kind);
     app.browser.tree.selectedKey = "node";
-    NoteNodeOpened(app.ctx, kind);
+    NoteNodeOpened(app.ctx.browser, app.ctx.folder, kind);
 }
 
 TEST(CommandState, NodeSelectionTable) {
@@ -308,12 +308,12 @@ TEST(CommandState, NodeSelectionTable) {
 
 TEST(CommandState, ResetSubscriptionFollowsAreaChangeFile) {
     TestApp app;
-    NoteNodeOpened(app.ctx, NodeKind::Computer);
+    NoteNodeOpened(app.ctx.browser, app.ctx.folder, NodeKind::Computer);
     EXPECT_FALSE(app.browser.Enabled(Command::ResetAreaSubscription));
 
     std::ofstream(app.root / "Out" / "MYBBS.PDQ") << "x";
     for (NodeKind kind : {NodeKind::Computer, NodeKind::Area, NodeKind::AreaConfig}) {
-        NoteNodeOpened(app.ctx, kind);
+        NoteNodeOpened(app.ctx.browser, app.ctx.folder, kind);
         EXPECT_TRUE(app.browser.Enabled(Command::ResetAreaSubscription)) << static_cast<int>(kind);
         EXPECT_FALSE(app.browser.Enabled(Command::ToggleAreaSubscription));
     }

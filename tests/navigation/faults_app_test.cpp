@@ -164,7 +164,7 @@ TEST(Faults, AFullDiskWhileSavingTheMarksIsReportedAndKeepsTheOldStatusFile) {
     OpenNode(app.ctx, "MYBBS.MO1:3");  // the first message's mark is saved
     OpenNode(app.ctx, "MYBBS.MO1:12");
     app.browser.list.selected = 1;
-    MarkSelectedMessage(app.ctx, MarkCode::Replied);
+    MarkSelectedMessage(app.ctx.browser, MarkCode::Replied);
     const fs::path statusFile = app.root / "Work" / "MYBBS.Exp";
     const std::string saved = NavApp::ReadFile(statusFile);
     ASSERT_EQ(FindAreaMarks(saved, 12), std::optional<std::string>("10000"));
@@ -334,7 +334,7 @@ TEST(Faults, AProcessKilledInTheMiddleOfAWriteLeavesTheOldFileWhole) {
              OpenNode(app.ctx, "MYBBS.MO1:12");
              for (int i = 0; i < 5; ++i) {
                  app.browser.list.selected = i;
-                 MarkSelectedMessage(app.ctx, MarkCode::Replied);
+                 MarkSelectedMessage(app.ctx.browser, MarkCode::Replied);
              }
              OpenNode(app.ctx, "MYBBS.MO1:3");
          }},
@@ -423,7 +423,7 @@ TEST(Faults, AKillBetweenAnyTwoFileOperationsLosesNoReplyAndNoMark) {
             OpenNode(app.ctx, "MYBBS.MO1");
             OpenNode(app.ctx, "MYBBS.MO1:12");
             app.browser.list.selected = 2;
-            MarkSelectedMessage(app.ctx, MarkCode::Replied);
+            MarkSelectedMessage(app.ctx.browser, MarkCode::Replied);
             done(kMarked);
             OpenNode(app.ctx, "MYBBS.MO1:3");
             done(kMarksSaved);

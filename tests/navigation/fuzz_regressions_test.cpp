@@ -244,7 +244,7 @@ TEST(LifeRegressions, MarksOfALeftListingSurviveAKill) {
     OpenNode(app.ctx, "MYBBS.MO1:12");
     for (int i : {0, 2}) {
         app.browser.list.selected = i;
-        MarkSelectedMessage(app.ctx, MarkCode::Read);
+        MarkSelectedMessage(app.ctx.browser, MarkCode::Read);
     }
     const auto marked = app.Kinds();
     OpenNode(app.ctx, "MYBBS.MO1:3");  // area 12's marks go into Work
@@ -298,7 +298,7 @@ TEST(LifeRegressions, MarksOfAreaZeroPastPosition65535ComeBack) {
     const std::vector<MarkCode> codes = {MarkCode::Read, MarkCode::Replied, MarkCode::Forwarded};
     for (std::size_t i = 0; i < codes.size(); ++i) {
         app.browser.list.selected = static_cast<int>(i);
-        MarkSelectedMessage(app.ctx, codes[i]);
+        MarkSelectedMessage(app.ctx.browser, codes[i]);
     }
     std::vector<RowKind> marked;
     for (const Row& r : app.browser.list.Rows()) marked.push_back(r.kind);

@@ -292,11 +292,11 @@ TEST_F(Listings, ClickingAColumnTwiceReversesAndAnotherColumnKeepsTheDirection) 
     app.browser.tree.Add(kPacket, kPacket + ":12", "Twelve Area", NodeKind::Area);
     ListAreaMessages(app.ctx, kPacket + ":12");
 
-    SortListByColumn(app.ctx, 1);
+    SortListByColumn(app.ctx.browser, app.ctx.events, 1);
     EXPECT_EQ(Column(1), (std::vector<std::string>{"Al", "Bob", "Carl", "Dan", "Eve"}));
-    SortListByColumn(app.ctx, 1);
+    SortListByColumn(app.ctx.browser, app.ctx.events, 1);
     EXPECT_EQ(Column(1), (std::vector<std::string>{"Eve", "Dan", "Carl", "Bob", "Al"}));
-    SortListByColumn(app.ctx, 3);
+    SortListByColumn(app.ctx.browser, app.ctx.events, 3);
     EXPECT_EQ(Column(3), (std::vector<std::string>{"m", "e", "c", "b", "a"}));
     EXPECT_EQ(app.browser.statusText, "");
 }
@@ -361,7 +361,7 @@ TEST_F(Listings, NewFilesNodeSavesThePersonalMarksAndKeepsNoRows) {
     OpenNode(app.ctx, kPacket + ":Personal");
     ASSERT_EQ(app.browser.list.Size(), 2u);
     app.browser.list.selected = 0;
-    MarkSelectedMessage(app.ctx, MarkCode::Read);
+    MarkSelectedMessage(app.ctx.browser, MarkCode::Read);
 
     OpenNode(app.ctx, kPacket + ":Files");
 
@@ -479,7 +479,7 @@ TEST_F(Listings, AnAreaOfSeveralIndexEntriesCountsAndKeepsEveryMark) {
     ASSERT_EQ(app.browser.list.Size(), 65537u);
     EXPECT_EQ(app.browser.list.Rows().back().kind, RowKind::ReadMessage);
     app.browser.list.selected = 65535;
-    MarkSelectedMessage(app.ctx, MarkCode::Replied);
+    MarkSelectedMessage(app.ctx.browser, MarkCode::Replied);
     SaveMessageStatus(app.ctx);
     std::ifstream in(app.root / "Work" / "DEMO.Exp", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "formats/reply_records.h"
-
 #include "formats/status_file.h"
 #include "model/command_surface.h"
 #include "model/keys.h"
@@ -161,7 +160,7 @@ TEST(PacketSearch, HitsKeepTheirMarksAndReadLikeMessages) {
     SearchApp app;
     app.Open("MYBBS.MO1:2");
     app.browser.list.selected = 1;
-    MarkSelectedMessage(app.ctx, MarkCode::Replied);  // Eve's, not yet in the status file
+    MarkSelectedMessage(app.ctx.browser, MarkCode::Replied);  // Eve's, not yet in the status file
     SearchPackets(app.ctx, {"zyxel", true, false}, app.cancel);
     ASSERT_EQ(app.Column(2), (Strings{"Dan", "Eve"}));
     EXPECT_EQ(app.browser.list.Rows()[0].kind, RowKind::UnreadMessage);
@@ -373,7 +372,7 @@ TEST(ReadOn, NextUnreadGoesThroughTheAreaThenTheNextArea) {
     app.browser.list.selected = 0;
     ShowListItem(app.ctx);
     app.browser.list.selected = 2;
-    MarkSelectedMessage(app.ctx, MarkCode::Read);
+    MarkSelectedMessage(app.ctx.browser, MarkCode::Read);
     app.browser.list.selected = 0;
 
     ASSERT_TRUE(ShowNextUnread(app.ctx));
@@ -473,7 +472,8 @@ TEST(Threads, WaitingRepliesAreRepliesAndLeadToTheirOriginal) {
     toCid.replyTo = 3;
     toCid.netmailDestination.clear();
     NavApp::WriteFile(app.root / "Out" / "MYBBS.upl", SerializeUplHeader(MakeUplHeader({}, {})) +
-                                                  SerializeUplRecord(toAnn) + SerializeUplRecord(toCid));
+                                                          SerializeUplRecord(toAnn) +
+                                                          SerializeUplRecord(toCid));
     NavApp::WriteFile(app.root / "Out" / "00001.msg", "Mine too\r\n");
     NavApp::WriteFile(app.root / "Out" / "00002.msg", "Sunny here\r\n");
 
@@ -523,11 +523,12 @@ TEST(FindInMessage, SelectsTheNextMatchAndTellsOfAMiss) {
     app.messagePane.plain = "Rain, rain again.\nRAIN";
     ASSERT_TRUE(FindInMessage(app.ctx, "rain"));
     EXPECT_EQ(app.messagePane.selectedRange, (std::pair<std::size_t, std::size_t>{0, 4}));
-    ASSERT_TRUE(FindNextInMessage(app.ctx));
+    ASSERT_TRUE(FindNextInMessage(app.ctx.browser, app.ctx.messagePane, app.ctx.codePage));
     EXPECT_EQ(app.messagePane.selectedRange.first, 6u);
-    ASSERT_TRUE(FindNextInMessage(app.ctx));
+    ASSERT_TRUE(FindNextInMessage(app.ctx.browser, app.ctx.messagePane, app.ctx.codePage));
     EXPECT_EQ(app.messagePane.selectedRange.first, 18u);
-    ASSERT_TRUE(FindNextInMessage(app.ctx));  // round to the top
+    ASSERT_TRUE(FindNextInMessage(app.ctx.browser, app.ctx.messagePane,
+                                  app.ctx.codePage));  // round to the top
     EXPECT_EQ(app.messagePane.selectedRange.first, 0u);
     EXPECT_FALSE(FindInMessage(app.ctx, "snow"));
     EXPECT_EQ(app.browser.statusText, "'snow' not found in the message");

@@ -250,12 +250,12 @@ TEST_F(AddressBook, TornTailIsKeptAndTheNextEntryStartsOnARecordBoundary) {
 
 TEST_F(AddressBook, ChooserListsTheCurrentBbsBookInFileOrder) {
     app.browser.openPacketMarker = "DEMO.MO1";
-    UserListForm empty = OpenUserList(app.ctx);
+    UserListForm empty = OpenUserList(app.ctx.browser, app.ctx.folder);
     EXPECT_TRUE(empty.entries.empty());
     EXPECT_FALSE(empty.Choice());  // OK leaves the compose dialog's boxes alone
 
     WriteFile(Book(), RawRecord("Zulu", "2:2/2", "z  ") + RawRecord("Alpha", "1:234/56", "a"));
-    UserListForm form = OpenUserList(app.ctx);
+    UserListForm form = OpenUserList(app.ctx.browser, app.ctx.folder);
     ASSERT_EQ(form.entries.size(), 2u);
     EXPECT_EQ(form.entries[0].userName, "Zulu");
     EXPECT_EQ(form.entries[0].address, "2:2/2          ");

@@ -175,12 +175,13 @@ TEST(AddTaglineToMessage, AppendsTheChosenTaglineAndMarksTheReplyModified) {
 
     std::string unwritable;
     form.selected = -1;
-    AddTaglineToMessage(app.ctx, form, unwritable);  // no choice: the message stays
+    AddTaglineToMessage(app.ctx.browser, app.ctx.messagePane, form,
+                        unwritable);  // no choice: the message stays
     EXPECT_EQ(app.messagePane.rtf, "{\\rtf1 Text}");
     EXPECT_FALSE(app.browser.replyModified);
 
     form.selected = 1;
-    AddTaglineToMessage(app.ctx, form, unwritable);
+    AddTaglineToMessage(app.ctx.browser, app.ctx.messagePane, form, unwritable);
     EXPECT_EQ(app.messagePane.rtf,
               "{\\rtf1 Text\\par \\plain\\f6\\fs19\\b ... Beta \\plain\\f3\\fs20 }");
     EXPECT_TRUE(app.browser.replyModified);
@@ -192,8 +193,11 @@ TEST(AddTaglineToMessage, AppendsTheChosenTaglineAndMarksTheReplyModified) {
 // The archive is UTF-8: the quotes that go and the typing limit count characters, so a letter
 // of several bytes is never cut in two.
 TEST(Taglines, LettersOfSeveralBytesAreNeverCut) {
-    EXPECT_EQ(ReadTaglines("\"Stra\xc3\x9f" "e\"\r\n\xc3\xa9t\xc3\xa9\r\n"),
-              (std::vector<std::string>{"Stra\xc3\x9f" "e", "t"}));
+    EXPECT_EQ(ReadTaglines("\"Stra\xc3\x9f"
+                           "e\"\r\n\xc3\xa9t\xc3\xa9\r\n"),
+              (std::vector<std::string>{"Stra\xc3\x9f"
+                                        "e",
+                                        "t"}));
     testing::TestApp app;
     TaglineEditorForm form;
     form.Load(app.ctx);
@@ -211,9 +215,24 @@ TEST(AddTaglineToMessage, TheTaglineGoesInInThePageOfTheMessage) {
         const char* inRtf;
         const char* unwritable;
     };
-    for (const Case& c : {Case{"\"Se\xc3\xb1or Stra\xc3\x9f" "e\"\r\n", "LATIN-1", "Se\\'f1or Stra\\'df" "e", ""},
-                          Case{"\"Se\xc3\xb1or Stra\xc3\x9f" "e\"\r\n", "CP437", "Se\\'a4or Stra\\'e1" "e", ""},
-                          Case{"\"Se\xa4or Stra\xe1" "e\"\r\n", "LATIN-1", "Se\\'f1or Stra\\'df" "e", ""},
+    for (const Case& c : {Case{"\"Se\xc3\xb1or Stra\xc3\x9f"
+                               "e\"\r\n",
+                               "LATIN-1",
+                               "Se\\'f1or Stra\\'df"
+                               "e",
+                               ""},
+                          Case{"\"Se\xc3\xb1or Stra\xc3\x9f"
+                               "e\"\r\n",
+                               "CP437",
+                               "Se\\'a4or Stra\\'e1"
+                               "e",
+                               ""},
+                          Case{"\"Se\xa4or Stra\xe1"
+                               "e\"\r\n",
+                               "LATIN-1",
+                               "Se\\'f1or Stra\\'df"
+                               "e",
+                               ""},
                           Case{"\"\xe2\x82\xac 5\"\r\n", "CP437", "? 5", "\xe2\x82\xac"}}) {
         SCOPED_TRACE(std::string(c.page) + " " + c.archive);
         testing::TestApp app;
@@ -224,7 +243,7 @@ TEST(AddTaglineToMessage, TheTaglineGoesInInThePageOfTheMessage) {
         form.Load(app.ctx);
         form.selected = 0;
         std::string unwritable;
-        AddTaglineToMessage(app.ctx, form, unwritable);
+        AddTaglineToMessage(app.ctx.browser, app.ctx.messagePane, form, unwritable);
         EXPECT_NE(app.messagePane.rtf.find(std::string("... ") + c.inRtf + " "), std::string::npos)
             << app.messagePane.rtf;
         EXPECT_EQ(unwritable, c.unwritable);

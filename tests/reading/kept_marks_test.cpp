@@ -10,14 +10,14 @@
 
 #include "formats/status_file.h"
 #include "navigation/packets_fixture.h"
-#include "session/session.h"
 #include "reading/message_status.h"
 #include "reading/viewer.h"
 #include "replies/reply_packet.h"
+#include "session/session.h"
 #include "store/archive.h"
 #include "store/files.h"
-#include "support/child_process.h"
 #include "store/store.h"
+#include "support/child_process.h"
 
 namespace vm::testing {
 namespace {
@@ -54,7 +54,7 @@ struct KeptApp : NavApp {
         OpenNode(ctx, "MyComputer");
         OpenArea();
         browser.list.selected = 2;
-        MarkSelectedMessage(ctx, MarkCode::Replied);
+        MarkSelectedMessage(ctx.browser, MarkCode::Replied);
     }
 
     // The program started again over the same folders: Work was emptied at the exit.
@@ -204,7 +204,6 @@ TEST(KeptMarks, MarksThatCannotBeKeptEitherAreReportedAsLost) {
     EXPECT_FALSE(fs::exists(app.kept));
 }
 
-
 // A run killed while a packet is open leaves its marks in Work only; the next run keeps them
 // before anything empties Work, and they come back with the packet.
 TEST(KeptMarks, MarksLeftInWorkByAKilledRunComeBack) {
@@ -251,8 +250,10 @@ TEST(KeptMarks, AReplacedPacketFileIsUnpackedAfreshAndTakesNoOldMarks) {
         app.AddPacket(next, "MYBBS.MO1", 0);
         if (killed) app.Restart();
 
-        if (!killed) OpenNode(app.ctx, "MYBBS.MO1:12");  // the packet node is still open
-        else app.OpenArea();
+        if (!killed)
+            OpenNode(app.ctx, "MYBBS.MO1:12");  // the packet node is still open
+        else
+            app.OpenArea();
         EXPECT_EQ(app.Kinds(), std::vector<RowKind>(2, RowKind::UnreadMessage));
         OpenNode(app.ctx, "MyComputer");
         EXPECT_FALSE(fs::exists(app.kept));

@@ -204,7 +204,7 @@ TEST_F(MessageStatusTest, MarkCommandsChangeOnlyTheSelectedMessageRow) {
                  {MarkCode::Unread, RowKind::UnreadMessage},
                  {MarkCode::Read, RowKind::ReadMessage}};
     for (const auto& c : cases) {
-        MarkSelectedMessage(ctx, c.code);
+        MarkSelectedMessage(ctx.browser, c.code);
         EXPECT_EQ(app.browser.list.Rows()[2].kind, c.kind);
     }
     EXPECT_EQ(app.browser.list.Rows()[1].kind, RowKind::UnreadMessage);
@@ -216,7 +216,7 @@ TEST_F(MessageStatusTest, MarkCommandsChangeOnlyTheSelectedMessageRow) {
     app.browser.list.Clear();
     app.browser.list.AddRow(bbs);
     Select(0);
-    MarkSelectedMessage(ctx, MarkCode::Read);
+    MarkSelectedMessage(ctx.browser, MarkCode::Read);
     EXPECT_EQ(app.browser.list.Rows()[0].kind, RowKind::Bbs);
 }
 
@@ -283,7 +283,7 @@ TEST_F(PacketRoundTrip, MarksSurviveLeavingThePacketForItsBbs) {
     app.browser.list.selected = 0;
     ShowListItem(ctx);
     app.browser.list.selected = 2;
-    MarkSelectedMessage(ctx, MarkCode::Replied);
+    MarkSelectedMessage(ctx.browser, MarkCode::Replied);
 
     OpenNode(ctx, "DEMO");  // the BBS listing moves the marker away from the packet
     EXPECT_TRUE(ArchiveHoldsStatus());

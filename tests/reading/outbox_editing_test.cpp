@@ -52,7 +52,7 @@ TEST(SaveEditedReply, AnUntouchedTextKeepsEveryByteAndTheFile) {
         ASSERT_TRUE(WriteFileAtomically(file, kOtherReadersText));
         AddOutboxRow(app, "00001.msg");
         app.messagePane.plain = ShownText(app, extended);
-        ASSERT_TRUE(EditMode(app.ctx));
+        ASSERT_TRUE(EditMode(app.ctx.browser));
         const auto written = fs::last_write_time(file);
         EXPECT_TRUE(SaveEditedReply(app.ctx));
         EXPECT_EQ(ReadWholeFile(file), kOtherReadersText);
@@ -139,7 +139,7 @@ TEST(ConfirmSaveModifiedReply, SavesIntoTheMessageBeingEditedUnlessTheAnswerIsNo
         TestApp app;
         WriteFileAtomically(app.folder.Out() / "00002.msg", "old\r\n");
         AddOutboxRow(app, "00002.msg");
-        EnterEditMode(app.ctx);
+        EnterEditMode(app.ctx.browser, app.ctx.messagePane);
         app.browser.shownReplyFile = "00002.msg";
         app.messagePane.plain = "typed\nmore";
         app.browser.replyModified = true;
@@ -168,23 +168,23 @@ TEST(ToggleBodyEditing, SwitchesThePaneAndTheTick) {
     TestApp app;
     AddOutboxRow(app, "00001.msg");
     ToggleBodyEditing(app.ctx);
-    EXPECT_TRUE(EditMode(app.ctx));
+    EXPECT_TRUE(EditMode(app.ctx.browser));
     EXPECT_FALSE(app.messagePane.readOnly);
     ToggleBodyEditing(app.ctx);
-    EXPECT_FALSE(EditMode(app.ctx));
+    EXPECT_FALSE(EditMode(app.ctx.browser));
     EXPECT_TRUE(app.messagePane.readOnly);
 }
 
 TEST(SaveEditedReply, WritesTheFileOfTheSelectedRowAndRefusesOtherNames) {
     TestApp app;
     AddOutboxRow(app, "00003.msg");
-    EnterEditMode(app.ctx);
+    EnterEditMode(app.ctx.browser, app.ctx.messagePane);
     app.messagePane.plain = "body";
     app.browser.replyModified = true;
     EXPECT_TRUE(SaveEditedReply(app.ctx));
     EXPECT_EQ(*ReadWholeFile(app.folder.Out() / "00003.msg"), "body\r\n");
     EXPECT_FALSE(app.browser.replyModified);
-    EXPECT_TRUE(EditMode(app.ctx));
+    EXPECT_TRUE(EditMode(app.ctx.browser));
 
     TestApp hostile;
     AddOutboxRow(hostile, "../evil.msg");

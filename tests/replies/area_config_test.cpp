@@ -66,7 +66,7 @@ struct AreaConfig : ::testing::Test {
     }
     void Toggle(std::size_t row) {
         app.browser.list.selected = static_cast<int>(row);
-        ToggleAreaSubscription(app.ctx);
+        ToggleAreaSubscription(app.ctx.browser);
     }
     int RowOf(const std::string& key) const {
         const auto& rows = app.browser.list.Rows();
@@ -108,17 +108,19 @@ TEST_F(AreaConfig, PendingFileDecidesAndAnAreaMissingFromItIsUnsubscribed) {
 // configuration travels, and no .pdq the door would ignore.
 TEST_F(AreaConfig, AnotherReadersOlcIsShownAndTakesTheChanges) {
     const fs::path olc = app.root / "Out" / "DEMO.OLC";
-    WriteFile(olc, "[Global Mail Host Configuration]\r\nAreaChanges = ON\r\n"
-                   "[beta]\r\nScan = PERSONLY\r\n[DELTA]\r\nScan = ALL\r\n");
+    WriteFile(olc,
+              "[Global Mail Host Configuration]\r\nAreaChanges = ON\r\n"
+              "[beta]\r\nScan = PERSONLY\r\n[DELTA]\r\nScan = ALL\r\n");
     ListAreaConfiguration(app.ctx, node);
     EXPECT_EQ(Kinds(), (std::vector<RowKind>{kOff, kOn, kOff, kOn}));
     Toggle(0);  // ALPHA too
     SaveAreaConfiguration(app.ctx);
     EXPECT_FALSE(fs::exists(Pdq()));
-    EXPECT_EQ(ReadFile(olc), "[Global Mail Host Configuration]\r\nAreaChanges = ON\r\n"
-                             "\r\n[ALPHA]\r\nScan = ALL\r\n"
-                             "\r\n[BETA]\r\nScan = PERSONLY\r\n"
-                             "\r\n[DELTA]\r\nScan = ALL\r\n");
+    EXPECT_EQ(ReadFile(olc),
+              "[Global Mail Host Configuration]\r\nAreaChanges = ON\r\n"
+              "\r\n[ALPHA]\r\nScan = ALL\r\n"
+              "\r\n[BETA]\r\nScan = PERSONLY\r\n"
+              "\r\n[DELTA]\r\nScan = ALL\r\n");
     ListAreaConfiguration(app.ctx, node);
     EXPECT_EQ(Kinds(), (std::vector<RowKind>{kOn, kOn, kOff, kOn}));
 }
@@ -183,7 +185,7 @@ TEST_F(AreaConfig, FlagsComeFromThePacketHeaderOrTheInfCopy) {
 
 TEST_F(AreaConfig, SortedListingIsSavedInTheOrderOfTheAreaRecords) {
     ListAreaConfiguration(app.ctx, node);
-    SortListByColumn(app.ctx, 1);  // by name: Whiskey, X-Ray, Yankee, Zulu
+    SortListByColumn(app.ctx.browser, app.ctx.events, 1);  // by name: Whiskey, X-Ray, Yankee, Zulu
     ASSERT_EQ(app.browser.list.Rows()[0].key, "area:DELTA");
     Toggle(static_cast<std::size_t>(RowOf("area:DELTA")));
     Toggle(static_cast<std::size_t>(RowOf("area:BETA")));

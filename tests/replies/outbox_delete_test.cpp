@@ -87,7 +87,7 @@ TEST_F(DeleteTest, NoChangesNothing) {
 TEST_F(DeleteTest, DeletingTheMessageBeingEditedDoesNotBringItBack) {
     Outbox({"One", "Two"});
     app.browser.list.selected = 1;
-    EnterEditMode(app.ctx);
+    EnterEditMode(app.ctx.browser, app.ctx.messagePane);
     app.browser.shownReplyFile = "00002.msg";
     app.messagePane.plain = "typed";
     app.browser.replyModified = true;

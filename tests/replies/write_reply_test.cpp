@@ -267,7 +267,7 @@ TEST_F(WriteTest, PrivateNetmailReplyWritesRecordBodyAndMark) {
     ASSERT_EQ(app.browser.list.Size(), 1u);
     EXPECT_EQ(app.browser.list.selected, 0);
     EXPECT_EQ(app.browser.shownReplyFile, "00001.msg");
-    EXPECT_TRUE(EditMode(app.ctx));
+    EXPECT_TRUE(EditMode(app.ctx.browser));
     EXPECT_FALSE(app.browser.replyModified);
 }
 
@@ -508,7 +508,7 @@ TEST_F(WriteTest, SavingAnEditedReplyKeepsItsCodePageLineAndWarns) {
     ASSERT_TRUE(form);
     ASSERT_TRUE(form->SelectAreaNumber(2));
     ASSERT_TRUE(ComposeOk(app.ctx, *form));
-    ASSERT_TRUE(EditMode(app.ctx));
+    ASSERT_TRUE(EditMode(app.ctx.browser));
     EXPECT_EQ(app.messagePane.codePage, "CP437");
     app.messagePane.plain =
         "caf\x82 \x81"

@@ -7,9 +7,9 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QMessageBox>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
@@ -43,8 +43,8 @@ TEST(WindowFit, FirstWindowFitsTheAvailableArea) {
     testing::Settle();
     // Under a window manager the frame comes a moment after the window shows.
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return main.frameGeometry().size() != main.size(); }, 2000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return main.frameGeometry().size() != main.size(); }, 2000));
     }
     testing::Settle();
     const QRect avail = main.screen()->availableGeometry();
@@ -219,9 +219,9 @@ TEST(WindowFit, EndingFromOutsideKeepsTheEditOfAReplyWhoseSaveQuestionIsOpen) {
         ctx.browser.list.selected = 0;
         vm::ShowListItem(ctx);
         main.SyncViews();
-        if (!vm::EditMode(ctx)) vm::ToggleBodyEditing(ctx);  // Edit Body
+        if (!vm::EditMode(ctx.browser)) vm::ToggleBodyEditing(ctx);  // Edit Body
         main.SyncViews();
-        ASSERT_TRUE(vm::EditMode(ctx));
+        ASSERT_TRUE(vm::EditMode(ctx.browser));
         auto* messaggio = main.findChild<RichTextPane*>("messaggio");
         messaggio->moveCursor(QTextCursor::End);
         messaggio->textCursor().insertText("Second thought");
