@@ -1,0 +1,47 @@
+// A QWK packet read into the records the rest of the program reads: the INF header and area
+// records, the MIX index, the FTI headers and the texts of `.dat`. Each conference becomes an
+// area numbered by its conference number; each message keeps its long fields (cut to what the
+// records hold), its thread links as MSGID and REPLY control lines, and, when it is UTF-8, its
+// text with a CHRS line naming the page. What a reply packet needs to know of the door goes
+// into a small text of our own, `<id>.qwi`.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vm {
+
+// The members of the packet, their bytes; empty where the packet has none.
+struct QwkPacketFiles {
+    std::string control, messages, headers, doorId, toReader;
+};
+
+struct QwkImage {
+    std::string inf, mix, fti, dat;
+    std::string info;  // the `<id>.qwi` text
+};
+
+// `codePage` is the BBS's page: header fields are written in it, and texts that name no page
+// of their own are read in it.
+QwkImage ConvertQwkPacket(const QwkPacketFiles& files, const char* codePage);
+
+// What the reply packet of a QWK BBS is written by, read from `<id>.qwi`.
+struct QwkDoorFacts {
+    std::string bbsId;     // as CONTROL.DAT gives it
+    std::string userName;  // CONTROL.DAT's user
+    bool qwke = false;     // the packet held TOREADER.EXT
+    bool headers = false;  // the packet held HEADERS.DAT
+    bool utf8 = false;     // a message of the packet was UTF-8
+    std::string controlName;
+    bool addDrop = false;  // DOOR.ID accepts ADD and DROP control messages
+};
+std::string FormatQwkDoorFacts(const QwkDoorFacts& facts);
+std::optional<QwkDoorFacts> ParseQwkDoorFacts(std::string_view text);
+
+// The id a synthetic message id ends in: made for messages that name none, so that the
+// reference numbers of their replies link them; never sent to a door.
+inline constexpr std::string_view kQwkLocalIdSuffix = "@qwk.local";
+
+}  // namespace vm
