@@ -4,7 +4,7 @@ set(VM_LAYERS formats store settings model personal reading navigation replies s
 set(VM_SOURCES_formats
   blue_wave.cpp code_page.cpp codecs.cpp fido_address.cpp olc.cpp pdq.cpp reply_records.cpp
   qwk.cpp qwk_convert.cpp rtf_text.cpp status_file.cpp)
-set(VM_SOURCES_store archive.cpp archive_append.cpp files.cpp store.cpp)
+set(VM_SOURCES_store archive.cpp archive_append.cpp files.cpp qwk_work.cpp store.cpp)
 set(VM_SOURCES_settings code_pages.cpp ini_file.cpp settings.cpp)
 set(VM_SOURCES_model browser.cpp command.cpp command_states.cpp command_surface.cpp keys.cpp options.cpp popup_rules.cpp
   bounded_reads.cpp ports.cpp)

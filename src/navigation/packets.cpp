@@ -12,6 +12,7 @@
 #include "reading/unpacked_packet.h"
 #include "store/archive.h"
 #include "store/files.h"
+#include "store/qwk_work.h"
 #include "store/store.h"
 
 namespace vm {
@@ -34,7 +35,8 @@ bool EndsWithNoCase(const std::string& name, std::string_view tail) {
 
 // The BBS's own markers and its reply packet lie beside its packets but are none.
 bool IsPacketListed(const std::string& name) {
-    return !EndsWithNoCase(name, "mik") && !EndsWithNoCase(name, "new");
+    return !EndsWithNoCase(name, "mik") && !EndsWithNoCase(name, "new") &&
+           !EndsWithNoCase(name, ".rep");
 }
 
 // The numeric picture "#'###": an apostrophe before the last three digits, and only there.
@@ -237,6 +239,8 @@ bool UnpackPacket(AppContext& ctx, const std::string& bbsId, const std::string& 
     b.SetProgressTenth(10);
     b.statusText.clear();
     b.openPacketMarker = packetFile;
+    // A QWK packet is read into the records every listing reads.
+    if (!result.folderFailed && HoldsQwkPacket(work)) ReadQwkPacketInto(work, bbsId, ctx.codePage);
 
     // A full disk is no fault of the packet: saying it is invalid would send the user after
     // the wrong cause.

@@ -10,7 +10,9 @@
 #include "replies/reply_packet.h"
 #include "session/session.h"
 #include "store/archive.h"
+#include "settings/code_pages.h"
 #include "store/files.h"
+#include "store/qwk_work.h"
 #include "store/store.h"
 
 namespace vm {
@@ -32,10 +34,18 @@ std::string DownloadFolderOf(const std::string& chosen) {
 // Registers the BBS of the packet unpacked in TmpWork; its id is empty when it is not a Blue
 // Wave packet, and it is done only when the BBS's files were stored.
 BbsAdded RegisterBbs(AppContext& ctx, const fs::path& tmpWork, const std::string& chosen) {
+    // A QWK packet names its BBS by its file name, as its packets are listed by it.
+    std::string qwkId;
+    if (HoldsQwkPacket(tmpWork)) {
+        qwkId = BbsIdOfFileName(fs::path(chosen).filename().string());
+        if (!IsPlainName(qwkId) ||
+            !ReadQwkPacketInto(tmpWork, qwkId, BbsCodePage(ctx.folder.SettingsFile(), qwkId)))
+            return {};
+    }
     if (!HoldsBlueWavePacket(tmpWork)) return {};
     const auto dats = ListFiles(tmpWork, "*.dat");
     BbsAdded added;
-    const std::string id = added.id = BbsIdOfFileName(dats.front());
+    const std::string id = added.id = qwkId.empty() ? BbsIdOfFileName(dats.front()) : qwkId;
     // A ".dat" with no base name names no BBS.
     if (!IsPlainName(id)) return {};
 
@@ -45,6 +55,8 @@ BbsAdded RegisterBbs(AppContext& ctx, const fs::path& tmpWork, const std::string
     bool stored = true;
     if (auto inf = FindNoCase(tmpWork, id + ".inf"))
         stored = CopyFileAtomically(*inf, ctx.folder.DataFile(id + ".inf"));
+    if (auto facts = FindNoCase(tmpWork, id + ".qwi"))
+        stored = CopyFileAtomically(*facts, ctx.folder.DataFile(id + ".qwi")) && stored;
     stored = WriteBbsDescriptor(ctx.folder, id, DownloadFolderOf(chosen)) && stored;
     // The packet is good; the store is not (a full disk, a folder that refuses files).
     if (!stored) {
@@ -124,7 +136,7 @@ void RemoveBbs(AppContext& ctx) {
     if (ctx.prompts.AskYesNo(question, "", Icon::None, false) != Answer::Yes) return;
     const std::string id = row->sub.size() > 1 ? row->sub[1] : std::string();
     if (!id.empty()) {
-        for (const char* ext : {".dir", ".inf", ".Log", ".abk"}) {
+        for (const char* ext : {".dir", ".inf", ".qwi", ".Log", ".abk"}) {
             const fs::path file = ctx.folder.DataFile(id + ext);
             std::error_code ignored;
             if (!file.empty()) fs::remove(file, ignored);

@@ -114,6 +114,9 @@ bool RefreshInfCopy(const ProgramFolder& pf, const std::string& bbsId) {
     if (ec) return false;
     auto copyTime = fs::last_write_time(copy, ec);
     if (!ec && copyTime >= sourceTime) return false;
+    // A QWK BBS's door facts go with its header: the reply packet is written by them.
+    if (auto facts = FindNoCase(pf.Work(), bbsId + ".qwi"))
+        CopyFileAtomically(*facts, pf.DataFile(bbsId + ".qwi"));
     return CopyFileAtomically(*source, copy);
 }
 

@@ -1,0 +1,19 @@
+// A QWK packet unpacked into a folder, read into the Blue Wave records the listings read:
+// `<id>.inf`, `.mix`, `.fti`, `.dat`, and the door facts `<id>.qwi` a reply packet needs.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace vm {
+
+// True when the folder holds a QWK packet's CONTROL.DAT and MESSAGES.DAT (any case).
+bool HoldsQwkPacket(const std::filesystem::path& folder);
+
+// Writes the records of the QWK packet in `folder` under `bbsId`, headers in `codePage`.
+// False (and nothing written) when the folder holds no QWK packet or a record file cannot be
+// written.
+bool ReadQwkPacketInto(const std::filesystem::path& folder, const std::string& bbsId,
+                       const char* codePage);
+
+}  // namespace vm
