@@ -14,6 +14,7 @@
 #include "reading/message_status.h"
 #include "reading/outbox_editing.h"
 #include "replies/area_config.h"
+#include "replies/qwk_reply.h"
 #include "store/archive.h"
 #include "store/files.h"
 #include "store/store.h"
@@ -170,6 +171,39 @@ void UndoInterruptedLoad(AppContext& ctx) {
                         kTitle, Icon::Exclamation);
 }
 
+bool IsRep(const fs::path& replyPacket) {
+    return EqualsNoCase(replyPacket.extension().string(), ".rep");
+}
+
+// A REP read into the outbox's records and message files, written into `Out`.
+ArchiveResult LoadRep(AppContext& ctx, const std::string& id, const fs::path& replyPacket) {
+    const fs::path scratch = ctx.folder.TmpWork() / "rep";
+    RemoveFolder(scratch);
+    CreateFolder(scratch);
+    ArchiveResult result = ExtractShowingProgress(ctx.browser, ctx.events, replyPacket, scratch);
+    if (result.ok) {
+        std::string why;
+        const auto inf = FindNoCase(ctx.folder.Data(), id + ".inf");
+        const auto files =
+            OutboxOfRep(scratch, id, inf.value_or(fs::path()), ctx.codePage, ctx.clock, why);
+        if (!files) {
+            result.ok = false;
+            result.error = why;
+        }
+        for (std::size_t i = 0; files && i < files->size() && result.ok; ++i) {
+            const auto& [name, bytes] = (*files)[i];
+            if (!WriteFileAtomically(ctx.folder.Out() / name, bytes)) {
+                result.ok = false;
+                result.folderFailed = true;
+                result.error =
+                    "the file " + (ctx.folder.Out() / name).string() + " cannot be written";
+            }
+        }
+    }
+    RemoveFolder(scratch);
+    return result;
+}
+
 // Extracts a reply packet into the empty `Out` with the progress of every extraction. Only a
 // whole reply packet is loaded: on any failure what was unpacked is removed again, the reply
 // packet is left as it is and held (never written over), and the user is told.
@@ -182,7 +216,9 @@ bool LoadReplyPacket(AppContext& ctx, const std::string& id, const fs::path& rep
     } else {
         loadingNow = true;
         ArchiveResult result =
-            ExtractShowingProgress(ctx.browser, ctx.events, replyPacket, ctx.folder.Out());
+            IsRep(replyPacket)
+                ? LoadRep(ctx, id, replyPacket)
+                : ExtractShowingProgress(ctx.browser, ctx.events, replyPacket, ctx.folder.Out());
         loadingNow = false;
         ctx.events.ProcessPending();
         if (!result.ok && result.folderFailed)
@@ -213,7 +249,8 @@ bool LoadReplyPacket(AppContext& ctx, const std::string& id, const fs::path& rep
 
 // The backup of a reply packet the user chose to replace: `Data/<id>.new`, the last one only.
 bool KeepBackup(AppContext& ctx, const std::string& id, const fs::path& replyPacket) {
-    const fs::path backup = ctx.folder.DataFile(BbsKeyOf(ctx, id) + ".new");
+    const fs::path backup =
+        ctx.folder.DataFile(BbsKeyOf(ctx, id) + (IsRep(replyPacket) ? ".rep" : ".new"));
     std::error_code ec;
     if (backup.empty()) return false;
     if (fs::equivalent(backup, replyPacket, ec)) return true;
@@ -287,7 +324,10 @@ void ClearOutbox(AppContext& ctx) {
 
 std::vector<fs::path> ReplyPacketsOf(const fs::path& folder, const std::string& bbsId) {
     std::vector<std::pair<fs::file_time_type, fs::path>> found;
-    for (const auto& name : ListFiles(folder, bbsId + ".new")) {
+    // A Blue Wave BBS's reply packet, or a QWK BBS's REP: a BBS is one or the other.
+    std::vector<std::string> names = ListFiles(folder, bbsId + ".new");
+    for (auto& name : ListFiles(folder, bbsId + ".rep")) names.push_back(std::move(name));
+    for (const auto& name : names) {
         std::error_code ec;
         const fs::path file = folder / name;
         if (!fs::is_regular_file(file, ec)) continue;
@@ -351,6 +391,43 @@ bool OutboxIsFree(AppContext& ctx, const std::string& bbsId) {
     return false;
 }
 
+namespace {
+
+// The scratch folder a REP is built in or unpacked into before it reaches its place.
+fs::path RepScratch(const AppContext& ctx) {
+    const fs::path scratch = ctx.folder.TmpWork() / "rep";
+    RemoveFolder(scratch);
+    CreateFolder(scratch);
+    return scratch;
+}
+
+// The REP of a QWK BBS from the outbox files, written as WriteArchive writes a reply packet.
+ArchiveResult WriteRep(AppContext& ctx, const QwkDoorFacts& facts, const std::string& id,
+                       const fs::path& replyPacket, const std::vector<fs::path>& files) {
+    const auto members = RepMembers(facts, id, files, ctx.codePage, ctx.clock);
+    if (!members) {
+        ArchiveResult failed;
+        failed.error = "the record file " + id + ".upl cannot be read";
+        return failed;
+    }
+    const fs::path scratch = RepScratch(ctx);
+    std::vector<fs::path> written;
+    for (const auto& [name, bytes] : *members) {
+        if (!WriteFileAtomically(scratch / name, bytes)) {
+            RemoveFolder(scratch);
+            ArchiveResult failed;
+            failed.error = "the file " + (scratch / name).string() + " cannot be written";
+            return failed;
+        }
+        written.push_back(scratch / name);
+    }
+    ArchiveResult result = WriteArchive(replyPacket, written);
+    RemoveFolder(scratch);
+    return result;
+}
+
+}  // namespace
+
 Outcome BuildReplyPacket(AppContext& ctx) {
     Browser& b = ctx.browser;
     // Nothing to pack, or nothing this run may pack: the outbox is as safe as it was.
@@ -400,7 +477,8 @@ Outcome BuildReplyPacket(AppContext& ctx) {
     // One BBS, one reply packet: the one on disk is replaced in whatever letters it has.
     fs::path replyPacket = FindReplyPacket(fs::path(folder), id);
     const bool existed = !replyPacket.empty();
-    if (!existed) replyPacket = fs::path(folder) / (BbsKeyOf(ctx, id) + ".new");
+    const auto qwk = QwkFactsOf(ctx.folder, id);
+    if (!existed) replyPacket = fs::path(folder) / (BbsKeyOf(ctx, id) + (qwk ? ".REP" : ".new"));
     if (files.empty()) {
         // The user deleted the last waiting message: the BBS must not receive it any more. A
         // reply packet this run did not load or write (another reader's, or one the user
@@ -457,7 +535,8 @@ Outcome BuildReplyPacket(AppContext& ctx) {
         return nothingToDo;
     }
     ConvertOlderDates(ctx, id);
-    ArchiveResult result = WriteArchive(replyPacket, files);
+    ArchiveResult result =
+        qwk ? WriteRep(ctx, *qwk, id, replyPacket, files) : WriteArchive(replyPacket, files);
     ctx.events.ProcessPending();
     if (!result.ok) {
         ctx.prompts.Message("The reply packet " + replyPacket.string() + " cannot be written (" +

@@ -6,64 +6,12 @@
 #include "formats/code_page.h"
 #include "formats/codecs.h"
 #include "formats/qwk_convert.h"
+#include "support/qwk_fixture.h"
 
 namespace vm {
 namespace {
 
-// A header block laid out at the offsets doors write, field by field, not by our writer.
-std::string Header(char status, std::string number, std::string date, std::string time,
-                   std::string to, std::string from, std::string subject, std::string reference,
-                   std::string blocks, unsigned conference, std::string tail = "   ") {
-    const auto pad = [](std::string s, std::size_t n) {
-        s.resize(n, ' ');
-        return s;
-    };
-    std::string h;
-    h += status;
-    h += pad(number, 7);
-    h += pad(date, 8);
-    h += pad(time, 5);
-    h += pad(to, 25);
-    h += pad(from, 25);
-    h += pad(subject, 25);
-    h += std::string(12, ' ');
-    h += pad(reference, 8);
-    h += pad(blocks, 6);
-    h += '\xE1';
-    h += static_cast<char>(conference & 0xFF);
-    h += static_cast<char>(conference >> 8);
-    tail.resize(3, ' ');
-    h += tail;
-    return h;
-}
-
-std::string TextBlocks(std::string text, char fill = ' ') {
-    text.resize((text.size() + 127) / 128 * 128, fill);
-    return text;
-}
-
-// The worked example of the format note: a Sparkware-style first block, two private e-mails
-// (the second a reply whose From and Subject are 25-byte cuts) and a post in conference 1001.
-std::string ExampleMessages() {
-    std::string dat = TextBlocks("Produced by Velmotest 1.0  Copyright (c) 2026 nobody.");
-    dat += Header('+', "101", "03-01-26", "10:07", "Test User", "Fran\x87ois Harris",
-                  "Best door games of all ti", "0", "2", 0, std::string("\x01\x00 ", 3));
-    dat += TextBlocks("Tr\x8As bien, says my na\x8Bve cousin from Z\x81rich.\xE3");
-    dat += Header('*', "102", "03-01-26", "10:44", "Test User", "Bartholomew Featherstoneh",
-                  "Re: Best door games of al", "101", "2", 0, std::string("\x02\x00 ", 3));
-    dat += TextBlocks(
-        "Hello Fran\x87ois,\xE3\xE3 FH> Tr\x8As bien, says my na\x8Bve cousin from "
-        "Z\x81rich.\xE3\xE3See you at the meeting, se\xA4or.\xE3");
-    dat += Header(' ', "201", "03-01-26", "11:21", "All", "Bj\x94rn M\x81ller",
-                  "Se\xA4or's \xAB-price sale", "0", "2", 1001, std::string("\x03\x00 ", 3));
-    dat += TextBlocks("Tr\x8As bien, says my na\x8Bve cousin from Z\x81rich.\xE3");
-    return dat;
-}
-
-const char* const kExampleControl =
-    "The Velmorinth Test BBS\r\nSpringfield, USA\r\n555-0100\r\nSam Sysop, Sysop\r\n"
-    "0000,VELM\r\n03-02-2026,06:00:00\r\nTest User\r\n\r\n0\r\n3\r\n1\r\n0\r\nE-mail\r\n"
-    "1001\r\nGeneral\r\nHELLO\r\nBBSNEWS\r\nGOODBYE\r\n";
+using namespace qwk_fixture;
 
 TEST(Qwk, ControlDatOfTheExampleAndOfDamagedFiles) {
     const QwkControl c = ParseControlDat(kExampleControl);
@@ -83,7 +31,8 @@ TEST(Qwk, ControlDatOfTheExampleAndOfDamagedFiles) {
     EXPECT_EQ(lf.bbsId, "LONGERID");
     ASSERT_EQ(lf.conferences.size(), 2u);
     EXPECT_EQ(lf.welcomeFile, "HELLO");
-    const QwkControl cut = ParseControlDat("B\r\nC\r\nP\r\nS\r\n0,X\r\nD\r\nU\r\n\r\n0\r\n0\r\n5\r\n1\r\n");
+    const QwkControl cut =
+        ParseControlDat("B\r\nC\r\nP\r\nS\r\n0,X\r\nD\r\nU\r\n\r\n0\r\n0\r\n5\r\n1\r\n");
     ASSERT_EQ(cut.conferences.size(), 1u);
     EXPECT_EQ(cut.conferences[0].name, "");
     EXPECT_TRUE(ParseControlDat("").conferences.empty());
@@ -126,14 +75,17 @@ TEST(Qwk, TextsSplitAtTheirSeparatorAndLoseThePadding) {
         std::vector<std::string> lines;
     } cases[] = {
         {"a\xE3\xE3 b\xE3   \0\0  ", false, false, {"a", "", " b"}},
-        {"lf\nkept\r\nin\xE3" "cp437", false, false, {"lf", "kept", "in", "cp437"}},
+        {"lf\nkept\r\nin\xE3"
+         "cp437",
+         false,
+         false,
+         {"lf", "kept", "in", "cp437"}},
         // UTF-8 holds 0xE3 as a lead byte: only LF ends its lines.
         {"\xE3\x81\x93\nx\n", true, false, {"\xE3\x81\x93", "x"}},
         {"greek\x0C\xE3line\x0C", false, true, {"greek", "\xE3line"}},
         {"no end", false, false, {"no end"}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(SplitQwkText(c.text, c.utf8, c.greek), c.lines) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(SplitQwkText(c.text, c.utf8, c.greek), c.lines) << c.text;
 }
 
 TEST(Qwk, TheKludgeBlockAtTheTopGivesLongFieldsAndIds) {
@@ -161,7 +113,8 @@ TEST(Qwk, TheKludgeBlockAtTheTopGivesLongFieldsAndIds) {
 
 TEST(Qwk, HeadersDatSectionsByOffset) {
     const auto sections = ParseHeadersDat(
-        "[80]\nUtf8 = true\nSender: Bj\xC3\xB6rn M\xC3\xBCller\nX-FTN-Kludge: A\nX-FTN-Kludge: B\n\n"
+        "[80]\nUtf8 = true\nSender: Bj\xC3\xB6rn M\xC3\xBCller\nX-FTN-Kludge: A\nX-FTN-Kludge: "
+        "B\n\n"
         "; comment\n[1a00]\r\nSubject=Long subject\r\n[zz]\nTo: lost\n[garbage\nnoise\n");
     ASSERT_EQ(sections.size(), 2u);
     const QwkFields& first = sections.at(0x80);
@@ -216,8 +169,8 @@ TEST(Qwk, LongFieldsAndUtf8ComeFromHeadersDat) {
     QwkPacketFiles files;
     files.control = kExampleControl;
     std::string dat = TextBlocks("Produced by Synchronet");
-    dat += Header(' ', "5", "03-01-26", "10:07", "All", "Bj\xC3\xB6rn M\xC3\xBC", "Long", "0",
-                  "2", 1001);
+    dat += Header(' ', "5", "03-01-26", "10:07", "All", "Bj\xC3\xB6rn M\xC3\xBC", "Long", "0", "2",
+                  1001);
     dat += TextBlocks("\xE3\x81\x93\xE3\x82\x93\nzweite\n");
     files.messages = dat;
     files.headers =
@@ -240,9 +193,9 @@ TEST(Qwk, RepMessagesAsMultiMailWritesThem) {
     // The REP of the worked example, as MultiMail 0.52 wrote it: a leading blank in the
     // conference field, the reference, the tear line.
     std::string msg = TextBlocks("VELM");
-    std::string header = Header(' ', " 1001", "12-31-26", "21:32", "Bj\x94rn M\x81ller",
-                                "Test User", "Re: Se\xA4or's \xAB-price sale", " 201", "2", 1001,
-                                "   ");
+    std::string header =
+        Header(' ', " 1001", "12-31-26", "21:32", "Bj\x94rn M\x81ller", "Test User",
+               "Re: Se\xA4or's \xAB-price sale", " 201", "2", 1001, "   ");
     msg += header;
     msg += TextBlocks("Thanks, see you at the caf\x82.\xE3 \xE3--- MultiMail/Linux v0.52\xE3");
     const auto rep = ParseRepMsg(msg, false);

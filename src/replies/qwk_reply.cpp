@@ -1,0 +1,262 @@
+#include "replies/qwk_reply.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+#include "formats/code_page.h"
+#include "formats/codecs.h"
+#include "formats/qwk.h"
+#include "formats/reply_records.h"
+#include "reading/message_text.h"
+#include "store/files.h"
+
+namespace vm {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Readers of QWKE doors take long fields of up to this many bytes (MultiMail's limit).
+constexpr std::size_t kQwkeFieldLimit = 71;
+constexpr std::size_t kHeaderFieldLimit = 25;
+// A REP's files are a few kilobytes a reply; the record file holds no more than this.
+constexpr std::uint64_t kMaxRepMember = 64u << 20;
+
+std::string Upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// Days since 1970-01-01 of a civil date, and back.
+long long DaysFromCivil(long long y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const long long era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<long long>(doe) - 719468;
+}
+
+void CivilFromDays(long long z, long long& y, unsigned& m, unsigned& d) {
+    z += 719468;
+    const long long era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    y = static_cast<long long>(yoe) + era * 400;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = doy - (153 * mp + 2) / 5 + 1;
+    m = mp < 10 ? mp + 3 : mp - 9;
+    y += m <= 2;
+}
+
+// MM-DD-YY and HH:MM of a moment, in local time.
+std::pair<std::string, std::string> RepDate(long long utcSeconds, const Clock& clock) {
+    const long long local = clock.LocalFromUtc(utcSeconds);
+    long long days = local / 86400, rest = local % 86400;
+    if (rest < 0) {
+        rest += 86400;
+        --days;
+    }
+    long long y = 0;
+    unsigned m = 0, d = 0;
+    CivilFromDays(days, y, m, d);
+    char date[16], time[8];
+    std::snprintf(date, sizeof date, "%02u-%02u-%02lld", m, d, ((y % 100) + 100) % 100);
+    std::snprintf(time, sizeof time, "%02lld:%02lld", rest / 3600, rest % 3600 / 60);
+    return {date, time};
+}
+
+long long UtcOfRepDate(const std::string& date, const std::string& time, const Clock& clock) {
+    const auto d = ParseQwkDate(date, time);
+    if (!d) return clock.NowUtcSeconds();
+    const long long local =
+        DaysFromCivil(d->year, static_cast<unsigned>(d->month), static_cast<unsigned>(d->day)) *
+            86400 +
+        d->hour * 3600 + d->minute * 60;
+    return clock.UtcFromLocal(local);
+}
+
+std::string Hex(std::uint64_t value) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%llx", static_cast<unsigned long long>(value));
+    return text;
+}
+
+bool IsLocalId(std::string_view id) {
+    return id.size() >= kQwkLocalIdSuffix.size() &&
+           EqualsNoCase(id.substr(id.size() - kQwkLocalIdSuffix.size()), kQwkLocalIdSuffix);
+}
+
+}  // namespace
+
+std::optional<QwkDoorFacts> QwkFactsOf(const ProgramFolder& folder, const std::string& bbsId) {
+    if (!IsPlainName(bbsId)) return std::nullopt;
+    const auto file = FindNoCase(folder.Data(), bbsId + ".qwi");
+    if (!file) return std::nullopt;
+    const auto bytes = ReadFileRange(*file, 0, 64 * 1024);
+    if (!bytes) return std::nullopt;
+    return ParseQwkDoorFacts(*bytes);
+}
+
+std::optional<NamedFiles> RepMembers(const QwkDoorFacts& facts, const std::string& bbsId,
+                                     const std::vector<fs::path>& outboxFiles, const char* codePage,
+                                     const Clock& clock) {
+    const auto upl = std::find_if(outboxFiles.begin(), outboxFiles.end(), [&](const fs::path& f) {
+        return EqualsNoCase(f.filename().string(), bbsId + ".upl");
+    });
+    // Nothing but area changes waits: the REP holds the first block alone.
+    std::optional<std::string> records = std::string();
+    if (upl != outboxFiles.end()) records = ReadFileRange(*upl, 0, kMaxRepMember);
+    if (!records) return std::nullopt;
+    const fs::path out = upl != outboxFiles.end() ? upl->parent_path() : fs::path();
+    const std::string id = Upper(facts.bbsId.empty() ? bbsId : facts.bbsId);
+    const bool utf8 = facts.utf8;
+    const char* const sent = utf8 ? "UTF-8" : codePage;
+
+    std::string msg = RepFirstBlock(id);
+    std::string headers;
+    for (const UplRecord& r : ReadUplRecords(*records)) {
+        const std::string name = FieldText(r.fileName);
+        std::vector<std::string> lines;
+        const char* page = codePage;
+        if (IsWaitingMessageFileName(name)) {
+            if (const auto file = FindNoCase(out, name)) {
+                lines = SplitLines(ReadWholeFile(*file).value_or(""));
+                page = MessageCodePage(lines, codePage);
+            }
+        }
+        // The control lines are ours; the door takes its own kludges.
+        lines.erase(std::remove_if(lines.begin(), lines.end(),
+                                   [](const std::string& l) { return IsControlLine(l); }),
+                    lines.end());
+        for (std::string& line : lines) line = Transcode(line, page, sent);
+        const auto field = [&](const std::string& bytes) {
+            return Transcode(TrimTrailingBlanks(FieldText(bytes)), codePage, sent);
+        };
+        RepMessage m;
+        m.isPrivate = (r.messageAttributes & kPrivateFlag) != 0;
+        m.conference = AreaNumberValue(FieldText(r.echoTag));
+        std::tie(m.date, m.time) = RepDate(r.date, clock);
+        m.to = field(r.to);
+        m.from = field(r.from);
+        m.subject = field(r.subject);
+        m.reference = (r.messageAttributes & kIsReplyFlag) ? static_cast<long>(r.replyTo) : 0;
+        std::string reply;
+        const std::string destination = FieldText(r.netmailDestination);
+        if (destination.rfind("REPLY: ", 0) == 0) reply = TrimBlanks(destination.substr(7));
+        if (IsLocalId(reply)) reply.clear();
+
+        std::vector<std::string> top;
+        if (facts.qwke) {
+            const auto cut = [&](const std::string& v) {
+                return v.substr(0, std::min(v.size(), kQwkeFieldLimit));
+            };
+            if (m.from.size() > kHeaderFieldLimit) top.push_back("From: " + cut(m.from));
+            if (m.to.size() > kHeaderFieldLimit) top.push_back("To: " + cut(m.to));
+            if (m.subject.size() > kHeaderFieldLimit) top.push_back("Subject: " + cut(m.subject));
+        }
+        if (!reply.empty()) top.push_back("@REPLY: " + reply);
+        if (!top.empty()) top.emplace_back();
+        m.lines = top;
+        m.lines.insert(m.lines.end(), lines.begin(), lines.end());
+        // Doors drop blank lines at the top and lose a text without a last line.
+        while (!m.lines.empty() && m.lines.back().empty()) m.lines.pop_back();
+
+        if (facts.headers) {
+            headers += "[" + Hex(msg.size()) + "]\n";
+            headers += std::string("Utf8 = ") + (utf8 ? "true" : "false") + "\n";
+            headers += "To: " + m.to + "\n";
+            headers += "Subject: " + m.subject + "\n";
+            if (!reply.empty()) headers += "In-Reply-To: " + reply + "\n";
+            headers += "Conference: " + std::to_string(m.conference) + "\n\n";
+        }
+        msg += SerializeRepMessage(m, utf8);
+    }
+    NamedFiles members;
+    members.emplace_back(id + ".MSG", std::move(msg));
+    if (facts.headers) members.emplace_back("HEADERS.DAT", std::move(headers));
+    return members;
+}
+
+std::optional<NamedFiles> OutboxOfRep(const fs::path& folder, const std::string& bbsId,
+                                      const fs::path& infFile, const char* codePage,
+                                      const Clock& clock, std::string& why) {
+    std::optional<fs::path> msgFile;
+    for (const auto& name : ListFiles(folder, "*.msg"))
+        if (!msgFile || EqualsNoCase(BbsIdOfFileName(name), bbsId)) msgFile = folder / name;
+    if (!msgFile) {
+        why = "it holds no .MSG file of replies";
+        return std::nullopt;
+    }
+    std::error_code ec;
+    if (fs::file_size(*msgFile, ec) > kMaxRepMember || ec) {
+        why = "its file " + msgFile->filename().string() + " is larger than a reply packet can be";
+        return std::nullopt;
+    }
+    const std::string bytes = ReadWholeFile(*msgFile).value_or("");
+    std::map<std::uint64_t, QwkFields> sections;
+    if (const auto headers = FindNoCase(folder, "HEADERS.DAT"))
+        if (fs::file_size(*headers, ec) <= kMaxRepMember && !ec)
+            sections = ParseHeadersDat(ReadWholeFile(*headers).value_or(""));
+
+    std::string upl = SerializeUplHeader(MakeUplHeaderFromInf(infFile));
+    NamedFiles texts;
+    std::vector<std::string> names;
+    for (const QwkMessageSpan& span : WalkQwkMessages(bytes)) {
+        const QwkFields* fields = nullptr;
+        if (auto it = sections.find(span.offset); it != sections.end()) fields = &it->second;
+        const auto field = [&](std::string_view key) -> std::optional<std::string> {
+            return fields ? QwkField(*fields, key) : std::nullopt;
+        };
+        const bool utf8 = field("Utf8") && EqualsNoCase(*field("Utf8"), "true");
+        std::vector<std::string> lines = SplitQwkText(
+            std::string_view(bytes).substr(span.textOffset, span.textLength), utf8, false);
+        const QwkKludges k = TakeQwkKludges(lines);
+        const auto pick = [&](std::string_view key, const std::string& kludge,
+                              const std::string& header) {
+            if (auto v = field(key); v && !v->empty()) return *v;
+            return kludge.empty() ? header : kludge;
+        };
+        const char* textPage = utf8 ? "UTF-8" : codePage;
+        const auto inPage = [&](const std::string& v) {
+            return utf8 ? Transcode(v, "UTF-8", codePage) : v;
+        };
+        UplRecord r;
+        r.to = inPage(pick("To", k.to, span.header.to));
+        r.from = inPage(pick("Sender", k.from, span.header.from));
+        r.subject = inPage(pick("Subject", k.subject, span.header.subject));
+        const auto number =
+            LeadingNumber(TrimLeadingBlanks(std::string_view(bytes).substr(span.offset + 1, 7)));
+        const long conference =
+            TrimBlanks(std::string_view(bytes).substr(span.offset + 1, 7)).empty()
+                ? static_cast<long>(span.header.conference)
+                : number;
+        r.echoTag = std::to_string(conference);
+        r.userArea = std::to_string(conference);
+        r.date = UtcOfRepDate(span.header.date, span.header.time, clock);
+        r.messageAttributes = span.header.IsPrivate() ? kPrivateFlag : 0;
+        if (span.header.reference > 0) {
+            r.replyTo = span.header.reference;
+            r.messageAttributes |= kIsReplyFlag;
+        }
+        const std::string reply = pick("In-Reply-To", k.reply, "");
+        if (!reply.empty()) r.netmailDestination = "REPLY: " + reply.substr(0, 92);
+        const auto name = NextMessageFileName(names);
+        if (!name) break;
+        names.push_back(*name);
+        r.fileName = *name;
+        std::string text = ChrsLine(textPage) + "\r\n";
+        for (const std::string& line : lines) text += line + "\r\n";
+        texts.emplace_back(*name, std::move(text));
+        upl += SerializeUplRecord(r);
+    }
+    NamedFiles files;
+    files.emplace_back(bbsId + ".upl", std::move(upl));
+    files.insert(files.end(), std::make_move_iterator(texts.begin()),
+                 std::make_move_iterator(texts.end()));
+    return files;
+}
+
+}  // namespace vm
