@@ -13,6 +13,7 @@
 #include "settings/settings.h"
 #include "store/files.h"
 #include "support/packet_builder.h"
+#include "support/qwk_fixture.h"
 
 using namespace vm;
 using namespace vm::fuzz;
@@ -140,6 +141,20 @@ int main(int argc, char** argv) {
     Seed("reply_packet", "hostile", FileBytes(scratch / "hostile.zip"));
     Seed("archive", "hostile", FileBytes(scratch / "hostile.zip"));
 
+    {
+        using namespace vm::qwk_fixture;
+        std::string rep = TextBlocks("VELM");
+        rep += Header(' ', " 1001", "12-31-26", "21:32", "Bj\x94rn", "Test User", "Re: Sale",
+                      " 201", "2", 1001);
+        rep += TextBlocks("Thanks.\xE3 \xE3--- MultiMail/Linux v0.52\xE3");
+        Seed("qwk", "example", JoinParts({kExampleControl, ExampleMessages(), "", kExampleDoorId,
+                                          "", rep}));
+        Seed("qwk", "qwke-headers",
+             JoinParts({kExampleControl, ExampleMessages(),
+                        "[80]\nUtf8 = true\nSubject: A long subject of the e-mail\n"
+                        "Message-ID: <1@x>\n[180]\nIn-Reply-To: <1@x>\n",
+                        kExampleDoorId, "ALIAS Tester\r\nAREA 1001 aXE\r\nAREA 0 pP\r\n", rep}));
+    }
     Seed("status", "plain",
          JoinParts({"12=0123\r\n1=11\r\n\r\n 7=2\n",
                     "\x0C\x00\x02\x00\x01"
