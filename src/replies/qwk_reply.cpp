@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <map>
 
+#include "formats/blue_wave.h"
 #include "formats/code_page.h"
 #include "formats/codecs.h"
+#include "formats/pdq.h"
 #include "formats/qwk.h"
 #include "formats/reply_records.h"
 #include "reading/message_text.h"
@@ -84,6 +86,27 @@ std::string Hex(std::uint64_t value) {
     return text;
 }
 
+// The conferences the INF copy reports subscribed, and every conference it lists.
+struct Subscriptions {
+    std::vector<long> listed;
+    std::vector<long> subscribed;
+};
+Subscriptions InfSubscriptions(const fs::path& infFile) {
+    Subscriptions s;
+    const auto bytes = infFile.empty() ? std::nullopt : ReadFileRange(infFile, 0, kMaxRepMember);
+    if (!bytes) return s;
+    for (const InfAreaRecord& area : ReadInfAreaRecords(*bytes)) {
+        const long number = AreaNumberValue(FieldText(area.areaNumber));
+        s.listed.push_back(number);
+        if (area.flags & 1u) s.subscribed.push_back(number);
+    }
+    return s;
+}
+
+bool Holds(const std::vector<long>& v, long n) {
+    return std::find(v.begin(), v.end(), n) != v.end();
+}
+
 bool IsLocalId(std::string_view id) {
     return id.size() >= kQwkLocalIdSuffix.size() &&
            EqualsNoCase(id.substr(id.size() - kQwkLocalIdSuffix.size()), kQwkLocalIdSuffix);
@@ -101,7 +124,8 @@ std::optional<QwkDoorFacts> QwkFactsOf(const ProgramFolder& folder, const std::s
 }
 
 std::optional<NamedFiles> RepMembers(const QwkDoorFacts& facts, const std::string& bbsId,
-                                     const std::vector<fs::path>& outboxFiles, const char* codePage,
+                                     const std::vector<fs::path>& outboxFiles,
+                                     const fs::path& infFile, const char* codePage,
                                      const Clock& clock) {
     const auto upl = std::find_if(outboxFiles.begin(), outboxFiles.end(), [&](const fs::path& f) {
         return EqualsNoCase(f.filename().string(), bbsId + ".upl");
@@ -174,15 +198,41 @@ std::optional<NamedFiles> RepMembers(const QwkDoorFacts& facts, const std::strin
         }
         msg += SerializeRepMessage(m, utf8);
     }
+    // The area choice: what the user subscribed to against what the BBS reports.
+    std::string toDoor;
+    const auto pdq = std::find_if(outboxFiles.begin(), outboxFiles.end(), [&](const fs::path& f) {
+        return EqualsNoCase(f.filename().string(), bbsId + ".pdq");
+    });
+    if (pdq != outboxFiles.end()) {
+        std::vector<long> chosen;
+        for (const auto& tag : ReadPdqRecords(ReadFileRange(*pdq, 0, kMaxRepMember).value_or("")))
+            chosen.push_back(AreaNumberValue(FieldText(tag)));
+        const Subscriptions was = InfSubscriptions(infFile);
+        for (long conference : was.listed) {
+            const bool before = Holds(was.subscribed, conference);
+            const bool now = Holds(chosen, conference);
+            if (before == now) continue;
+            toDoor += "AREA " + std::to_string(conference) + (now ? " a" : " D") + "\r\n";
+            if (facts.qwke || !facts.addDrop) continue;
+            RepMessage control;
+            control.conference = conference;
+            std::tie(control.date, control.time) = RepDate(clock.NowUtcSeconds(), clock);
+            control.to = facts.controlName;
+            control.from = facts.userName;
+            control.subject = now ? "ADD" : "DROP";
+            msg += SerializeRepMessage(control, utf8);
+        }
+    }
     NamedFiles members;
     members.emplace_back(id + ".MSG", std::move(msg));
     if (facts.headers) members.emplace_back("HEADERS.DAT", std::move(headers));
+    if (!toDoor.empty()) members.emplace_back("TODOOR.EXT", std::move(toDoor));
     return members;
 }
 
-std::optional<NamedFiles> OutboxOfRep(const fs::path& folder, const std::string& bbsId,
-                                      const fs::path& infFile, const char* codePage,
-                                      const Clock& clock, std::string& why) {
+std::optional<NamedFiles> OutboxOfRep(const QwkDoorFacts& facts, const fs::path& folder,
+                                      const std::string& bbsId, const fs::path& infFile,
+                                      const char* codePage, const Clock& clock, std::string& why) {
     std::optional<fs::path> msgFile;
     for (const auto& name : ListFiles(folder, "*.msg"))
         if (!msgFile || EqualsNoCase(BbsIdOfFileName(name), bbsId)) msgFile = folder / name;
@@ -204,6 +254,33 @@ std::optional<NamedFiles> OutboxOfRep(const fs::path& folder, const std::string&
     std::string upl = SerializeUplHeader(MakeUplHeaderFromInf(infFile));
     NamedFiles texts;
     std::vector<std::string> names;
+    // Area changes: TODOOR.EXT lines and control messages to the door.
+    const Subscriptions was = InfSubscriptions(infFile);
+    std::vector<long> chosen = was.subscribed;
+    bool areasChanged = false;
+    const auto change = [&](long conference, bool subscribe) {
+        areasChanged = true;
+        std::erase(chosen, conference);
+        if (subscribe) chosen.push_back(conference);
+    };
+    if (const auto toDoor = FindNoCase(folder, "TODOOR.EXT")) {
+        if (fs::file_size(*toDoor, ec) <= kMaxRepMember && !ec) {
+            for (const std::string& line : SplitLines(ReadWholeFile(*toDoor).value_or(""))) {
+                std::string_view rest = line;
+                if (rest.size() < 5 || !EqualsNoCase(rest.substr(0, 5), "AREA ")) continue;
+                rest.remove_prefix(5);
+                const std::string words(TrimBlanks(rest));
+                const auto gap = words.find(' ');
+                if (gap == std::string::npos) continue;
+                const std::string flags = TrimBlanks(std::string_view(words).substr(gap + 1));
+                const long conference = LeadingNumber(words);
+                if (flags.find('D') != std::string::npos)
+                    change(conference, false);
+                else if (flags.find_first_of("apg") != std::string::npos)
+                    change(conference, true);
+            }
+        }
+    }
     for (const QwkMessageSpan& span : WalkQwkMessages(bytes)) {
         const QwkFields* fields = nullptr;
         if (auto it = sections.find(span.offset); it != sections.end()) fields = &it->second;
@@ -223,16 +300,23 @@ std::optional<NamedFiles> OutboxOfRep(const fs::path& folder, const std::string&
         const auto inPage = [&](const std::string& v) {
             return utf8 ? Transcode(v, "UTF-8", codePage) : v;
         };
-        UplRecord r;
-        r.to = inPage(pick("To", k.to, span.header.to));
-        r.from = inPage(pick("Sender", k.from, span.header.from));
-        r.subject = inPage(pick("Subject", k.subject, span.header.subject));
         const auto number =
             LeadingNumber(TrimLeadingBlanks(std::string_view(bytes).substr(span.offset + 1, 7)));
         const long conference =
             TrimBlanks(std::string_view(bytes).substr(span.offset + 1, 7)).empty()
                 ? static_cast<long>(span.header.conference)
                 : number;
+        // A control message to the door is an area change, not a waiting message.
+        if (!facts.controlName.empty() && EqualsNoCase(span.header.to, facts.controlName) &&
+            (EqualsNoCase(span.header.subject, "ADD") ||
+             EqualsNoCase(span.header.subject, "DROP"))) {
+            change(conference, EqualsNoCase(span.header.subject, "ADD"));
+            continue;
+        }
+        UplRecord r;
+        r.to = inPage(pick("To", k.to, span.header.to));
+        r.from = inPage(pick("Sender", k.from, span.header.from));
+        r.subject = inPage(pick("Subject", k.subject, span.header.subject));
         r.echoTag = std::to_string(conference);
         r.userArea = std::to_string(conference);
         r.date = UtcOfRepDate(span.header.date, span.header.time, clock);
@@ -254,6 +338,15 @@ std::optional<NamedFiles> OutboxOfRep(const fs::path& folder, const std::string&
     }
     NamedFiles files;
     files.emplace_back(bbsId + ".upl", std::move(upl));
+    if (areasChanged) {
+        std::vector<std::string> tags;
+        for (long conference : was.listed)
+            if (Holds(chosen, conference)) tags.push_back(std::to_string(conference));
+        const auto inf = infFile.empty() ? std::nullopt : ReadFileRange(infFile, 0, kInfHeaderSize);
+        const std::optional<unsigned> userFlags =
+            inf ? std::optional<unsigned>(ParseInfHeader(*inf).userFlags) : std::nullopt;
+        files.emplace_back(bbsId + ".pdq", SerializePdqFile(PdqFlags(userFlags), tags));
+    }
     files.insert(files.end(), std::make_move_iterator(texts.begin()),
                  std::make_move_iterator(texts.end()));
     return files;

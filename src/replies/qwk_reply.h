@@ -25,14 +25,20 @@ using NamedFiles = std::vector<std::pair<std::string, std::string>>;
 // The members of the REP for the outbox files of BBS `bbsId` (its `<id>.upl` and the message
 // files it names), texts that name no page read in `codePage`; the first block alone when no
 // message waits. Nothing when the record file cannot be read.
+// A pending area choice (`<id>.pdq`) goes out against the subscriptions the BBS's INF copy
+// `infFile` reports: as TODOOR.EXT lines, and to a door that takes them as ADD and DROP
+// control messages too.
 std::optional<NamedFiles> RepMembers(const QwkDoorFacts& facts, const std::string& bbsId,
                                      const std::vector<std::filesystem::path>& outboxFiles,
-                                     const char* codePage, const Clock& clock);
+                                     const std::filesystem::path& infFile, const char* codePage,
+                                     const Clock& clock);
 
 // The outbox files (`<id>.upl` first, then the message files) of the REP unpacked in
-// `folder`; the record header from `infFile`. Nothing, with the reason in `why`, when the
-// folder holds no `.MSG` of replies.
-std::optional<NamedFiles> OutboxOfRep(const std::filesystem::path& folder, const std::string& bbsId,
+// `folder`; the record header from `infFile`. Area changes (TODOOR.EXT, control messages to
+// the door) come back as the pending area choice `<id>.pdq`. Nothing, with the reason in
+// `why`, when the folder holds no `.MSG` of replies.
+std::optional<NamedFiles> OutboxOfRep(const QwkDoorFacts& facts,
+                                      const std::filesystem::path& folder, const std::string& bbsId,
                                       const std::filesystem::path& infFile, const char* codePage,
                                       const Clock& clock, std::string& why);
 

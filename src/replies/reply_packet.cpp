@@ -1,6 +1,7 @@
 #include "replies/reply_packet.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <ctime>
 #include <optional>
@@ -171,6 +172,11 @@ void UndoInterruptedLoad(AppContext& ctx) {
                         kTitle, Icon::Exclamation);
 }
 
+std::string LowerCase(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
 bool IsRep(const fs::path& replyPacket) {
     return EqualsNoCase(replyPacket.extension().string(), ".rep");
 }
@@ -184,8 +190,9 @@ ArchiveResult LoadRep(AppContext& ctx, const std::string& id, const fs::path& re
     if (result.ok) {
         std::string why;
         const auto inf = FindNoCase(ctx.folder.Data(), id + ".inf");
+        const auto facts = QwkFactsOf(ctx.folder, id).value_or(QwkDoorFacts{});
         const auto files =
-            OutboxOfRep(scratch, id, inf.value_or(fs::path()), ctx.codePage, ctx.clock, why);
+            OutboxOfRep(facts, scratch, id, inf.value_or(fs::path()), ctx.codePage, ctx.clock, why);
         if (!files) {
             result.ok = false;
             result.error = why;
@@ -404,7 +411,8 @@ fs::path RepScratch(const AppContext& ctx) {
 // The REP of a QWK BBS from the outbox files, written as WriteArchive writes a reply packet.
 ArchiveResult WriteRep(AppContext& ctx, const QwkDoorFacts& facts, const std::string& id,
                        const fs::path& replyPacket, const std::vector<fs::path>& files) {
-    const auto members = RepMembers(facts, id, files, ctx.codePage, ctx.clock);
+    const auto members =
+        RepMembers(facts, id, files, ctx.folder.DataFile(id + ".inf"), ctx.codePage, ctx.clock);
     if (!members) {
         ArchiveResult failed;
         failed.error = "the record file " + id + ".upl cannot be read";
@@ -478,7 +486,11 @@ Outcome BuildReplyPacket(AppContext& ctx) {
     fs::path replyPacket = FindReplyPacket(fs::path(folder), id);
     const bool existed = !replyPacket.empty();
     const auto qwk = QwkFactsOf(ctx.folder, id);
-    if (!existed) replyPacket = fs::path(folder) / (BbsKeyOf(ctx, id) + (qwk ? ".REP" : ".new"));
+    // MultiMail, the reader a QWK user most likely has beside this one, finds its REP only in
+    // lower case; doors take it in any.
+    if (!existed)
+        replyPacket = fs::path(folder) /
+                      (qwk ? LowerCase(BbsKeyOf(ctx, id)) + ".rep" : BbsKeyOf(ctx, id) + ".new");
     if (files.empty()) {
         // The user deleted the last waiting message: the BBS must not receive it any more. A
         // reply packet this run did not load or write (another reader's, or one the user

@@ -44,10 +44,16 @@ bool ReadQwkPacketInto(const fs::path& folder, const std::string& bbsId, const c
     files.toReader = Member(folder, "TOREADER.EXT", kMaxTextMember);
     const QwkImage image = ConvertQwkPacket(files, codePage);
     files = {};
+    // The door's list of new files is shown as a Blue Wave packet's.
+    if (const auto newFiles = FindNoCase(folder, "NEWFILES.DAT");
+        newFiles && !FindNoCase(folder, "newfiles.bw"))
+        CopyFileAtomically(*newFiles, folder / "newfiles.bw");
     // The index last: a folder whose index is written holds every record it points at.
-    for (const auto& [ext, bytes] :
-         {std::pair<const char*, const std::string*>{".dat", &image.dat}, {".fti", &image.fti},
-          {".inf", &image.inf}, {".qwi", &image.info}, {".mix", &image.mix}})
+    for (const auto& [ext, bytes] : {std::pair<const char*, const std::string*>{".dat", &image.dat},
+                                     {".fti", &image.fti},
+                                     {".inf", &image.inf},
+                                     {".qwi", &image.info},
+                                     {".mix", &image.mix}})
         if (!WriteFileAtomically(folder / (bbsId + ext), *bytes)) return false;
     return true;
 }

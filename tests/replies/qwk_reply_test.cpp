@@ -3,10 +3,13 @@
 // outbox and goes out again whole.
 #include <gtest/gtest.h>
 
+#include "formats/codecs.h"
+#include "formats/pdq.h"
 #include "formats/qwk.h"
 #include "navigation/packets_fixture.h"
 #include "navigation/threads.h"
 #include "reading/viewer.h"
+#include "replies/area_config.h"
 #include "replies/compose.h"
 #include "replies/reply_packet.h"
 #include "session/add_bbs.h"
@@ -92,8 +95,8 @@ TEST(QwkBbs, AReplyGoesOutAsTheRepADoorReads) {
 
     const Outcome packed = BuildReplyPacket(app.ctx);
     ASSERT_TRUE(packed);
-    EXPECT_EQ(packed.file, app.downloads / "VELM.REP");
-    const auto replies = app.Rep("VELM.REP");
+    EXPECT_EQ(packed.file, app.downloads / "velm.rep");
+    const auto replies = app.Rep("velm.rep");
     ASSERT_EQ(replies.size(), 1u);
     const RepMessage& r = replies[0];
     EXPECT_EQ(r.conference, 1001);
@@ -136,6 +139,35 @@ TEST(QwkBbs, AnotherReadersRepLoadsIntoTheOutboxAndGoesOutAgainWhole) {
     EXPECT_EQ(replies[0].date, "12-31-26");
     EXPECT_EQ(replies[0].lines, (std::vector<std::string>{"Thanks, see you at the caf\x82.", " ",
                                                           "--- MultiMail/Linux v0.52"}));
+}
+
+// A door that takes ADD and DROP control messages (and no QWKE) hears of an area dropped as
+// its DOOR.ID asks, TODOOR.EXT beside; the REP read back gives the same pending choice and no
+// waiting message.
+TEST(QwkBbs, AnAreaDroppedGoesOutAsAControlMessageAndComesBackAsTheAreaChoice) {
+    QwkApp app;
+    OpenNode(app.ctx, "VELM");
+    OpenNode(app.ctx, "VELM:ini");
+    ASSERT_EQ(app.browser.list.Size(), 2u);
+    app.browser.list.selected = 1;  // 1001 General
+    ToggleAreaSubscription(app.ctx.browser);
+    OpenNode(app.ctx, "MyComputer");
+
+    const auto replies = app.Rep("velm.rep");
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].conference, 1001);
+    EXPECT_EQ(replies[0].to, "VELMAIL");
+    EXPECT_EQ(replies[0].subject, "DROP");
+    EXPECT_EQ(replies[0].from, "Test User");
+    EXPECT_EQ(ReadWholeFile(app.root / "rep-read" / "TODOOR.EXT"), "AREA 1001 D\r\n");
+
+    OpenNode(app.ctx, "VELM");
+    OpenNode(app.ctx, "VELM:outbox");
+    EXPECT_EQ(app.browser.list.Size(), 0u);
+    const auto pdq = ReadWholeFile(app.root / "Out" / "VELM.pdq");
+    ASSERT_TRUE(pdq);
+    EXPECT_EQ(ReadPdqRecords(*pdq).size(), 1u);
+    EXPECT_EQ(FieldText(ReadPdqRecords(*pdq)[0]), "0");
 }
 
 }  // namespace
