@@ -14,8 +14,7 @@ constexpr char kLineEnd = '\xE3';
 constexpr char kGreekLineEnd = '\x0C';
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) ==
                       std::tolower(static_cast<unsigned char>(y));
            });
@@ -163,12 +162,18 @@ QwkDoorId ParseDoorId(std::string_view bytes) {
         }
         const std::string key = Upper(Trim(line.substr(0, eq)));
         const std::string value(Trim(line.substr(eq + 1)));
-        if (key == "DOOR") d.door = value;
-        else if (key == "VERSION") d.version = value;
-        else if (key == "SYSTEM") d.system = value;
-        else if (key == "CONTROLNAME") d.controlName = value;
-        else if (key == "CONTROLTYPE") d.controlTypes.push_back(Upper(value));
-        else if (key == "MIXEDCASE") d.mixedCase = EqualNoCase(value, "YES");
+        if (key == "DOOR")
+            d.door = value;
+        else if (key == "VERSION")
+            d.version = value;
+        else if (key == "SYSTEM")
+            d.system = value;
+        else if (key == "CONTROLNAME")
+            d.controlName = value;
+        else if (key == "CONTROLTYPE")
+            d.controlTypes.push_back(Upper(value));
+        else if (key == "MIXEDCASE")
+            d.mixedCase = EqualNoCase(value, "YES");
     }
     return d;
 }
@@ -186,8 +191,9 @@ QwkToReader ParseToReaderExt(std::string_view bytes) {
         } else if (word == "AREA") {
             const auto gap = rest.find(' ');
             if (const auto number = Number(rest.substr(0, gap)))
-                t.areaFlags[*number] =
-                    gap == std::string_view::npos ? std::string() : std::string(Trim(rest.substr(gap)));
+                t.areaFlags[*number] = gap == std::string_view::npos
+                                           ? std::string()
+                                           : std::string(Trim(rest.substr(gap)));
         }
     }
     return t;
@@ -214,11 +220,12 @@ std::map<std::uint64_t, QwkFields> ParseHeadersDat(std::string_view bytes) {
             std::uint64_t offset = 0;
             bool hex = true;
             for (char c : name) {
-                const int digit = std::isdigit(static_cast<unsigned char>(c))
-                                      ? c - '0'
-                                      : (std::isxdigit(static_cast<unsigned char>(c))
-                                             ? std::tolower(static_cast<unsigned char>(c)) - 'a' + 10
-                                             : -1);
+                const int digit =
+                    std::isdigit(static_cast<unsigned char>(c))
+                        ? c - '0'
+                        : (std::isxdigit(static_cast<unsigned char>(c))
+                               ? std::tolower(static_cast<unsigned char>(c)) - 'a' + 10
+                               : -1);
                 if (digit < 0) {
                     hex = false;
                     break;
@@ -316,9 +323,14 @@ QwkKludges TakeQwkKludges(std::vector<std::string>& lines) {
         } else if (StartsNoCase(line, "Subject:")) {
             k.subject = std::string(Trim(line.substr(8)));
         } else if (IsKludgeWord(line, value, key)) {
-            if (key == "MSGID" && k.msgid.empty()) k.msgid = std::string(value);
-            else if (key == "REPLY" && k.reply.empty()) k.reply = std::string(value);
-            else if (key == "SUBJECT" && k.subject.empty()) k.subject = std::string(value);
+            if (key == "MSGID" && k.msgid.empty())
+                k.msgid = std::string(value);
+            else if (key == "REPLY" && k.reply.empty())
+                k.reply = std::string(value);
+            else if (key == "SUBJECT" && k.subject.empty())
+                k.subject = std::string(value);
+            else if ((key == "CHRS" || key == "CHARSET") && k.chrs.empty())
+                k.chrs = std::string(value);
         } else {
             break;
         }
@@ -365,8 +377,8 @@ std::optional<QwkDate> ParseWhenWritten(std::string_view value) {
     const auto part = [&](std::size_t at, std::size_t n) {
         return static_cast<int>(*Number(std::string_view(digits).substr(at, n)));
     };
-    QwkDate d{part(0, 4), part(4, 2), part(6, 2), part(8, 2), part(10, 2),
-              digits.size() >= 14 ? part(12, 2) : 0};
+    QwkDate d{part(0, 4), part(4, 2),  part(6, 2),
+              part(8, 2), part(10, 2), digits.size() >= 14 ? part(12, 2) : 0};
     if (d.month < 1 || d.month > 12 || d.day < 1 || d.day > 31 || d.hour > 23 || d.minute > 59)
         return std::nullopt;
     return d;

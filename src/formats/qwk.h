@@ -25,9 +25,9 @@ struct QwkConference {
 
 struct QwkControl {
     std::string bbsName, city, phone, sysop;
-    std::string bbsId;      // line 5 after the comma, up to a blank, at most 8 characters
-    std::string created;    // line 6 as written
-    std::string userName;   // line 7
+    std::string bbsId;     // line 5 after the comma, up to a blank, at most 8 characters
+    std::string created;   // line 6 as written
+    std::string userName;  // line 7
     std::vector<QwkConference> conferences;
     std::string welcomeFile, newsFile, goodbyeFile;
 };
@@ -65,13 +65,13 @@ std::map<std::uint64_t, QwkFields> ParseHeadersDat(std::string_view bytes);
 
 struct QwkHeader {
     char status = ' ';
-    long number = 0;          // in a REP: the conference
-    std::string date;         // MM-DD-YY as written
-    std::string time;         // HH:MM
-    std::string to, from, subject;  // trailing blanks and NULs cut
-    long reference = 0;       // the number of the message answered; 0 none
-    long blocks = 0;          // including the header; -1 when the field is no number
-    unsigned conference = 0;  // the word at 123
+    long number = 0;                 // in a REP: the conference
+    std::string date;                // MM-DD-YY as written
+    std::string time;                // HH:MM
+    std::string to, from, subject;   // trailing blanks and NULs cut
+    long reference = 0;              // the number of the message answered; 0 none
+    long blocks = 0;                 // including the header; -1 when the field is no number
+    unsigned conference = 0;         // the word at 123
     bool oneByteConference = false;  // byte 124 is a blank: an old door's byte-wide number
     bool IsPrivate() const { return status == '*' || status == '+'; }
 };
@@ -98,6 +98,7 @@ std::vector<std::string> SplitQwkText(std::string_view text, bool utf8, bool gre
 struct QwkKludges {
     std::string to, from, subject;
     std::string msgid, reply;
+    std::string chrs;  // the page an @CHRS: or @CHARSET: line names
 };
 // Removes the block (and one empty line after it) from `lines` and returns its values.
 QwkKludges TakeQwkKludges(std::vector<std::string>& lines);

@@ -21,8 +21,7 @@ constexpr unsigned kScanned = 1, kUseAlias = 2, kAnyName = 4, kMayPost = 32, kNo
 constexpr unsigned kFtiPrivate = 1;
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) ==
                       std::tolower(static_cast<unsigned char>(y));
            });
@@ -57,12 +56,14 @@ struct Message {
     std::string to, from, subject;  // long forms, in the message's own bytes
     std::string date;               // the FTI form
     std::string msgid, reply;
+    std::string chrs;  // the page a kludge or HEADERS.DAT names, as written
     bool utf8 = false;
     std::vector<std::string> lines;
 };
 
 std::string LocalId(long conference, long number) {
-    return std::to_string(conference) + "." + std::to_string(number) + std::string(kQwkLocalIdSuffix);
+    return std::to_string(conference) + "." + std::to_string(number) +
+           std::string(kQwkLocalIdSuffix);
 }
 
 unsigned AreaFlags(long number, std::string_view qwkeFlags, bool qwke) {
@@ -71,7 +72,8 @@ unsigned AreaFlags(long number, std::string_view qwkeFlags, bool qwke) {
     if (qwke) {
         if (qwkeFlags.find('R') != std::string_view::npos) flags &= ~kMayPost;
         if (qwkeFlags.find('P') != std::string_view::npos) flags |= kOnlyPrivate;
-        if (qwkeFlags.find('O') != std::string_view::npos) flags = (flags & ~kOnlyPrivate) | kNoPrivate;
+        if (qwkeFlags.find('O') != std::string_view::npos)
+            flags = (flags & ~kOnlyPrivate) | kNoPrivate;
         if (qwkeFlags.find('H') != std::string_view::npos) flags |= kUseAlias;
         if (qwkeFlags.find('A') != std::string_view::npos) flags |= kAnyName;
         if (qwkeFlags.find_first_of("apg") == std::string_view::npos && !qwkeFlags.empty())
@@ -120,9 +122,9 @@ QwkImage ConvertQwkPacket(const QwkPacketFiles& files, const char* codePage) {
         };
         m.utf8 = field("Utf8").has_value() && EqualNoCase(*field("Utf8"), "true");
         anyUtf8 |= m.utf8;
-        m.lines = SplitQwkText(
-            std::string_view(files.messages).substr(span.textOffset, span.textLength), m.utf8,
-            door.greek);
+        m.lines =
+            SplitQwkText(std::string_view(files.messages).substr(span.textOffset, span.textLength),
+                         m.utf8, door.greek);
         const QwkKludges k = TakeQwkKludges(m.lines);
         const auto pick = [](std::optional<std::string> a, const std::string& b,
                              const std::string& c) {
@@ -134,6 +136,7 @@ QwkImage ConvertQwkPacket(const QwkPacketFiles& files, const char* codePage) {
         m.subject = pick(field("Subject"), k.subject, span.header.subject);
         m.msgid = pick(field("Message-ID"), k.msgid, "");
         m.reply = pick(field("In-Reply-To"), k.reply, "");
+        m.chrs = pick(field("X-FTN-CHRS"), k.chrs, "");
         std::optional<QwkDate> date;
         if (auto when = field("WhenWritten")) date = ParseWhenWritten(*when);
         if (!date) date = ParseQwkDate(span.header.date, span.header.time);
@@ -141,18 +144,24 @@ QwkImage ConvertQwkPacket(const QwkPacketFiles& files, const char* codePage) {
         messages.push_back(std::move(m));
     }
 
-    // Reference numbers link a reply to the message of that number in its conference.
-    std::unordered_map<std::string, std::string> idOf;
-    for (Message& m : messages) {
-        if (m.msgid.empty()) m.msgid = LocalId(m.conference, m.header.number);
-        idOf.emplace(std::to_string(m.conference) + "." + std::to_string(m.header.number),
-                     m.msgid);
-    }
+    // Reference numbers link a reply to the message of that number in its conference; a
+    // message that names no id of its own gets one only when a reply needs it.
+    const auto numberKey = [](long conference, long number) {
+        return std::to_string(conference) + "." + std::to_string(number);
+    };
+    std::unordered_map<std::string, Message*> byNumber;
+    for (Message& m : messages) byNumber.emplace(numberKey(m.conference, m.header.number), &m);
     for (Message& m : messages) {
         if (!m.reply.empty() || m.header.reference <= 0) continue;
-        const auto it =
-            idOf.find(std::to_string(m.conference) + "." + std::to_string(m.header.reference));
-        m.reply = it != idOf.end() ? it->second : LocalId(m.conference, m.header.reference);
+        const auto it = byNumber.find(numberKey(m.conference, m.header.reference));
+        if (it == byNumber.end()) {
+            m.reply = LocalId(m.conference, m.header.reference);
+            continue;
+        }
+        Message& original = *it->second;
+        if (original.msgid.empty())
+            original.msgid = LocalId(original.conference, original.header.number);
+        m.reply = original.msgid;
     }
 
     const std::vector<std::string> personal = [&] {
@@ -204,9 +213,15 @@ QwkImage ConvertQwkPacket(const QwkPacketFiles& files, const char* codePage) {
             };
             const bool cutUtf8 = pageIsUtf8;
             std::string text = " ";
-            text += "\x01MSGID: " + m.msgid + "\r\n";
+            if (!m.msgid.empty()) text += "\x01MSGID: " + m.msgid + "\r\n";
             if (!m.reply.empty()) text += "\x01REPLY: " + m.reply + "\r\n";
-            if (m.utf8 && !pageIsUtf8) text += ChrsLine("UTF-8") + "\r\n";
+            if (m.utf8 && !pageIsUtf8)
+                text += ChrsLine("UTF-8") + "\r\n";
+            else if (!m.utf8 && !m.chrs.empty())
+                text +=
+                    "\x01"
+                    "CHRS: " +
+                    m.chrs + "\r\n";
             for (const std::string& line : m.lines) text += line + "\r\n";
             std::string r;
             r += Cut(inPage(m.from), 36, cutUtf8);
@@ -223,9 +238,9 @@ QwkImage ConvertQwkPacket(const QwkPacketFiles& files, const char* codePage) {
             image.fti += r;
             image.dat += text;
             const std::string to = inPage(m.to);
-            if (std::any_of(personal.begin(), personal.end(),
-                            [&](const std::string& n) { return EqualNoCase(n, to) ||
-                                                               EqualNoCase(n, m.to); }))
+            if (std::any_of(personal.begin(), personal.end(), [&](const std::string& n) {
+                    return EqualNoCase(n, to) || EqualNoCase(n, m.to);
+                }))
                 ++personalCount;
         }
         image.mix += Field(std::to_string(areas[a].number), 6);
@@ -265,14 +280,22 @@ std::optional<QwkDoorFacts> ParseQwkDoorFacts(std::string_view text) {
         if (eq != std::string_view::npos) {
             const std::string_view key = line.substr(0, eq);
             const std::string value(line.substr(eq + 1));
-            if (key == "format") isQwk = value == "QWK";
-            else if (key == "id") f.bbsId = value;
-            else if (key == "user") f.userName = value;
-            else if (key == "qwke") f.qwke = value == "1";
-            else if (key == "headers") f.headers = value == "1";
-            else if (key == "utf8") f.utf8 = value == "1";
-            else if (key == "controlname") f.controlName = value;
-            else if (key == "adddrop") f.addDrop = value == "1";
+            if (key == "format")
+                isQwk = value == "QWK";
+            else if (key == "id")
+                f.bbsId = value;
+            else if (key == "user")
+                f.userName = value;
+            else if (key == "qwke")
+                f.qwke = value == "1";
+            else if (key == "headers")
+                f.headers = value == "1";
+            else if (key == "utf8")
+                f.utf8 = value == "1";
+            else if (key == "controlname")
+                f.controlName = value;
+            else if (key == "adddrop")
+                f.addDrop = value == "1";
         }
         if (end == std::string_view::npos) break;
         text.remove_prefix(end + 1);

@@ -9,8 +9,8 @@
 #include "reading/outbox_editing.h"
 #include "replies/reply_packet.h"
 #include "session/session.h"
-#include "store/archive.h"
 #include "settings/code_pages.h"
+#include "store/archive.h"
 #include "store/files.h"
 #include "store/qwk_work.h"
 #include "store/store.h"
@@ -34,10 +34,11 @@ std::string DownloadFolderOf(const std::string& chosen) {
 // Registers the BBS of the packet unpacked in TmpWork; its id is empty when it is not a Blue
 // Wave packet, and it is done only when the BBS's files were stored.
 BbsAdded RegisterBbs(AppContext& ctx, const fs::path& tmpWork, const std::string& chosen) {
-    // A QWK packet names its BBS by its file name, as its packets are listed by it.
+    // A QWK packet names its BBS in CONTROL.DAT; a file name is whatever the user gave it.
     std::string qwkId;
     if (HoldsQwkPacket(tmpWork)) {
-        qwkId = BbsIdOfFileName(fs::path(chosen).filename().string());
+        qwkId = QwkBbsIdIn(tmpWork);
+        if (!IsPlainName(qwkId)) qwkId = BbsIdOfFileName(fs::path(chosen).filename().string());
         if (!IsPlainName(qwkId) ||
             !ReadQwkPacketInto(tmpWork, qwkId, BbsCodePage(ctx.folder.SettingsFile(), qwkId)))
             return {};

@@ -1,5 +1,6 @@
 #include "session/open_packet_file.h"
 
+#include <cctype>
 #include <system_error>
 
 #include "session/add_bbs.h"
@@ -52,12 +53,21 @@ bool IsWeekdayExtension(const std::string& ext) {
     return false;
 }
 
-// The name the BBS's listing shows a packet by: its id and the file's own weekday extension,
-// or the weekday the file was written on.
+// "qwk", "qw0".."qw9", "q10".."q99": the names doors and transfer programs give QWK packets.
+bool IsQwkExtension(const std::string& ext) {
+    if (ext.size() != 3 || (ext[0] != 'q' && ext[0] != 'Q')) return false;
+    if (EqualsNoCase(ext, "qwk")) return true;
+    const bool qw = ext[1] == 'w' || ext[1] == 'W';
+    return (qw || std::isdigit(static_cast<unsigned char>(ext[1]))) &&
+           std::isdigit(static_cast<unsigned char>(ext[2]));
+}
+
+// The name the BBS's listing shows a packet by: its id and the file's own weekday or QWK
+// extension, or the weekday the file was written on.
 std::string ListedPacketName(const std::string& id, const fs::path& file) {
     std::string ext = file.extension().string();
     if (!ext.empty()) ext.erase(0, 1);
-    if (!IsWeekdayExtension(ext)) {
+    if (!IsWeekdayExtension(ext) && !IsQwkExtension(ext)) {
         static const char* const days[] = {"su", "mo", "tu", "we", "th", "fr", "sa"};
         const long long seconds = ModificationLocalSeconds(file).value_or(0);
         const long long daysSince1970 = seconds / 86400 - (seconds % 86400 < 0);
@@ -122,7 +132,7 @@ bool OpenPacketFile(AppContext& ctx, const std::string& named) {
     std::string id = BbsOfPacketFile(ctx.folder, path);
     if (id.empty()) {
         ChosenFile chosen(ctx.prompts, path);
-        AppContext adding{ctx.browser, ctx.folder, ctx.settings,  ctx.window, chosen,
+        AppContext adding{ctx.browser, ctx.folder, ctx.settings,    ctx.window, chosen,
                           ctx.events,  ctx.info,   ctx.messagePane, ctx.clock,  ctx.codePage};
         const std::string added = AddBbs(adding).id;
         id = BbsOfPacketFile(ctx.folder, path);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "formats/qwk.h"
 #include "formats/qwk_convert.h"
 #include "store/files.h"
 
@@ -30,6 +31,10 @@ std::string Member(const fs::path& folder, std::string_view name, std::uint64_t 
 
 bool HoldsQwkPacket(const fs::path& folder) {
     return ExistsNoCase(folder, "CONTROL.DAT") && ExistsNoCase(folder, "MESSAGES.DAT");
+}
+
+std::string QwkBbsIdIn(const fs::path& folder) {
+    return ParseControlDat(Member(folder, "CONTROL.DAT", kMaxTextMember)).bbsId;
 }
 
 bool ReadQwkPacketInto(const fs::path& folder, const std::string& bbsId, const char* codePage) {

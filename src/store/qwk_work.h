@@ -10,6 +10,9 @@ namespace vm {
 // True when the folder holds a QWK packet's CONTROL.DAT and MESSAGES.DAT (any case).
 bool HoldsQwkPacket(const std::filesystem::path& folder);
 
+// The BBS id CONTROL.DAT gives; empty when there is none.
+std::string QwkBbsIdIn(const std::filesystem::path& folder);
+
 // Writes the records of the QWK packet in `folder` under `bbsId`, headers in `codePage`.
 // False (and nothing written) when the folder holds no QWK packet or a record file cannot be
 // written.

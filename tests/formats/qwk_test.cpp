@@ -156,9 +156,12 @@ TEST(Qwk, ConvertingTheExampleGivesAreasHeadersTextsAndThreads) {
     EXPECT_EQ(reply.number, 102u);
     const std::string text = image.dat.substr(reply.textOffset, reply.textLength);
     EXPECT_EQ(text,
-              " \x01MSGID: 0.102@qwk.local\r\n\x01REPLY: 0.101@qwk.local\r\n"
+              " \x01REPLY: 0.101@qwk.local\r\n"
               "Hello Fran\x87ois,\r\n\r\n FH> Tr\x8As bien, says my na\x8Bve cousin from "
               "Z\x81rich.\r\n\r\nSee you at the meeting, se\xA4or.\r\n");
+    // The message answered by number gets an id to be found by; one nobody answers needs none.
+    const FtiRecord first = ParseFtiRecord(image.fti.substr(0, kFtiRecordSize));
+    EXPECT_EQ(image.dat.substr(first.textOffset, 26), " \x01MSGID: 0.101@qwk.local\r\n");
     const auto facts = ParseQwkDoorFacts(image.info);
     ASSERT_TRUE(facts);
     EXPECT_EQ(facts->bbsId, "VELM");
@@ -187,6 +190,58 @@ TEST(Qwk, LongFieldsAndUtf8ComeFromHeadersDat) {
               " \x01MSGID: <5.general@vert>\r\n\x01REPLY: <4.general@vert>\r\n\x01"
               "CHRS: UTF-8 4\r\n\xE3\x81\x93\xE3\x82\x93\r\nzweite\r\n");
     EXPECT_TRUE(ParseQwkDoorFacts(image.info)->utf8);
+}
+
+// What doors other than the example's write: QWKE's long fields in kludge lines, GreekQWK's
+// line separator, a page named by @CHRS, conferences CONTROL.DAT does not list.
+TEST(Qwk, DoorsVariantsComeThroughTheConversion) {
+    struct Case {
+        const char* name;
+        std::string doorId, toReader;
+        std::string header, text;
+        std::string from, subject, dat;
+        std::string areaNumber;
+    };
+    const std::string qwkeText =
+        "From: Bartholomew Featherstonehaugh\xE3To: Maximilian von Hohenzollern-Sigmaringen\xE3"
+        "Subject: Re: Best door games of all time, ranked by a poll\xE3\xE3Hi\xE3";
+    const Case cases[] = {
+        {"qwke", "", "ALIAS Max\r\nAREA 1001 aXE\r\n",
+         Header(' ', "7", "03-01-26", "10:07", "Maximilian von Hohenzoll",
+                "Bartholomew Featherstoneh", "Re: Best door games of al", "0", "3", 1001),
+         qwkeText, "Bartholomew Featherstonehaugh",
+         "Re: Best door games of all time, ranked by a poll", " Hi\r\n", "1001"},
+        {"greek", "DOOR = GreekDoor\r\nGREEKQWK\r\n", "",
+         Header(' ', "8", "03-01-26", "10:07", "All", "Nikos", "Kalimera", "0", "2", 1001),
+         "\xE3\xE1\x0Csecond\x0C", "Nikos", "Kalimera", " \xE3\xE1\r\nsecond\r\n", "1001"},
+        {"chrs", "", "",
+         Header(' ', "9", "03-01-26", "10:07", "All", "Anne", "Latin", "0", "2", 1001),
+         "@CHRS: LATIN-1 2\xE3"
+         "caf\xE9\xE3",
+         "Anne", "Latin",
+         " \x01"
+         "CHRS: LATIN-1 2\r\ncaf\xE9\r\n",
+         "1001"},
+        // Conference 7 is not listed: it gets an area of its own rather than being dropped.
+        {"unlisted", "", "",
+         Header(' ', "10", "03-01-26", "10:07", "All", "Zed", "Lost", "0", "2", 7), "here\xE3",
+         "Zed", "Lost", " here\r\n", "7"},
+    };
+    for (const Case& c : cases) {
+        QwkPacketFiles files;
+        files.control = kExampleControl;
+        files.doorId = c.doorId;
+        files.toReader = c.toReader;
+        files.messages = TextBlocks("Produced by") + c.header + TextBlocks(c.text);
+        const QwkImage image = ConvertQwkPacket(files, kDefaultCodePage);
+        ASSERT_EQ(image.fti.size(), kFtiRecordSize) << c.name;
+        const FtiRecord r = ParseFtiRecord(image.fti);
+        EXPECT_EQ(FieldText(r.from), c.from) << c.name;
+        EXPECT_EQ(FieldText(r.subject), c.subject) << c.name;
+        EXPECT_EQ(image.dat.substr(r.textOffset, r.textLength), c.dat) << c.name;
+        const MixRecord mix = ParseMixRecord(image.mix);
+        EXPECT_EQ(FieldText(mix.areaNumber), c.areaNumber) << c.name;
+    }
 }
 
 TEST(Qwk, RepMessagesAsMultiMailWritesThem) {
