@@ -54,6 +54,33 @@ void BM_OpenPacket(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenPacket)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
 
+// A QWK packet of 100,000 messages opened: unpacked and read into the listings' records.
+void BM_OpenQwkPacket(benchmark::State& state) {
+    auto& w = LargeQwkWorld();
+    vm::OpenNode(w.app.ctx, kBbsId);
+    for (auto _ : state) {
+        w.app.browser.openPacketMarker = std::string(kBbsId) + ".mik";
+        vm::OpenNode(w.app.ctx, kQwkPacketFile);
+        if (!w.app.browser.PacketOpen()) state.SkipWithError("the packet did not open");
+    }
+    vm::OpenNode(w.app.ctx, kBbsId);
+}
+BENCHMARK(BM_OpenQwkPacket)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
+
+// Its area of 20,000 messages listed from the area listing.
+void BM_ListQwkBigArea(benchmark::State& state) {
+    auto& w = LargeQwkWorld();
+    vm::OpenNode(w.app.ctx, kQwkPacketFile);
+    for (auto _ : state) {
+        vm::OpenNode(w.app.ctx, kQwkBigAreaNode);
+        state.PauseTiming();
+        vm::OpenNode(w.app.ctx, kQwkPacketFile);
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = 20000;
+}
+BENCHMARK(BM_ListQwkBigArea)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
 void BM_OpenPacket_PlainExtraction(benchmark::State& state) {
     auto& w = LargeWorld();
     const fs::path folder = w.app.temp.Path() / "plain";
@@ -437,6 +464,9 @@ int main(int argc, char** argv) {
     goals.Ratio("Opening the packet, against plain extraction", "BM_OpenPacket",
                 "BM_OpenPacket_PlainExtraction", 1.2);
     goals.Time("Listing the 20,000-message area", "BM_ListBigArea", 50);
+    goals.Time("Listing the 20,000-message area of a QWK packet", "BM_ListQwkBigArea", 50);
+    goals.Ratio("Opening a QWK packet of 100,000 messages, against a Blue Wave one",
+                "BM_OpenQwkPacket", "BM_OpenPacket", 1.5);
     goals.Growth("Area listing, 10,000 to 20,000 messages", "BM_ListArea/10000",
                  "BM_ListArea/20000", 2.3);
     goals.Time("Listing the personal messages", "BM_ListPersonal", 150);

@@ -107,8 +107,8 @@ struct Window {
     void Time(const std::string& command, const std::function<void()>& run) {
         const double ms = meter.Measure(run);
         figures.push_back({input + ": " + command, ms});
-        std::printf("%-60s %8.1f ms longest gap, %8.1f ms in all\n", (input + ": " + command).c_str(),
-                    ms, meter.totalMs);
+        std::printf("%-60s %8.1f ms longest gap, %8.1f ms in all\n",
+                    (input + ": " + command).c_str(), ms, meter.totalMs);
         std::fflush(stdout);
     }
     // A node made current in the tree, as a click does.
@@ -186,6 +186,18 @@ void LargePacket() {
     w.Close();
 }
 
+void LargeQwkPacket() {
+    auto& world = LargeQwkWorld();
+    Window w(world.app.root, "100,000 QWK messages");
+    w.Click("open the BBS", kBbsId);
+    w.Click("open the packet", kQwkPacketFile);
+    w.Click("open the 20,000-message area", kQwkBigAreaNode);
+    w.ClickRow("show a message", 0);
+    w.Search("full-text search", true);
+    w.Click("open the packet again", kQwkPacketFile);
+    w.Close();
+}
+
 void WidePacket() {
     PacketWorld world(PacketShape{20000, 20000, 1, 40, 80, 100});
     Window w(world.app.root, "20,000 areas");
@@ -230,7 +242,8 @@ void HugeStatusFile() {
         world = kept.get();
     }
     const auto archive = world->app.downloads / "STAT.MO1";
-    std::printf("status-file packet: %.0f KB\n", static_cast<double>(fs::file_size(archive)) / 1024);
+    std::printf("status-file packet: %.0f KB\n",
+                static_cast<double>(fs::file_size(archive)) / 1024);
     Window w(world->app.root, "500 MB status file");
     w.Click("open the BBS", "STAT");
     const double mb = w.PeakAboveRestMb([&] { w.Click("open the packet", "STAT.MO1"); });
@@ -268,6 +281,7 @@ int main(int argc, char** argv) {
     SplitArea();
     WidePacket();
     LargePacket();
+    LargeQwkPacket();
 
     int missed = 0;
     std::printf("\n| Command and input | Longest gap | Target | |\n|---|---|---|---|\n");

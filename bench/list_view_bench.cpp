@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "session/session.h"
 #include "reading/rtf_document.h"
+#include "session/session.h"
 #include "shell/browser_view.h"
 #include "shell/main_window.h"
 #include "shell/rich_text_pane.h"

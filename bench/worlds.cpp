@@ -111,6 +111,28 @@ PacketWorld::PacketWorld(const PacketShape& s) {
     OpenNode(app.ctx, kBbsId);
 }
 
+QwkWorld::QwkWorld(const PacketShape& s) {
+    UseBenchSettings(app.settings);
+    archive = app.downloads / kQwkPacketFile;
+    vm::testing::WriteQwkPacket(
+        vm::testing::GeneratedPacket(s.totalMessages, s.areas, s.bigArea, s.minBytes, s.maxBytes,
+                                     s.personalPercent),
+        archive);
+    WriteBbsDescriptor(app.folder, kBbsId, app.DownloadFolder());
+    StartBrowser(app.ctx);
+    OpenNode(app.ctx, kBbsId);
+    OpenNode(app.ctx, kQwkPacketFile);
+    if (!app.browser.PacketOpen())
+        throw std::runtime_error("the generated QWK packet did not open");
+    OpenNode(app.ctx, kBbsId);
+}
+
+QwkWorld& LargeQwkWorld() {
+    static std::unique_ptr<QwkWorld> world;
+    if (!world) world = std::make_unique<QwkWorld>(PacketShape{100000, 500, 20000, 512, 2048, 2});
+    return *world;
+}
+
 std::unique_ptr<PacketWorld>& LargeSlot() {
     static std::unique_ptr<PacketWorld> world;
     return world;

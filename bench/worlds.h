@@ -50,6 +50,17 @@ bool LargeWorldBuilt();
 // areas hold 80,000 between them, so two of them differ only in the size of that area.
 PacketWorld& LightWorld(unsigned bigArea);
 
+// The same shape as a QWK door writes it (`BENCH.QWK`), registered and opened once.
+inline constexpr const char* kQwkPacketFile = "BENCH.QWK";
+inline constexpr const char* kQwkBigAreaNode = "BENCH.QWK:1";
+struct QwkWorld {
+    TestApp app;
+    std::filesystem::path archive;
+    explicit QwkWorld(const PacketShape& shape);
+};
+// 100,000 messages in 500 areas, one of 20,000, texts of 0.5 to 2 KB.
+QwkWorld& LargeQwkWorld();
+
 // A BBS whose outbox `Out` holds `replies` waiting messages of about 2 KB, the browser at
 // its OutBox node.
 struct OutboxWorld {
@@ -89,7 +100,8 @@ struct FolderApp {
     vm::testing::FakeTextPane info;
     vm::testing::FakeTextPane messagePane;
     vm::testing::FakeClock clock;
-    vm::AppContext ctx{browser, folder, settings, window, prompts, events, info, messagePane, clock};
+    vm::AppContext ctx{browser, folder, settings,    window, prompts,
+                       events,  info,   messagePane, clock};
     explicit FolderApp(std::filesystem::path programFolder)
         : root(std::move(programFolder)), folder(root) {}
 };

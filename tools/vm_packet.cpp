@@ -1,5 +1,5 @@
-// vm-packet: writes a Blue Wave mail packet or reply packet from a compact description, or
-// the demo packet, for trying the program and for fixtures made by hand.
+// vm-packet: writes a Blue Wave mail packet or reply packet, or a QWK packet, from a compact
+// description, or the demo packet, for trying the program and for fixtures made by hand.
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -14,8 +14,8 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: vm-packet [--reply] DESCRIPTION_FILE OUT.ZIP\n"
-    "       vm-packet --demo OUT_FOLDER    (writes OUT_FOLDER/DEMO.MO1)\n"
+    "Usage: vm-packet [--reply | --qwk] DESCRIPTION_FILE OUT.ZIP\n"
+    "       vm-packet --demo OUT_FOLDER [--qwk]   (writes OUT_FOLDER/DEMO.MO1 or DEMO.QWK)\n"
     "       vm-packet --help\n";
 
 int usage() {
@@ -40,18 +40,26 @@ int main(int argc, char** argv) {
             std::cout << kUsage << "\n" << t::kDescriptionGrammar;
             return 0;
         }
-        if (argc == 3 && std::string_view(argv[1]) == "--demo") {
+        if ((argc == 3 || argc == 4) && std::string_view(argv[1]) == "--demo") {
             const std::filesystem::path folder = argv[2];
             std::filesystem::create_directories(folder);
-            t::WritePacket(t::DemoPacket(), folder / "DEMO.MO1");
+            if (argc == 4 && std::string_view(argv[3]) == "--qwk")
+                t::WriteQwkPacket(t::DemoPacket(), folder / "DEMO.QWK");
+            else if (argc == 3)
+                t::WritePacket(t::DemoPacket(), folder / "DEMO.MO1");
+            else
+                return usage();
             return 0;
         }
-        const bool reply = argc == 4 && std::string_view(argv[1]) == "--reply";
-        if (argc != 3 && !reply) return usage();
-        const std::string description = readFile(argv[reply ? 2 : 1]);
-        const std::filesystem::path out = argv[reply ? 3 : 2];
+        const std::string_view option = argc == 4 ? std::string_view(argv[1]) : "";
+        const bool reply = option == "--reply", qwk = option == "--qwk";
+        if (argc != 3 && !reply && !qwk) return usage();
+        const std::string description = readFile(argv[argc == 4 ? 2 : 1]);
+        const std::filesystem::path out = argv[argc == 4 ? 3 : 2];
         if (reply)
             t::WriteReplyPacket(t::ParseReplyDescription(description), out);
+        else if (qwk)
+            t::WriteQwkPacket(t::ParsePacketDescription(description), out);
         else
             t::WritePacket(t::ParsePacketDescription(description), out);
         return 0;

@@ -60,8 +60,8 @@ std::string SerializeOlcFile(const OlcFile& file) {
     bool changes = false;
     for (const std::string& line : file.globalLines) {
         const std::size_t eq = line.find('=');
-        if (eq != std::string::npos && SameNoCase(Trim(std::string_view(line).substr(0, eq)),
-                                                  "AreaChanges"))
+        if (eq != std::string::npos &&
+            SameNoCase(Trim(std::string_view(line).substr(0, eq)), "AreaChanges"))
             changes = true;
         out += line + "\r\n";
     }

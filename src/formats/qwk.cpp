@@ -263,7 +263,8 @@ QwkHeader ParseQwkHeader(std::string_view block) {
     return h;
 }
 
-std::vector<QwkMessageSpan> WalkQwkMessages(std::string_view dat) {
+std::vector<QwkMessageSpan> WalkQwkMessages(std::string_view dat,
+                                            const std::function<void(std::uint64_t)>& step) {
     std::vector<QwkMessageSpan> messages;
     std::uint64_t at = kQwkBlockSize;
     while (at + kQwkBlockSize <= dat.size()) {
@@ -285,6 +286,7 @@ std::vector<QwkMessageSpan> WalkQwkMessages(std::string_view dat) {
         messages.push_back(std::move(span));
         if (truncated) break;  // the last message there is, cut at the end of the file
         at = next;
+        if (step) step(at);
     }
     return messages;
 }

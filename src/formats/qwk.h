@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -87,7 +88,9 @@ struct QwkMessageSpan {
 // Every readable message after the first block, in file order. A block whose status is no
 // printable character or whose count is no number of at least 2 is skipped 128 bytes at a
 // time, so a damaged header costs one block, not the rest of the packet.
-std::vector<QwkMessageSpan> WalkQwkMessages(std::string_view messagesDat);
+// `step`, when given, hears the offset reached after each message.
+std::vector<QwkMessageSpan> WalkQwkMessages(std::string_view messagesDat,
+                                            const std::function<void(std::uint64_t)>& step = {});
 
 // A text's lines: 0xE3 (0x0C in GreekQWK) and LF end a line, a CR before LF is dropped, UTF-8
 // texts break at LF only; NULs read as blanks and trailing blank lines are dropped.

@@ -58,7 +58,7 @@ struct Message {
     std::string msgid, reply;
     std::string chrs;  // the page a kludge or HEADERS.DAT names, as written
     bool utf8 = false;
-    std::vector<std::string> lines;
+    std::string body;  // the lines of the text, each ended by CR LF
 };
 
 std::string LocalId(long conference, long number) {
@@ -84,7 +84,11 @@ unsigned AreaFlags(long number, std::string_view qwkeFlags, bool qwke) {
 
 }  // namespace
 
-QwkImage ConvertQwkPacket(const QwkPacketFiles& files, const char* codePage) {
+QwkImage ConvertQwkPacket(const QwkPacketFiles& files, const char* codePage,
+                          const QwkProgress& progress) {
+    const auto tell = [&](std::size_t done, std::size_t of, int from, int to) {
+        if (progress && of > 0) progress(from + static_cast<int>((to - from) * done / of));
+    };
     const QwkControl control = ParseControlDat(files.control);
     const QwkDoorId door = ParseDoorId(files.doorId);
     const bool qwke = !files.toReader.empty();
@@ -103,7 +107,11 @@ QwkImage ConvertQwkPacket(const QwkPacketFiles& files, const char* codePage) {
 
     std::vector<Message> messages;
     bool anyUtf8 = false;
-    for (const QwkMessageSpan& span : WalkQwkMessages(files.messages)) {
+    const std::vector<QwkMessageSpan> spans = WalkQwkMessages(
+        files.messages, [&](std::uint64_t at) { tell(at, files.messages.size(), 0, 10); });
+    messages.reserve(spans.size());
+    for (const QwkMessageSpan& span : spans) {
+        tell(messages.size(), spans.size(), 10, 70);
         Message m;
         m.header = span.header;
         long conference = span.header.conference;
@@ -122,10 +130,17 @@ QwkImage ConvertQwkPacket(const QwkPacketFiles& files, const char* codePage) {
         };
         m.utf8 = field("Utf8").has_value() && EqualNoCase(*field("Utf8"), "true");
         anyUtf8 |= m.utf8;
-        m.lines =
+        std::vector<std::string> lines =
             SplitQwkText(std::string_view(files.messages).substr(span.textOffset, span.textLength),
                          m.utf8, door.greek);
-        const QwkKludges k = TakeQwkKludges(m.lines);
+        const QwkKludges k = TakeQwkKludges(lines);
+        std::size_t bodySize = 0;
+        for (const std::string& line : lines) bodySize += line.size() + 2;
+        m.body.reserve(bodySize);
+        for (const std::string& line : lines) {
+            m.body += line;
+            m.body += "\r\n";
+        }
         const auto pick = [](std::optional<std::string> a, const std::string& b,
                              const std::string& c) {
             if (a && !a->empty()) return *a;
@@ -147,11 +162,14 @@ QwkImage ConvertQwkPacket(const QwkPacketFiles& files, const char* codePage) {
     // Reference numbers link a reply to the message of that number in its conference; a
     // message that names no id of its own gets one only when a reply needs it.
     const auto numberKey = [](long conference, long number) {
-        return std::to_string(conference) + "." + std::to_string(number);
+        return (static_cast<std::uint64_t>(conference) << 32) ^ static_cast<std::uint32_t>(number);
     };
-    std::unordered_map<std::string, Message*> byNumber;
+    std::unordered_map<std::uint64_t, Message*> byNumber;
+    byNumber.reserve(messages.size());
     for (Message& m : messages) byNumber.emplace(numberKey(m.conference, m.header.number), &m);
+    std::size_t linked = 0;
     for (Message& m : messages) {
+        tell(linked++, messages.size(), 70, 72);
         if (!m.reply.empty() || m.header.reference <= 0) continue;
         const auto it = byNumber.find(numberKey(m.conference, m.header.reference));
         if (it == byNumber.end()) {
@@ -199,6 +217,7 @@ QwkImage ConvertQwkPacket(const QwkPacketFiles& files, const char* codePage) {
     }
     // FTI, DAT and MIX, area by area in the order of the INF.
     std::vector<std::vector<const Message*>> byArea(areas.size());
+    std::size_t written = 0;
     for (const Message& m : messages) byArea[areaIndex[m.conference]].push_back(&m);
     for (std::size_t a = 0; a < areas.size(); ++a) {
         if (byArea[a].empty()) continue;
@@ -207,6 +226,7 @@ QwkImage ConvertQwkPacket(const QwkPacketFiles& files, const char* codePage) {
         const long ftiOffset = static_cast<long>(image.fti.size());
         for (std::size_t i = 0; i < count; ++i) {
             const Message& m = *byArea[a][i];
+            tell(written++, messages.size(), 72, 100);
             const bool fieldsUtf8 = m.utf8 && !pageIsUtf8;
             const auto inPage = [&](const std::string& text) {
                 return fieldsUtf8 ? Transcode(text, "UTF-8", codePage) : text;
@@ -222,7 +242,7 @@ QwkImage ConvertQwkPacket(const QwkPacketFiles& files, const char* codePage) {
                     "\x01"
                     "CHRS: " +
                     m.chrs + "\r\n";
-            for (const std::string& line : m.lines) text += line + "\r\n";
+            text += m.body;
             std::string r;
             r += Cut(inPage(m.from), 36, cutUtf8);
             r += Cut(inPage(m.to), 36, cutUtf8);

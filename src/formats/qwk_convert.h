@@ -6,6 +6,7 @@
 // into a small text of our own, `<id>.qwi`.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -23,9 +24,13 @@ struct QwkImage {
     std::string info;  // the `<id>.qwi` text
 };
 
+// Told the share of the work done, 0 to 100, often enough for a window to stay responsive.
+using QwkProgress = std::function<void(int percent)>;
+
 // `codePage` is the BBS's page: header fields are written in it, and texts that name no page
 // of their own are read in it.
-QwkImage ConvertQwkPacket(const QwkPacketFiles& files, const char* codePage);
+QwkImage ConvertQwkPacket(const QwkPacketFiles& files, const char* codePage,
+                          const QwkProgress& progress = {});
 
 // What the reply packet of a QWK BBS is written by, read from `<id>.qwi`.
 struct QwkDoorFacts {

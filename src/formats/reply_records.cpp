@@ -256,8 +256,8 @@ std::string ApplyEditedHeader(std::string_view recordBytes, const UplRecord& edi
     return out;
 }
 
-std::optional<std::string> UplWithUtcDates(std::string_view fileBytes,
-                                           const std::function<long long(long long)>& utcFromLocal) {
+std::optional<std::string> UplWithUtcDates(
+    std::string_view fileBytes, const std::function<long long(long long)>& utcFromLocal) {
     constexpr std::size_t kVersionAt = 30, kNameAt = 32, kNameWidth = 80, kDateAt = 156;
     if (fileBytes.size() < kUplHeaderSize ||
         FieldText(fileBytes.substr(kNameAt, kNameWidth)) != kOlderUplReaderName)
@@ -269,7 +269,8 @@ std::optional<std::string> UplWithUtcDates(std::string_view fileBytes,
     for (std::size_t i = 0; i < UplRecordCount(out.size()); ++i) {
         const std::size_t at = kUplHeaderSize + i * kUplRecordSize + kDateAt;
         const auto old = static_cast<std::uint32_t>(ReadLong(std::string_view(out).substr(at, 4)));
-        out.replace(at, 4, WriteLong(utcFromLocal(static_cast<long long>(old) - kOlderUplDateBias)));
+        out.replace(at, 4,
+                    WriteLong(utcFromLocal(static_cast<long long>(old) - kOlderUplDateBias)));
     }
     return out;
 }
@@ -283,7 +284,8 @@ bool IsWaitingMessageFileName(std::string_view name) {
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     for (std::string_view own : {".upl", ".pdq", ".olc", ".tmp"})
-        if (lower.size() >= own.size() && lower.compare(lower.size() - own.size(), own.size(), own) == 0)
+        if (lower.size() >= own.size() &&
+            lower.compare(lower.size() - own.size(), own.size(), own) == 0)
             return false;
     for (std::string_view own : {kReplyPacketLoadMarker, kOutboxClearMarker}) {
         std::string marker(own);

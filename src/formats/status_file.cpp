@@ -108,7 +108,8 @@ std::string SetMessageMark(const std::string& statusFileBytes, long area, long p
     return SetMessageMarks(statusFileBytes, {MessageMark{area, position, code}});
 }
 
-std::string SetMessageMarks(std::string_view statusFileBytes, const std::vector<MessageMark>& marks) {
+std::string SetMessageMarks(std::string_view statusFileBytes,
+                            const std::vector<MessageMark>& marks) {
     // An area's line takes its marks in their order, so a later mark of the same message wins
     // as it would one rewrite after the other.
     struct AreaChange {

@@ -53,6 +53,7 @@ struct MessageMark {
 // SetMessageMark for every mark in turn, in one pass over the file: the same bytes as the
 // marks set one after the other, in time linear in the file and the marks. Areas without a
 // line get theirs at the end in the order the marks first name them.
-std::string SetMessageMarks(std::string_view statusFileBytes, const std::vector<MessageMark>& marks);
+std::string SetMessageMarks(std::string_view statusFileBytes,
+                            const std::vector<MessageMark>& marks);
 
 }  // namespace vm

@@ -1,7 +1,10 @@
 #include "navigation/packets.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -221,6 +224,32 @@ void ListPackets(AppContext& ctx, const std::string& bbsId) {
     b.tree.Expand(b.tree.selectedKey);
 }
 
+namespace {
+
+// A QWK packet's records made beside the window, which repaints meanwhile: a packet of
+// 100,000 messages takes longer to read than a window may stand still.
+void ReadQwkShowingProgress(AppContext& ctx, const fs::path& work, const std::string& bbsId) {
+    Browser& b = ctx.browser;
+    b.statusText = "Reading MESSAGES.DAT";
+    std::atomic<int> percent{0};
+    std::atomic<bool> done{false};
+    const char* const page = ctx.codePage;
+    std::thread reader([&] {
+        ReadQwkPacketInto(work, bbsId, page, [&](int p) { percent = p; });
+        done = true;
+    });
+    while (!done) {
+        b.SetProgressTenth(percent / 10);
+        ctx.events.ProcessPending();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    reader.join();
+    b.SetProgressTenth(10);
+    b.statusText.clear();
+}
+
+}  // namespace
+
 bool UnpackPacket(AppContext& ctx, const std::string& bbsId, const std::string& packetFile,
                   bool validate) {
     Browser& b = ctx.browser;
@@ -240,7 +269,7 @@ bool UnpackPacket(AppContext& ctx, const std::string& bbsId, const std::string& 
     b.statusText.clear();
     b.openPacketMarker = packetFile;
     // A QWK packet is read into the records every listing reads.
-    if (!result.folderFailed && HoldsQwkPacket(work)) ReadQwkPacketInto(work, bbsId, ctx.codePage);
+    if (!result.folderFailed && HoldsQwkPacket(work)) ReadQwkShowingProgress(ctx, work, bbsId);
 
     // A full disk is no fault of the packet: saying it is invalid would send the user after
     // the wrong cause.

@@ -27,6 +27,39 @@ std::string Member(const fs::path& folder, std::string_view name, std::uint64_t 
     return ReadWholeFile(*file).value_or("");
 }
 
+// A large member read or written in pieces, so that progress is told between them.
+constexpr std::size_t kPiece = 8u << 20;
+
+std::string ReadInPieces(const fs::path& file, const std::function<void(int)>& tell, int from,
+                         int to) {
+    std::error_code ec;
+    const std::uint64_t size = fs::file_size(file, ec);
+    if (ec) return {};
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(size));
+    while (bytes.size() < size) {
+        const auto piece = ReadFileRange(file, bytes.size(), kPiece);
+        if (!piece || piece->empty()) break;
+        bytes += *piece;
+        tell(from + static_cast<int>((to - from) * bytes.size() / size));
+    }
+    return bytes;
+}
+
+// Work's records are made again from the packet whenever it is opened: no flush to the disk.
+bool WriteInPieces(const fs::path& file, std::string_view bytes,
+                   const std::function<void(int)>& tell, int from, int to) {
+    auto temp = TempFile::Create(file.parent_path(), file.filename().string());
+    if (!temp) return false;
+    for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
+        if (!temp->Write(bytes.substr(at, kPiece))) return false;
+        tell(from + static_cast<int>((to - from) *
+                                     (at + kPiece < bytes.size() ? at + kPiece : bytes.size()) /
+                                     bytes.size()));
+    }
+    return temp->Close(false) && temp->Commit(file);
+}
+
 }  // namespace
 
 bool HoldsQwkPacket(const fs::path& folder) {
@@ -37,29 +70,36 @@ std::string QwkBbsIdIn(const fs::path& folder) {
     return ParseControlDat(Member(folder, "CONTROL.DAT", kMaxTextMember)).bbsId;
 }
 
-bool ReadQwkPacketInto(const fs::path& folder, const std::string& bbsId, const char* codePage) {
+bool ReadQwkPacketInto(const fs::path& folder, const std::string& bbsId, const char* codePage,
+                       const std::function<void(int)>& progress) {
+    const auto tell = [&](int percent) {
+        if (progress) progress(percent);
+    };
     if (!HoldsQwkPacket(folder) || !IsPlainName(bbsId)) return false;
     QwkPacketFiles files;
     files.control = Member(folder, "CONTROL.DAT", kMaxTextMember);
-    files.messages = ReadWholeFile(*FindNoCase(folder, "MESSAGES.DAT")).value_or("");
+    files.messages = ReadInPieces(*FindNoCase(folder, "MESSAGES.DAT"), tell, 0, 10);
     const std::uint64_t headersLimit =
         std::max<std::uint64_t>(kMinHeadersLimit, 8 * files.messages.size());
     files.headers = Member(folder, "HEADERS.DAT", headersLimit);
     files.doorId = Member(folder, "DOOR.ID", kMaxTextMember);
     files.toReader = Member(folder, "TOREADER.EXT", kMaxTextMember);
-    const QwkImage image = ConvertQwkPacket(files, codePage);
+    const QwkImage image =
+        ConvertQwkPacket(files, codePage, [&](int percent) { tell(10 + percent * 6 / 10); });
     files = {};
     // The door's list of new files is shown as a Blue Wave packet's.
     if (const auto newFiles = FindNoCase(folder, "NEWFILES.DAT");
         newFiles && !FindNoCase(folder, "newfiles.bw"))
         CopyFileAtomically(*newFiles, folder / "newfiles.bw");
     // The index last: a folder whose index is written holds every record it points at.
-    for (const auto& [ext, bytes] : {std::pair<const char*, const std::string*>{".dat", &image.dat},
-                                     {".fti", &image.fti},
-                                     {".inf", &image.inf},
+    if (!WriteInPieces(folder / (bbsId + ".dat"), image.dat, tell, 70, 95) ||
+        !WriteInPieces(folder / (bbsId + ".fti"), image.fti, tell, 95, 99))
+        return false;
+    for (const auto& [ext, bytes] : {std::pair<const char*, const std::string*>{".inf", &image.inf},
                                      {".qwi", &image.info},
                                      {".mix", &image.mix}})
         if (!WriteFileAtomically(folder / (bbsId + ext), *bytes)) return false;
+    tell(100);
     return true;
 }
 

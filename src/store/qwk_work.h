@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace vm {
@@ -16,7 +17,8 @@ std::string QwkBbsIdIn(const std::filesystem::path& folder);
 // Writes the records of the QWK packet in `folder` under `bbsId`, headers in `codePage`.
 // False (and nothing written) when the folder holds no QWK packet or a record file cannot be
 // written.
+// `progress` hears the share done, 0 to 100, all along.
 bool ReadQwkPacketInto(const std::filesystem::path& folder, const std::string& bbsId,
-                       const char* codePage);
+                       const char* codePage, const std::function<void(int)>& progress = {});
 
 }  // namespace vm

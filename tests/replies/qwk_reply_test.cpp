@@ -170,5 +170,37 @@ TEST(QwkBbs, AnAreaDroppedGoesOutAsAControlMessageAndComesBackAsTheAreaChoice) {
     EXPECT_EQ(FieldText(ReadPdqRecords(*pdq)[0]), "0");
 }
 
+// The demo packet written by a QWK door and by a Blue Wave door lists the same conferences
+// and the same messages, long names and subjects whole.
+TEST(QwkBbs, TheDemoPacketListsTheSameAsQwkAndAsBlueWave) {
+    const auto listing = [](bool qwk) {
+        NavApp app;
+        StartBrowser(app.ctx);
+        const PacketSpec spec = DemoPacket();
+        const std::string name = qwk ? "DEMO.QWK" : "DEMO.MO1";
+        if (qwk)
+            WriteQwkPacket(spec, app.downloads / name);
+        else
+            WritePacket(spec, app.downloads / name);
+        app.prompts.files.push_back((app.downloads / name).string());
+        EXPECT_TRUE(AddBbs(app.ctx).done);
+        OpenNode(app.ctx, "DEMO");
+        OpenNode(app.ctx, name);
+        std::vector<std::vector<std::string>> rows;
+        std::vector<std::string> areas;
+        for (const Row& r : app.browser.list.Rows())
+            if (r.kind == RowKind::Area) areas.push_back(r.key.substr(r.key.find(':')));
+        for (const Row& r : app.browser.list.Rows()) rows.push_back(r.sub);
+        for (const std::string& area : areas) {
+            OpenNode(app.ctx, name + area);
+            for (const Row& r : app.browser.list.Rows()) rows.push_back(r.sub);
+        }
+        return rows;
+    };
+    const auto blueWave = listing(false);
+    EXPECT_GT(blueWave.size(), 8u);
+    EXPECT_EQ(listing(true), blueWave);
+}
+
 }  // namespace
 }  // namespace vm::testing

@@ -182,7 +182,9 @@ Entries replyEntries(const ReplySpec& spec) {
 }  // namespace
 
 std::string DoorText(const PacketSpec& spec, const std::string& text) {
-    const char* end = spec.lineEnds == LineEnds::Cr ? "\r" : spec.lineEnds == LineEnds::Lf ? "\n" : "\r\n";
+    const char* end = spec.lineEnds == LineEnds::Cr   ? "\r"
+                      : spec.lineEnds == LineEnds::Lf ? "\n"
+                                                      : "\r\n";
     std::string out = " ";
     out.reserve(text.size() + 1);
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -224,8 +226,8 @@ PacketFiles BuildPacketFiles(const PacketSpec& spec) {
             // Texts lie back to back from offset 0; the offset and length take in the blank.
             const std::size_t offset = files.dat.size();
             files.dat += DoorText(spec, m.text);
-            files.fti += ftiRecord(m, m.number ? m.number : position, offset,
-                                   files.dat.size() - offset);
+            files.fti +=
+                ftiRecord(m, m.number ? m.number : position, offset, files.dat.size() - offset);
         }
     }
     files.newFiles = spec.newFiles;
@@ -258,6 +260,108 @@ void WriteZip(const std::filesystem::path& zipPath, const Entries& entries) {
 
 void WritePacket(const PacketSpec& spec, const std::filesystem::path& zipPath) {
     WriteZip(zipPath, packetEntries(spec, true));
+}
+
+namespace {
+
+std::string Blanked(std::string text, std::size_t width) {
+    text.resize(width, ' ');
+    return text;
+}
+
+// "22 Dec 26  10:00:00" as a QWK header's "MM-DD-YY" and "HH:MM".
+std::pair<std::string, std::string> QwkDate(const std::string& fti) {
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    int month = 1;
+    for (int i = 0; i < 12; ++i)
+        if (fti.size() >= 6 && fti.compare(3, 3, kMonths[i]) == 0) month = i + 1;
+    char date[16];
+    std::snprintf(date, sizeof date, "%02d-%s-%s", month, fti.substr(0, 2).c_str(),
+                  fti.size() >= 9 ? fti.substr(7, 2).c_str() : "26");
+    return {date, fti.size() >= 16 ? fti.substr(11, 5) : "00:00"};
+}
+
+}  // namespace
+
+QwkPacketMembers BuildQwkPacketFiles(const PacketSpec& spec) {
+    QwkPacketMembers q;
+    std::string control = spec.bbsName + "\r\nSomewhere\r\n555-0100\r\n" + spec.sysop +
+                          ", Sysop\r\n0000," + spec.id + "\r\n12-22-2026,10:00:00\r\n" +
+                          spec.login + "\r\n\r\n0\r\n0\r\n" +
+                          std::to_string(static_cast<long>(spec.areas.size()) - 1) + "\r\n";
+    for (const BuilderArea& area : spec.areas)
+        control += std::to_string(AreaNumberValue(area.number)) + "\r\n" + area.title + "\r\n";
+    q.control = control + "HELLO\r\nBBSNEWS\r\nGOODBYE\r\n";
+    q.doorId =
+        "DOOR = Builder\r\nVERSION = 1.0\r\nCONTROLNAME = BUILDER\r\n"
+        "CONTROLTYPE = ADD\r\nCONTROLTYPE = DROP\r\n";
+    q.messages = Blanked("Produced by the Velmorinth packet builder", 128);
+    bool longFields = false;
+    for (const BuilderArea& area : spec.areas) {
+        const unsigned conference = static_cast<unsigned>(AreaNumberValue(area.number));
+        unsigned number = 0;
+        for (const BuilderMessage& m : area.messages) {
+            ++number;
+            std::string text;
+            std::string top;
+            for (const auto& [value, key] :
+                 {std::pair{&m.from, "From: "}, {&m.to, "To: "}, {&m.subject, "Subject: "}})
+                if (value->size() > 25) {
+                    top += key + *value + "\xE3";
+                    longFields = true;
+                }
+            std::string body = m.text;
+            std::size_t at = 0;
+            while (at <= body.size()) {
+                std::size_t end = body.find("\r\n", at);
+                if (end == std::string::npos) end = body.size();
+                std::string line = body.substr(at, end - at);
+                if (line.rfind("\x01MSGID:", 0) == 0 || line.rfind("\x01REPLY:", 0) == 0)
+                    top += "@" + line.substr(1) + "\xE3";
+                else if (!line.empty() && line[0] == '\x01')
+                    ;  // other kludges stay with the FidoNet side
+                else if (end < body.size() || !line.empty())
+                    text += line + "\xE3";
+                at = end + 2;
+            }
+            if (!top.empty()) text = top + "\xE3" + text;
+            if (text.empty()) text = "\xE3";
+            const std::size_t blocks = (text.size() + 127) / 128;
+            text.resize(blocks * 128, ' ');
+            const auto [date, time] = QwkDate(m.date);
+            const unsigned shown = m.number ? m.number : number;
+            std::string h;
+            h += (m.flags & 1) ? '*' : ' ';
+            h += Blanked(std::to_string(shown), 7);
+            h += Blanked(date, 8);
+            h += Blanked(time, 5);
+            h += Blanked(m.to.substr(0, 25), 25);
+            h += Blanked(m.from.substr(0, 25), 25);
+            h += Blanked(m.subject.substr(0, 25), 25);
+            h += std::string(12, ' ');
+            h += Blanked(m.replyTo ? std::to_string(m.replyTo) : "0", 8);
+            h += Blanked(std::to_string(blocks + 1), 6);
+            h += '\xE1';
+            h += static_cast<char>(conference & 0xFF);
+            h += static_cast<char>((conference >> 8) & 0xFF);
+            h += "   ";
+            q.messages += h + text;
+        }
+    }
+    // A QWKE door names the alias (classic QWK has none) and takes the long fields.
+    if (longFields || !spec.alias.empty()) q.toReader = "ALIAS " + spec.alias + "\r\n";
+    return q;
+}
+
+void WriteQwkPacket(const PacketSpec& spec, const std::filesystem::path& zipPath) {
+    const QwkPacketMembers q = BuildQwkPacketFiles(spec);
+    std::vector<std::pair<std::string, std::string>> entries = {
+        {"CONTROL.DAT", q.control}, {"DOOR.ID", q.doorId}, {"MESSAGES.DAT", q.messages}};
+    if (!q.toReader.empty()) entries.emplace_back("TOREADER.EXT", q.toReader);
+    if (spec.newFiles) entries.emplace_back("NEWFILES.DAT", *spec.newFiles);
+    for (const auto& extra : spec.extraMembers) entries.push_back(extra);
+    WriteZip(zipPath, entries);
 }
 
 void WritePacketFiles(const PacketSpec& spec, const std::filesystem::path& folder) {

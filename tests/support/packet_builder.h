@@ -127,6 +127,17 @@ PacketSpec DemoPacket();
 // A generated packet for benchmarks: `areas` areas, the first holding `bigArea` messages, the
 // rest sharing `totalMessages - bigArea`; texts of minBytes..maxBytes; `personalPercent` of
 // the messages addressed to the user. Deterministic for a given seed.
+// The same packet as a QWK door writes it: CONTROL.DAT (the areas as conferences, numbered
+// by their area number), DOOR.ID, and MESSAGES.DAT block by block, each text's lines ended by
+// 0xE3, its ^A MSGID and REPLY lines written as Synchronet's @MSGID: and @REPLY:, From, To
+// and Subject longer than 25 bytes as QWKE kludge lines, with TOREADER.EXT naming the alias.
+struct QwkPacketMembers {
+    std::string control, doorId, messages, toReader;
+};
+QwkPacketMembers BuildQwkPacketFiles(const PacketSpec& spec);
+// Writes the ZIP with upper-case member names, as Synchronet does.
+void WriteQwkPacket(const PacketSpec& spec, const std::filesystem::path& zipPath);
+
 PacketSpec GeneratedPacket(unsigned totalMessages, unsigned areas, unsigned bigArea,
                            unsigned minBytes, unsigned maxBytes, unsigned personalPercent,
                            unsigned seed = 1);
