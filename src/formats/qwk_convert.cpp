@@ -216,6 +216,7 @@ QwkImage ConvertQwkPacket(const QwkPacketFiles& files, const char* codePage,
         }
     }
     // FTI, DAT and MIX, area by area in the order of the INF.
+    std::vector<std::pair<long, LongHeader>> longHeaders;
     std::vector<std::vector<const Message*>> byArea(areas.size());
     std::size_t written = 0;
     for (const Message& m : messages) byArea[areaIndex[m.conference]].push_back(&m);
@@ -256,6 +257,18 @@ QwkImage ConvertQwkPacket(const QwkPacketFiles& files, const char* codePage,
             r += WriteWord(m.header.IsPrivate() ? kFtiPrivate : 0);
             r += WriteWord(0) + WriteWord(0) + WriteWord(0);
             image.fti += r;
+            {
+                LongHeader wide;
+                const std::string from = inPage(m.from), to = inPage(m.to),
+                                  subject = inPage(m.subject);
+                if (m.header.number > 65535)
+                    wide.number = static_cast<unsigned long>(m.header.number);
+                if (from.size() > 35) wide.from = from;
+                if (to.size() > 35) wide.to = to;
+                if (subject.size() > 71) wide.subject = subject;
+                if (wide.number || !wide.from.empty() || !wide.to.empty() || !wide.subject.empty())
+                    longHeaders.emplace_back(static_cast<long>(image.dat.size()), std::move(wide));
+            }
             image.dat += text;
             const std::string to = inPage(m.to);
             if (std::any_of(personal.begin(), personal.end(), [&](const std::string& n) {
@@ -278,7 +291,47 @@ QwkImage ConvertQwkPacket(const QwkPacketFiles& files, const char* codePage,
     facts.controlName = door.controlName;
     facts.addDrop = door.Accepts("ADD") && door.Accepts("DROP") && !door.controlName.empty();
     image.info = FormatQwkDoorFacts(facts);
+    image.longHeaders = FormatLongHeaders(longHeaders);
     return image;
+}
+
+std::string FormatLongHeaders(const std::vector<std::pair<long, LongHeader>>& headers) {
+    const auto clean = [](std::string v) {
+        for (char& c : v)
+            if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+        return v;
+    };
+    std::string text;
+    for (const auto& [offset, h] : headers)
+        text += std::to_string(offset) + "\t" + std::to_string(h.number) + "\t" + clean(h.from) +
+                "\t" + clean(h.to) + "\t" + clean(h.subject) + "\n";
+    return text;
+}
+
+LongHeaders ParseLongHeaders(std::string_view text) {
+    LongHeaders headers;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        std::vector<std::string_view> parts;
+        while (parts.size() < 4) {
+            const auto tab = line.find('\t');
+            if (tab == std::string_view::npos) break;
+            parts.push_back(line.substr(0, tab));
+            line.remove_prefix(tab + 1);
+        }
+        if (parts.size() == 4) {
+            LongHeader h;
+            h.number = static_cast<unsigned long>(std::max(0L, LeadingNumber(parts[1])));
+            h.from = std::string(parts[2]);
+            h.to = std::string(parts[3]);
+            h.subject = std::string(line);
+            headers[LeadingNumber(parts[0])] = std::move(h);
+        }
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+    return headers;
 }
 
 std::string FormatQwkDoorFacts(const QwkDoorFacts& f) {

@@ -11,6 +11,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace vm {
 
@@ -21,8 +24,21 @@ struct QwkPacketFiles {
 
 struct QwkImage {
     std::string inf, mix, fti, dat;
-    std::string info;  // the `<id>.qwi` text
+    std::string info;         // the `<id>.qwi` text
+    std::string longHeaders;  // the `<id>.lng` text; empty when every header fits its record
 };
+
+// The header fields an FTI record cannot hold whole (a number above 65535, a From or To
+// longer than 35 bytes, a Subject longer than 71), by the offset of the message's text in
+// `.dat`, which no two messages share. Empty strings and 0 where the record holds the field.
+struct LongHeader {
+    unsigned long number = 0;
+    std::string from, to, subject;
+};
+using LongHeaders = std::unordered_map<long, LongHeader>;
+// One line a message: offset, number, From, To and Subject, separated by tabs.
+std::string FormatLongHeaders(const std::vector<std::pair<long, LongHeader>>& headers);
+LongHeaders ParseLongHeaders(std::string_view text);
 
 // Told the share of the work done, 0 to 100, often enough for a window to stay responsive.
 using QwkProgress = std::function<void(int percent)>;

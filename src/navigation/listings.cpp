@@ -12,6 +12,7 @@
 #include "formats/blue_wave.h"
 #include "formats/code_page.h"
 #include "formats/codecs.h"
+#include "formats/qwk_convert.h"
 #include "formats/reply_records.h"
 #include "formats/rtf_text.h"
 #include "formats/status_file.h"
@@ -113,6 +114,30 @@ class AreaMarks {
   private:
     std::unordered_map<long, std::optional<std::string>> marks_;
 };
+
+// The header fields of a QWK packet's messages that their FTI records cut, as the packet was
+// read into Work: none for a Blue Wave packet. The file is ours and made with the records; one
+// past the limit (no packet needs it) is not read.
+LongHeaders ReadLongHeaders(const AppContext& ctx, const std::string& bbsId) {
+    const BoundedFile read = ReadFileUpTo(ctx.folder.WorkFile(bbsId + ".lng"), kMaxTextFileBytes);
+    return read.bytes ? ParseLongHeaders(*read.bytes) : LongHeaders{};
+}
+
+// A message row with the whole fields its record cut: the number in the first cell, From, To
+// and Subj from the column `fromColumn` of the sub-items on.
+void Widen(const LongHeaders& wide, Row& row, std::size_t fromColumn) {
+    if (wide.empty()) return;
+    const auto* ref = std::get_if<MessageRef>(&row.ref);
+    if (!ref) return;
+    const auto it = wide.find(ref->textOffset);
+    if (it == wide.end()) return;
+    const LongHeader& h = it->second;
+    if (h.number) row.text = Picture(static_cast<long>(h.number), 5);
+    const std::string* fields[] = {&h.from, &h.to, &h.subject};
+    for (std::size_t i = 0; i < 3; ++i)
+        if (!fields[i]->empty() && row.sub.size() > fromColumn + i)
+            row.sub[fromColumn + i] = *fields[i];
+}
 
 // Equal when case is ignored in the packet's code page.
 bool EqualsFolded(std::string_view a, std::string_view b,
@@ -349,6 +374,7 @@ void ListPersonalMessages(AppContext& ctx, const std::string& nodeKey) {
     std::uint64_t budget = HeaderBudget(fti);
     const AreaMarks status(ReadStatusFile(ctx));
     MessageRows rows;
+    const LongHeaders wide = ReadLongHeaders(ctx, p.bbsId);
     // A message's position counts on over every earlier index entry of its area, as the area's
     // own listing counts, so its key finds its mark.
     std::unordered_map<long, long> earlier;
@@ -372,8 +398,9 @@ void ListPersonalMessages(AppContext& ctx, const std::string& nodeKey) {
                 return EqualsFolded(m.to, n, fold);
             });
             if (!personal) return;
-            b.list.AddNewRow(
-                rows.MakeWithArea(value, areaNumber, position, m, MarkAt(marks, position)));
+            Row row = rows.MakeWithArea(value, areaNumber, position, m, MarkAt(marks, position));
+            Widen(wide, row, 1);
+            b.list.AddNewRow(std::move(row));
         });
     }
     ctx.events.SetBusy(false);
@@ -403,6 +430,7 @@ int ListAreaMessages(AppContext& ctx, const std::string& nodeKey) {
     int unread = 0;
     long before = 0;  // messages of earlier index entries of the same area
     MessageRows rows;
+    const LongHeaders wide = ReadLongHeaders(ctx, p.bbsId);
     for (const MixRecord& entry : ReadIndex(ctx, ctx.folder.WorkFile(p.bbsId + ".mix"))) {
         if (AreaNumberValue(entry.areaNumber) != value) continue;
         const std::string block = ReadAreaHeaders(fti, entry, budget);
@@ -419,6 +447,7 @@ int ListAreaMessages(AppContext& ctx, const std::string& nodeKey) {
             row.sub.emplace_back(m.from);
             row.sub.emplace_back(m.to);
             row.sub.emplace_back(m.subject);
+            Widen(wide, row, 0);
             if (IsUnread(row)) ++unread;
             b.list.AddNewRow(std::move(row));
         });
@@ -578,13 +607,16 @@ void ListFoundMessages(AppContext& ctx, const std::string& nodeKey) {
             .value_or("");
     const AreaMarks status(ReadStatusFile(ctx));
     MessageRows rows;
+    const LongHeaders wide = ReadLongHeaders(ctx, p.bbsId);
     b.list.Reserve(found->second.size());
     for (const FoundMessage& f : found->second) {
         if (f.ftiOffset + kFtiRecordSize > headers.size()) continue;
         const HeaderView m =
             ViewFtiRecord(std::string_view(headers).substr(f.ftiOffset, kFtiRecordSize));
-        b.list.AddNewRow(rows.MakeWithArea(f.area, std::to_string(f.area), f.position, m,
-                                           MarkAt(status.Of(f.area), f.position)));
+        Row row = rows.MakeWithArea(f.area, std::to_string(f.area), f.position, m,
+                                    MarkAt(status.Of(f.area), f.position));
+        Widen(wide, row, 1);
+        b.list.AddNewRow(std::move(row));
     }
     // The waiting replies to the same message follow, as the OutBox lists them.
     if (const auto waiting = b.results.waiting.find(nodeKey); waiting != b.results.waiting.end()) {
@@ -623,6 +655,14 @@ std::optional<FtiRecord> HeaderOfMessage(const AppContext& ctx, const MessageRef
         FtiRecord header = ParseFtiRecord(*bytes);
         // The row's text is where its key says: anything else is another message.
         if (header.textOffset != key.textOffset) return std::nullopt;
+        const LongHeaders wide = ReadLongHeaders(ctx, bbsId);
+        if (const auto it = wide.find(key.textOffset); it != wide.end()) {
+            const LongHeader& h = it->second;
+            if (h.number) header.number = static_cast<unsigned>(h.number);
+            if (!h.from.empty()) header.from = h.from;
+            if (!h.to.empty()) header.to = h.to;
+            if (!h.subject.empty()) header.subject = h.subject;
+        }
         return header;
     }
     return std::nullopt;

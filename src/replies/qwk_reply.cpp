@@ -112,7 +112,32 @@ bool IsLocalId(std::string_view id) {
            EqualsNoCase(id.substr(id.size() - kQwkLocalIdSuffix.size()), kQwkLocalIdSuffix);
 }
 
+constexpr std::string_view kLongTo = "\x01QWKTO: ";
+constexpr std::string_view kLongSubject = "\x01QWKSUBJECT: ";
+
+// The value of a long-field line whose record field holds its first bytes: a header edited
+// since leaves the old line behind, and the record then says what goes out.
+std::string LongField(const std::vector<std::string>& lines, std::string_view tag,
+                      const std::string& recorded) {
+    for (const std::string& line : lines) {
+        if (!IsControlLine(line)) break;
+        if (line.compare(0, tag.size(), tag) != 0) continue;
+        const std::string value = line.substr(tag.size());
+        return value.size() > recorded.size() && value.compare(0, recorded.size(), recorded) == 0
+                   ? value
+                   : recorded;
+    }
+    return recorded;
+}
+
 }  // namespace
+
+std::string LongFieldLines(const std::string& to, const std::string& subject, const char* lineEnd) {
+    std::string lines;
+    if (to.size() > 35) lines += std::string(kLongTo) + to + lineEnd;
+    if (subject.size() > 71) lines += std::string(kLongSubject) + subject + lineEnd;
+    return lines;
+}
 
 std::optional<QwkDoorFacts> QwkFactsOf(const ProgramFolder& folder, const std::string& bbsId) {
     if (!IsPlainName(bbsId)) return std::nullopt;
@@ -151,6 +176,9 @@ std::optional<NamedFiles> RepMembers(const QwkDoorFacts& facts, const std::strin
                 page = MessageCodePage(lines, codePage);
             }
         }
+        const std::string longTo = LongField(lines, kLongTo, TrimTrailingBlanks(FieldText(r.to)));
+        const std::string longSubject =
+            LongField(lines, kLongSubject, TrimTrailingBlanks(FieldText(r.subject)));
         // The control lines are ours; the door takes its own kludges.
         lines.erase(std::remove_if(lines.begin(), lines.end(),
                                    [](const std::string& l) { return IsControlLine(l); }),
@@ -163,9 +191,9 @@ std::optional<NamedFiles> RepMembers(const QwkDoorFacts& facts, const std::strin
         m.isPrivate = (r.messageAttributes & kPrivateFlag) != 0;
         m.conference = AreaNumberValue(FieldText(r.echoTag));
         std::tie(m.date, m.time) = RepDate(r.date, clock);
-        m.to = field(r.to);
+        m.to = Transcode(longTo, codePage, sent);
         m.from = field(r.from);
-        m.subject = field(r.subject);
+        m.subject = Transcode(longSubject, codePage, sent);
         m.reference = (r.messageAttributes & kIsReplyFlag) ? static_cast<long>(r.replyTo) : 0;
         std::string reply;
         const std::string destination = FieldText(r.netmailDestination);
@@ -332,6 +360,9 @@ std::optional<NamedFiles> OutboxOfRep(const QwkDoorFacts& facts, const fs::path&
         names.push_back(*name);
         r.fileName = *name;
         std::string text = ChrsLine(textPage) + "\r\n";
+        text += LongFieldLines(
+            Transcode(pick("To", k.to, span.header.to), textPage, codePage),
+            Transcode(pick("Subject", k.subject, span.header.subject), textPage, codePage), "\r\n");
         for (const std::string& line : lines) text += line + "\r\n";
         texts.emplace_back(*name, std::move(text));
         upl += SerializeUplRecord(r);

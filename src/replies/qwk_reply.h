@@ -19,6 +19,10 @@ namespace vm {
 // The door facts of a BBS whose packets are QWK; nothing for a Blue Wave BBS.
 std::optional<QwkDoorFacts> QwkFactsOf(const ProgramFolder& folder, const std::string& bbsId);
 
+// The control lines a waiting message's text carries for a To or Subject longer than its
+// record's field, each followed by `lineEnd`; empty when both fit.
+std::string LongFieldLines(const std::string& to, const std::string& subject, const char* lineEnd);
+
 // Files by name and bytes, to be written into a folder or an archive.
 using NamedFiles = std::vector<std::pair<std::string, std::string>>;
 

@@ -18,6 +18,7 @@
 #include "reading/outbox_editing.h"
 #include "reading/viewer.h"
 #include "replies/outbox_delete.h"
+#include "replies/qwk_reply.h"
 #include "replies/reply_packet.h"
 #include "store/files.h"
 
@@ -173,6 +174,10 @@ std::string MessageBody(AppContext& ctx, const ComposeForm& form, ComposeMode mo
                         std::string& unwritable) {
     const long long now = ctx.clock.NowLocalSeconds();
     std::string body = ChrsLine(ctx.codePage) + kLineEnd;
+    // A QWK door takes names and subjects longer than the records hold: the whole ones ride
+    // with the text, for the REP.
+    if (QwkFactsOf(ctx.folder, ctx.browser.CurrentBbsId()))
+        body += LongFieldLines(form.to.text, form.subject.text, kLineEnd);
     if (mode == ComposeMode::NewMessage) {
         body += "At " + EncodeText(ctx.clock.GeneralDateTime(now), ctx.codePage, &unwritable) +
                 " " + form.from.text + " wrote to " + form.to.text + kLineEnd + kLineEnd +

@@ -97,6 +97,7 @@ bool ReadQwkPacketInto(const fs::path& folder, const std::string& bbsId, const c
         return false;
     for (const auto& [ext, bytes] : {std::pair<const char*, const std::string*>{".inf", &image.inf},
                                      {".qwi", &image.info},
+                                     {".lng", &image.longHeaders},
                                      {".mix", &image.mix}})
         if (!WriteFileAtomically(folder / (bbsId + ext), *bytes)) return false;
     tell(100);

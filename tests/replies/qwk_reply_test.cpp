@@ -25,6 +25,22 @@ namespace {
 namespace fs = std::filesystem;
 using namespace qwk_fixture;
 
+// The replies of a REP in the download folder, unpacked into `rep-read`.
+std::vector<RepMessage> RepIn(NavApp& app, const std::string& name) {
+    const fs::path into = app.root / "rep-read";
+    fs::create_directories(into);
+    EmptyFolder(into);
+    EXPECT_TRUE(ExtractAll(app.downloads / name, into).ok);
+    const auto msg = ReadWholeFile(into / "VELM.MSG");
+    EXPECT_TRUE(msg) << "no VELM.MSG in " << name;
+    const auto rep = ParseRepMsg(msg.value_or(""), false);
+    EXPECT_TRUE(rep);
+    if (rep) {
+        EXPECT_EQ(rep->bbsId, "VELM");
+    }
+    return rep ? rep->messages : std::vector<RepMessage>{};
+}
+
 struct QwkApp : NavApp {
     QwkApp() {
         StartBrowser(ctx);
@@ -35,21 +51,7 @@ struct QwkApp : NavApp {
         prompts.files.push_back((downloads / "VELM.QWK").string());
         added = AddBbs(ctx);
     }
-    // The replies of the REP in the download folder.
-    std::vector<RepMessage> Rep(const std::string& name) {
-        const fs::path into = root / "rep-read";
-        fs::create_directories(into);
-        EmptyFolder(into);
-        EXPECT_TRUE(ExtractAll(downloads / name, into).ok);
-        const auto msg = ReadWholeFile(into / "VELM.MSG");
-        EXPECT_TRUE(msg) << "no VELM.MSG in " << name;
-        const auto rep = ParseRepMsg(msg.value_or(""), false);
-        EXPECT_TRUE(rep);
-        if (rep) {
-            EXPECT_EQ(rep->bbsId, "VELM");
-        }
-        return rep ? rep->messages : std::vector<RepMessage>{};
-    }
+    std::vector<RepMessage> Rep(const std::string& name) { return RepIn(*this, name); }
     BbsAdded added;
 };
 
@@ -200,6 +202,71 @@ TEST(QwkBbs, TheDemoPacketListsTheSameAsQwkAndAsBlueWave) {
     const auto blueWave = listing(false);
     EXPECT_GT(blueWave.size(), 8u);
     EXPECT_EQ(listing(true), blueWave);
+}
+
+// Synchronet with HEADERS.DAT and QWKE: a From and a Subject longer than the records hold are
+// listed whole, answered whole, and go out whole in HEADERS.DAT (QWKE's lines cut at 71); the
+// REP read back keeps them so.
+TEST(QwkBbs, LongFieldsAreListedAnsweredAndSentWhole) {
+    NavApp app;
+    StartBrowser(app.ctx);
+    const std::string sender = "Maximilian von Hohenzollern-Sigmaringen";
+    const std::string subject =
+        "A subject that runs on and on, far past the seventy-one bytes a record holds";
+    std::string dat = TextBlocks("Produced by Synchronet");
+    dat += Header(' ', "70001", "03-01-26", "10:07", "All", sender.substr(0, 25),
+                  subject.substr(0, 25), "0", "2", 1001);
+    dat += TextBlocks("From: " + sender + "\xE3Hello all.\xE3");
+    WriteZip(app.downloads / "VELM.QWK",
+             {{"CONTROL.DAT", kExampleControl},
+              {"MESSAGES.DAT", dat},
+              {"TOREADER.EXT", "AREA 1001 aE\r\n"},
+              {"HEADERS.DAT", "[80]\nUtf8 = false\nMessage-ID: <70001.general@vert>\nSubject: " +
+                                  subject + "\n"}});
+    app.prompts.files.push_back((app.downloads / "VELM.QWK").string());
+    ASSERT_TRUE(AddBbs(app.ctx).done);
+    OpenNode(app.ctx, "VELM");
+    OpenNode(app.ctx, "VELM.QWK");
+    OpenNode(app.ctx, "VELM.QWK:1001");
+    ASSERT_EQ(app.browser.list.Size(), 1u);
+    const Row& row = app.browser.list.Rows()[0];
+    EXPECT_EQ(row.text, "70001");
+    EXPECT_EQ(row.sub, (std::vector<std::string>{sender, "All", subject}));
+
+    app.browser.list.selected = 0;
+    ShowListItem(app.ctx);
+    auto form = OpenReply(app.ctx);
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->to.text, sender);
+    ASSERT_TRUE(ComposeOk(app.ctx, *form));
+    const std::string reSubject = form->subject.text;
+    EXPECT_GT(reSubject.size(), 71u);
+    ASSERT_TRUE(BuildReplyPacket(app.ctx));
+
+    const auto check = [&](const std::string& when) {
+        SCOPED_TRACE(when);
+        const auto replies = RepIn(app, "velm.rep");
+        ASSERT_EQ(replies.size(), 1u);
+        EXPECT_EQ(replies[0].reference, 70001);
+        ASSERT_GE(replies[0].lines.size(), 3u);
+        EXPECT_EQ(replies[0].lines[0], "To: " + sender);
+        EXPECT_EQ(replies[0].lines[1], "Subject: " + reSubject.substr(0, 71));
+        const std::string headers =
+            ReadWholeFile(app.root / "rep-read" / "HEADERS.DAT").value_or("");
+        EXPECT_NE(headers.find("To: " + sender + "\n"), std::string::npos) << headers;
+        EXPECT_NE(headers.find("Subject: " + reSubject + "\n"), std::string::npos) << headers;
+        EXPECT_NE(headers.find("In-Reply-To: <70001.general@vert>\n"), std::string::npos)
+            << headers;
+        bool link = false;
+        for (const std::string& line : replies[0].lines)
+            link |= line == "@REPLY: <70001.general@vert>";
+        EXPECT_TRUE(link);
+    };
+    check("written");
+    OpenNode(app.ctx, "MyComputer");
+    OpenNode(app.ctx, "VELM");  // the REP loaded back into the outbox
+    OpenNode(app.ctx, "MyComputer");
+    check("loaded and written again");
 }
 
 }  // namespace
