@@ -106,7 +106,11 @@ QwkImage ConvertQwkPacket(const QwkPacketFiles& files, const char* codePage,
     }
 
     std::vector<Message> messages;
-    bool anyUtf8 = false;
+    bool anyUtf8 = false, otherLetters = false;
+    const auto hasLetters = [](std::string_view bytes) {
+        return std::any_of(bytes.begin(), bytes.end(),
+                           [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    };
     const std::vector<QwkMessageSpan> spans = WalkQwkMessages(
         files.messages, [&](std::uint64_t at) { tell(at, files.messages.size(), 0, 10); });
     messages.reserve(spans.size());
@@ -156,6 +160,9 @@ QwkImage ConvertQwkPacket(const QwkPacketFiles& files, const char* codePage,
         if (auto when = field("WhenWritten")) date = ParseWhenWritten(*when);
         if (!date) date = ParseQwkDate(span.header.date, span.header.time);
         m.date = date ? FtiDate(*date) : span.header.date + " " + span.header.time;
+        if (!m.utf8)
+            otherLetters = otherLetters || hasLetters(m.body) || hasLetters(m.from) ||
+                           hasLetters(m.to) || hasLetters(m.subject);
         messages.push_back(std::move(m));
     }
 
@@ -288,6 +295,7 @@ QwkImage ConvertQwkPacket(const QwkPacketFiles& files, const char* codePage,
     facts.qwke = qwke;
     facts.headers = !files.headers.empty();
     facts.utf8 = anyUtf8;
+    facts.utf8Only = anyUtf8 && !otherLetters;
     facts.controlName = door.controlName;
     facts.addDrop = door.Accepts("ADD") && door.Accepts("DROP") && !door.controlName.empty();
     image.info = FormatQwkDoorFacts(facts);
@@ -338,8 +346,8 @@ std::string FormatQwkDoorFacts(const QwkDoorFacts& f) {
     const auto flag = [](bool b) { return b ? "1" : "0"; };
     return std::string("format=QWK\n") + "id=" + f.bbsId + "\n" + "user=" + f.userName + "\n" +
            "qwke=" + flag(f.qwke) + "\n" + "headers=" + flag(f.headers) + "\n" +
-           "utf8=" + flag(f.utf8) + "\n" + "controlname=" + f.controlName + "\n" +
-           "adddrop=" + flag(f.addDrop) + "\n";
+           "utf8=" + flag(f.utf8) + "\n" + "utf8only=" + flag(f.utf8Only) + "\n" +
+           "controlname=" + f.controlName + "\n" + "adddrop=" + flag(f.addDrop) + "\n";
 }
 
 std::optional<QwkDoorFacts> ParseQwkDoorFacts(std::string_view text) {
@@ -365,6 +373,8 @@ std::optional<QwkDoorFacts> ParseQwkDoorFacts(std::string_view text) {
                 f.headers = value == "1";
             else if (key == "utf8")
                 f.utf8 = value == "1";
+            else if (key == "utf8only")
+                f.utf8Only = value == "1";
             else if (key == "controlname")
                 f.controlName = value;
             else if (key == "adddrop")

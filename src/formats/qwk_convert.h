@@ -50,11 +50,12 @@ QwkImage ConvertQwkPacket(const QwkPacketFiles& files, const char* codePage,
 
 // What the reply packet of a QWK BBS is written by, read from `<id>.qwi`.
 struct QwkDoorFacts {
-    std::string bbsId;     // as CONTROL.DAT gives it
-    std::string userName;  // CONTROL.DAT's user
-    bool qwke = false;     // the packet held TOREADER.EXT
-    bool headers = false;  // the packet held HEADERS.DAT
-    bool utf8 = false;     // a message of the packet was UTF-8
+    std::string bbsId;      // as CONTROL.DAT gives it
+    std::string userName;   // CONTROL.DAT's user
+    bool qwke = false;      // the packet held TOREADER.EXT
+    bool headers = false;   // the packet held HEADERS.DAT
+    bool utf8 = false;      // a message of the packet was UTF-8
+    bool utf8Only = false;  // and every other one was plain ASCII: the BBS writes UTF-8
     std::string controlName;
     bool addDrop = false;  // DOOR.ID accepts ADD and DROP control messages
 };

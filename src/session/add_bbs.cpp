@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "formats/code_page.h"
+#include "formats/qwk_convert.h"
 #include "navigation/packets.h"
 #include "reading/message_status.h"
 #include "reading/outbox_editing.h"
@@ -65,6 +66,13 @@ BbsAdded RegisterBbs(AppContext& ctx, const fs::path& tmpWork, const std::string
                                 ctx.folder.Data().string() + ".",
                             kProgramTitle, Icon::Exclamation);
         return added;
+    }
+    // A BBS whose every letter came in UTF-8 is read and answered in UTF-8 unless the user
+    // chose a page for it.
+    if (!known && !qwkId.empty()) {
+        const auto facts = ReadWholeFile(ctx.folder.DataFile(id + ".qwi"));
+        if (facts && ParseQwkDoorFacts(*facts).value_or(QwkDoorFacts{}).utf8Only)
+            SetBbsCodePage(ctx.folder.SettingsFile(), id, "UTF-8");
     }
     added.done = true;
     added.file = ctx.folder.DataFile(id + ".dir");

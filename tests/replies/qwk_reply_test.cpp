@@ -14,6 +14,7 @@
 #include "replies/reply_packet.h"
 #include "session/add_bbs.h"
 #include "session/session.h"
+#include "settings/code_pages.h"
 #include "store/archive.h"
 #include "store/files.h"
 #include "support/compose_ok.h"
@@ -26,14 +27,14 @@ namespace fs = std::filesystem;
 using namespace qwk_fixture;
 
 // The replies of a REP in the download folder, unpacked into `rep-read`.
-std::vector<RepMessage> RepIn(NavApp& app, const std::string& name) {
+std::vector<RepMessage> RepIn(NavApp& app, const std::string& name, bool utf8 = false) {
     const fs::path into = app.root / "rep-read";
     fs::create_directories(into);
     EmptyFolder(into);
     EXPECT_TRUE(ExtractAll(app.downloads / name, into).ok);
     const auto msg = ReadWholeFile(into / "VELM.MSG");
     EXPECT_TRUE(msg) << "no VELM.MSG in " << name;
-    const auto rep = ParseRepMsg(msg.value_or(""), false);
+    const auto rep = ParseRepMsg(msg.value_or(""), utf8);
     EXPECT_TRUE(rep);
     if (rep) {
         EXPECT_EQ(rep->bbsId, "VELM");
@@ -267,6 +268,45 @@ TEST(QwkBbs, LongFieldsAreListedAnsweredAndSentWhole) {
     OpenNode(app.ctx, "VELM");  // the REP loaded back into the outbox
     OpenNode(app.ctx, "MyComputer");
     check("loaded and written again");
+}
+
+// A BBS that sent UTF-8 (HEADERS.DAT's Utf8 = true) is answered in UTF-8, lines ended by LF,
+// its section saying so; letters CP437 lacks come through.
+TEST(QwkBbs, ABbsThatSentUtf8IsAnsweredInUtf8) {
+    NavApp app;
+    StartBrowser(app.ctx);
+    std::string dat = TextBlocks("Produced by Synchronet");
+    dat += Header(' ', "5", "03-01-26", "10:07", "All", "\xE5\xB1\xB1\xE7\x94\xB0",
+                  "\xE3\x81\x93\xE3\x82\x93", "0", "2", 1001);
+    dat += TextBlocks("\xE3\x81\x93\xE3\x82\x93\xE3\x81\xAB\xE3\x81\xA1\xE3\x81\xAF\n");
+    WriteZip(app.downloads / "VELM.QWK",
+             {{"CONTROL.DAT", kExampleControl},
+              {"MESSAGES.DAT", dat},
+              {"HEADERS.DAT", "[80]\nUtf8 = true\nMessage-ID: <5.general@vert>\n"}});
+    app.prompts.files.push_back((app.downloads / "VELM.QWK").string());
+    ASSERT_TRUE(AddBbs(app.ctx).done);
+    // Every letter came in UTF-8: the BBS is read in UTF-8 from the start.
+    EXPECT_STREQ(BbsCodePage(app.folder.SettingsFile(), "VELM"), "UTF-8");
+    OpenNode(app.ctx, "VELM");
+    OpenNode(app.ctx, "VELM.QWK");
+    OpenNode(app.ctx, "VELM.QWK:1001");
+    ASSERT_EQ(app.browser.list.Size(), 1u);
+    EXPECT_EQ(app.browser.list.Rows()[0].sub[0], "\xE5\xB1\xB1\xE7\x94\xB0");
+    app.browser.list.selected = 0;
+    ShowListItem(app.ctx);
+    auto form = OpenReply(app.ctx);
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(ComposeOk(app.ctx, *form));
+    ASSERT_TRUE(BuildReplyPacket(app.ctx));
+    const auto replies = RepIn(app, "velm.rep", true);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].to, "\xE5\xB1\xB1\xE7\x94\xB0");
+    bool quoted = false;
+    for (const std::string& line : replies[0].lines)
+        quoted |= line.find("\xE3\x81\x93\xE3\x82\x93\xE3\x81\xAB") != std::string::npos;
+    EXPECT_TRUE(quoted);
+    const std::string headers = ReadWholeFile(app.root / "rep-read" / "HEADERS.DAT").value_or("");
+    EXPECT_NE(headers.find("Utf8 = true\n"), std::string::npos) << headers;
 }
 
 }  // namespace
