@@ -248,6 +248,11 @@ std::optional<NamedFiles> RepMembers(const QwkDoorFacts& facts, const std::strin
             control.to = facts.controlName;
             control.from = facts.userName;
             control.subject = now ? "ADD" : "DROP";
+            // A door that reads HEADERS.DAT takes no reply without its section.
+            if (facts.headers)
+                headers += "[" + Hex(msg.size()) + "]\n" + "Utf8 = " + (utf8 ? "true" : "false") +
+                           "\nTo: " + control.to + "\nSubject: " + control.subject +
+                           "\nConference: " + std::to_string(conference) + "\n\n";
             msg += SerializeRepMessage(control, utf8);
         }
     }
