@@ -167,7 +167,7 @@ std::string AddressBookRowComment(const Row& row) {
 bool CheckFidoAddressBox(Prompts& prompts, std::string& box, bool emptyAccepted) {
     if (box.empty() && emptyAccepted) return true;
     if (IsValidFidoAddress(box)) return true;
-    prompts.Message("Invalid Fidonet Address", kTitle, Icon::None);
+    prompts.Message(kInvalidAddressText, kTitle, Icon::None);
     box.clear();
     return false;
 }

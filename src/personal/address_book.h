@@ -14,6 +14,10 @@
 
 namespace vm {
 
+// What the user is told of an address that is none, with the form one takes.
+inline constexpr const char* kInvalidAddressText =
+    "Invalid Fidonet Address. The form is zone:net/node[.point], e.g. 2:335/107.";
+
 inline constexpr std::size_t kBookUserNameWidth = 36;
 inline constexpr std::size_t kBookAddressWidth = 15;
 inline constexpr std::size_t kBookCommentsWidth = 200;

@@ -104,6 +104,13 @@ std::string AreaListEntry(const InfAreaRecord& area) {
            FieldText(area.echoTag) + "^" + std::to_string(area.flags);
 }
 
+std::string AreaEntryLabel(std::string_view entry) {
+    std::string number(entry.substr(0, entry.find(' ')));
+    std::string label = number + "  " + AreaEntryTitle(entry);
+    if ((AreaEntryFlags(entry) & kAreaMayPost) == 0) label += "  (read only)";
+    return label;
+}
+
 long AreaEntryNumber(std::string_view entry) {
     return AreaNumberValue(entry.substr(0, 5));
 }
@@ -185,6 +192,7 @@ void ComposeForm::SelectArea(int index) {
     if (index < 0 || index >= static_cast<int>(areas.size())) {
         areaSelected = -1;
         okEnabled = false;
+        okReason = "Choose the area the message goes to.";
         return;
     }
     areaSelected = index;
@@ -196,6 +204,9 @@ void ComposeForm::SelectArea(int index) {
         privateEnabled = false;
     }
     okEnabled = (flags & kAreaMayPost) != 0;
+    okReason = okEnabled ? std::string()
+                         : "The area " + AreaEntryTitle(areas[static_cast<std::size_t>(index)]) +
+                               " does not allow posting: the BBS lets you read it only.";
     address.enabled = (flags & kAreaNetmail) != 0;
     from.enabled = (flags & kAreaAnyName) != 0;
     from.text = (flags & kAreaUseAlias) ? aliasName : loginName;

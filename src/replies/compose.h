@@ -33,6 +33,9 @@ long AreaEntryNumber(std::string_view entry);          // the number in the firs
 std::string AreaEntryTitle(std::string_view entry);    // characters 7 to 86, trailing blanks cut
 std::string AreaEntryEchoTag(std::string_view entry);  // between the first "|" and "^"
 unsigned AreaEntryFlags(std::string_view entry);       // the number after the first "^"
+// What the list shows of an entry: number and title, and "(read only)" for an area the user
+// may not write in.
+std::string AreaEntryLabel(std::string_view entry);
 
 struct ComposeBox {
     std::string text;  // code-page bytes
@@ -59,6 +62,7 @@ struct ComposeForm {
     std::vector<std::string> areas;
     int areaSelected = -1;
     bool okEnabled = false;
+    std::string okReason;   // why "&OK" is greyed; empty while it is not
     std::string loginName;  // `NomeUtente`: login name of the BBS's INF header
     std::string aliasName;  // `AliasUtente`
     // Characters typed into the boxes that the BBS's code page has no place for, gathered each

@@ -410,7 +410,7 @@ bool AppendSignature(const ProgramFolder& folder, const std::string& name, std::
 
 ComposeWritten WriteComposedMessage(AppContext& ctx, ComposeForm& form) {
     const auto mode = form.Mode();
-    // A caption that names none of the four modes writes nothing and leaves the dialog up.
+    // A form no compose command opened writes nothing and leaves the dialog up.
     if (!mode) return {};
     if (!form.okEnabled || !form.SelectedArea()) return {};
     if (form.bbsId.empty() || !IsPlainName(form.bbsId + ".upl")) return {};
@@ -424,6 +424,17 @@ ComposeWritten WriteComposedMessage(AppContext& ctx, ComposeForm& form) {
                             kTitle, Icon::Exclamation);
         return {};
     }
+    // No recipient (a netmail forward) or no subject is most often an oversight.
+    const bool noTo = TrimBlanks(form.to.text).empty();
+    const bool noSubject = TrimBlanks(form.subject.text).empty();
+    if ((noTo || noSubject) &&
+        ctx.prompts.AskYesNo(std::string("The message has no ") +
+                                 (noTo && noSubject ? "recipient and no subject"
+                                  : noTo            ? "recipient"
+                                                    : "subject") +
+                                 ". Write it anyway?",
+                             kTitle, Icon::Question, true) != Answer::Yes)
+        return {};
     UplRecord record = RecordOfForm(ctx, form, address);
     if (*mode == ComposeMode::EditReplyHeader) return ReplaceHeader(ctx, form, record);
     if (*mode == ComposeMode::NewReply) LinkToAnswered(ctx, record);

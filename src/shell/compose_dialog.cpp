@@ -197,12 +197,14 @@ void ComposeDialog::ShowForm() {
             QStringList entries;
             entries.reserve(static_cast<qsizetype>(form_.areas.size()));
             for (const auto& entry : form_.areas)
-                entries << QString::fromStdString(vm::DecodeText(entry, page));
+                entries << QString::fromStdString(vm::DecodeText(vm::AreaEntryLabel(entry), page));
             lstAree_->addItems(entries);
         }
         lstAree_->setCurrentRow(form_.areaSelected);
     }
     cmdOK_->setEnabled(form_.okEnabled);
+    // A greyed button says why; Qt shows the tip of a disabled button too.
+    cmdOK_->setToolTip(QString::fromStdString(vm::DecodeText(form_.okReason, page)));
     setWindowTitle(QString::fromStdString(form_.caption));
     showing_ = false;
 }

@@ -59,7 +59,8 @@ TEST(CheckFidoAddressBox, RefusesWithTheMessageAndEmptiesTheBox) {
     EXPECT_FALSE(CheckFidoAddressBox(prompts, box, false));
     EXPECT_EQ(box, "");
     ASSERT_EQ(prompts.shown.size(), 1u);
-    EXPECT_EQ(prompts.shown[0].text, "Invalid Fidonet Address");
+    EXPECT_EQ(prompts.shown[0].text,
+              "Invalid Fidonet Address. The form is zone:net/node[.point], e.g. 2:335/107.");
     EXPECT_EQ(prompts.shown[0].title, "Velmorinth");
 
     // The book's editor checks an empty box too; the compose dialog lets it pass.

@@ -120,6 +120,13 @@ TEST(ComposeForm, AreaFlagsSetTheControls) {
         EXPECT_EQ(form.address.text, "2:332/7");  // a greyed box keeps its text
         EXPECT_EQ(form.from.enabled, c.from);
         EXPECT_EQ(form.from.text, c.fromText);
+        // A greyed "OK" says why, and the list marks the area.
+        EXPECT_EQ(form.okReason.empty(), c.ok);
+        if (!c.ok) {
+            EXPECT_EQ(form.okReason,
+                      "The area A does not allow posting: the BBS lets you read it only.");
+        }
+        EXPECT_EQ(AreaEntryLabel(form.areas[0]), c.ok ? "0001  A" : "0001  A  (read only)");
     }
 }
 
@@ -170,8 +177,10 @@ TEST(ComposeForm, AddressCheckOnLeavingTheBox) {
         form.AddressLostFocus(prompts);
         SCOPED_TRACE(text);
         EXPECT_EQ(form.address.text, valid ? text : "");
-        EXPECT_EQ(prompts.Messages(), valid ? std::vector<std::string>{}
-                                            : std::vector<std::string>{"Invalid Fidonet Address"});
+        EXPECT_EQ(prompts.Messages(),
+                  valid ? std::vector<std::string>{}
+                        : std::vector<std::string>{"Invalid Fidonet Address. The form is "
+                                                   "zone:net/node[.point], e.g. 2:335/107."});
     }
 }
 

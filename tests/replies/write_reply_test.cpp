@@ -316,6 +316,7 @@ TEST_F(WriteTest, TheRecordFileHasTheUploadLayoutByteForByte) {
 TEST_F(WriteTest, AForwardNamesTheOriginalAboveItsText) {
     auto form = OpenForward(app.ctx);
     ASSERT_TRUE(form);
+    form->to.text = "Anne";  // a forward opens with no recipient
     ASSERT_TRUE(form->SelectAreaNumber(2));
     ASSERT_TRUE(ComposeOk(app.ctx, *form));
     const std::string body = Message("00001.msg");
@@ -331,6 +332,7 @@ TEST_F(WriteTest, NewMessageInAnEchoAreaHasNoDestinationAndAFixedFirstLine) {
     app.clock.now = 86400;
     auto form = OpenNewMessage(app.ctx);
     ASSERT_TRUE(form);
+    form->subject.text = "Note";
     EXPECT_EQ(AreaEntryEchoTag(*form->SelectedArea()), "CHAT");
     form->address.text = "1:234/56";  // greyed in an echo area, so not written
     form->signatureSelected = 1;
@@ -347,6 +349,36 @@ TEST_F(WriteTest, NewMessageInAnEchoAreaHasNoDestinationAndAFixedFirstLine) {
                      "", "-- ", "John"}));
 }
 
+// No recipient or no subject is asked about; only "Yes" writes the message.
+TEST_F(WriteTest, AMessageWithoutRecipientOrSubjectIsWrittenOnlyWhenTheUserSaysSo) {
+    struct Case {
+        const char* to;
+        const char* subject;
+        const char* question;
+    } cases[] = {
+        {"", "Hello", "The message has no recipient. Write it anyway?"},
+        {"All", " ", "The message has no subject. Write it anyway?"},
+        {"", "", "The message has no recipient and no subject. Write it anyway?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.question);
+        auto form = OpenNewMessage(app.ctx);
+        ASSERT_TRUE(form);
+        form->to.text = c.to;
+        form->subject.text = c.subject;
+        app.prompts.shown.clear();
+        app.prompts.answers = {Answer::No};
+        EXPECT_FALSE(ComposeOk(app.ctx, *form));
+        EXPECT_EQ(app.prompts.Questions(), std::vector<std::string>{c.question});
+        EXPECT_TRUE(ListFiles(app.folder.Out(), "*.msg").empty());
+        app.prompts.answers = {Answer::Yes};
+        EXPECT_TRUE(ComposeOk(app.ctx, *form));
+        EXPECT_EQ(ListFiles(app.folder.Out(), "*.msg").size(), 1u);
+        fs::remove_all(app.folder.Out());
+        fs::create_directories(app.folder.Out());
+    }
+}
+
 TEST_F(WriteTest, AnAddressPartAbove65535IsRefusedAndNothingWritten) {
     auto form = OpenNewMessage(app.ctx);
     ASSERT_TRUE(form);
@@ -361,6 +393,7 @@ TEST_F(WriteTest, NoMessageBeyond99999) {
     ASSERT_TRUE(WriteFileAtomically(app.folder.Out() / "99999.msg", "last\r\n"));
     auto form = OpenNewMessage(app.ctx);
     ASSERT_TRUE(form);
+    form->subject.text = "Note";
     EXPECT_FALSE(ComposeOk(app.ctx, *form));
     EXPECT_EQ(app.prompts.Messages().size(), 1u);
     EXPECT_EQ(ListFiles(app.folder.Out()), std::vector<std::string>{"99999.msg"});
@@ -404,6 +437,7 @@ TEST_F(WriteTest, AFailedRecordWriteLeavesNoMessageBehind) {
     std::filesystem::create_directories(app.folder.Out() / "DEMO.upl" / "inside");
     auto form = OpenNewMessage(app.ctx);
     ASSERT_TRUE(form);
+    form->subject.text = "Note";
     EXPECT_FALSE(ComposeOk(app.ctx, *form));
     EXPECT_EQ(app.prompts.Messages().size(), 1u);
     EXPECT_EQ(ListFiles(app.folder.Out(), "*.msg"), std::vector<std::string>{});
@@ -484,6 +518,7 @@ TEST_F(WriteTest, QuotesAndForwardsCarryTheTextInTheBbsCodePage) {
             SelectMessage();
             auto form = forward ? OpenForward(app.ctx) : OpenReply(app.ctx);
             ASSERT_TRUE(form);
+            if (forward) form->to.text = "Anne";
             ASSERT_TRUE(form->SelectAreaNumber(2));
             ASSERT_TRUE(ComposeOk(app.ctx, *form));
             const std::string body = Message(forward ? "00002.msg" : "00001.msg");

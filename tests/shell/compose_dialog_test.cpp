@@ -132,7 +132,9 @@ TEST(ComposeDialog, LeavingTheAddressBoxChecksIt) {
     address->setText("1:234");
     QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
     QApplication::sendEvent(address, &out);
-    EXPECT_EQ(app.prompts.Messages(), std::vector<std::string>{"Invalid Fidonet Address"});
+    EXPECT_EQ(app.prompts.Messages(),
+              std::vector<std::string>{
+                  "Invalid Fidonet Address. The form is zone:net/node[.point], e.g. 2:335/107."});
     EXPECT_EQ(address->text(), "");
 
     address->setText("1:234/56");
@@ -185,6 +187,7 @@ TEST(RunComposeCommand, OkWritesTheMessageAndCancelWritesNothing) {
             EXPECT_EQ(dialog->objectName(), "frmMessaggio");
             dialog->findChild<QPushButton*>(QString::fromUtf8(button))->click();
         });
+        app.prompts.answers = {Answer::Yes};  // no subject: written all the same
         const bool written = RunComposeCommand(app.ctx, &main, ComposeMode::NewMessage);
         EXPECT_EQ(written, std::string(button) == "cmdOK");
     }

@@ -71,7 +71,9 @@ TEST_F(PersonalDialogs, BookDialogWritesTheTypedEntryAndChecksTheAddressOnLeavin
     address->setText(QStringLiteral("1:234"));
     QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
     QApplication::sendEvent(address, &leave);
-    EXPECT_EQ(app.prompts.Messages(), std::vector<std::string>{"Invalid Fidonet Address"});
+    EXPECT_EQ(app.prompts.Messages(),
+              std::vector<std::string>{
+                  "Invalid Fidonet Address. The form is zone:net/node[.point], e.g. 2:335/107."});
     EXPECT_EQ(address->text(), "");
 
     name->setText(QStringLiteral("Zoë"));
