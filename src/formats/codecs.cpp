@@ -86,4 +86,27 @@ long AreaNumberValue(std::string_view field) {
     return LeadingNumber(digits);
 }
 
+std::string GroupDigits(std::uintmax_t value, std::string_view separator,
+                        std::string_view grouping) {
+    const std::string digits = std::to_string(value);
+    if (separator.empty() || grouping.empty()) return digits;
+    std::string out;
+    std::size_t group = 0, inGroup = 0;
+    // Groups are taken from the right; a size of 0 or CHAR_MAX ends the grouping.
+    auto size = [&]() -> std::size_t {
+        const auto g = static_cast<unsigned char>(grouping[std::min(group, grouping.size() - 1)]);
+        return g == 0 || g >= 127 ? std::string::npos : g;
+    };
+    for (std::size_t i = digits.size(); i-- > 0;) {
+        if (inGroup == size() && inGroup != std::string::npos) {
+            out.insert(0, separator);
+            inGroup = 0;
+            ++group;
+        }
+        out.insert(out.begin(), digits[i]);
+        ++inGroup;
+    }
+    return out;
+}
+
 }  // namespace vm

@@ -2,6 +2,7 @@
 // little-endian words and longs, NUL-ended and blank-padded text fields, area-number values.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -37,5 +38,11 @@ std::string TrimBlanks(std::string_view text);
 long AreaNumberValue(std::string_view field);
 // The leading run of decimal digits of a text (no blank skipping); empty gives 0.
 long LeadingNumber(std::string_view text);
+
+// A number's digits grouped from the right as a locale's numeric form says: `grouping` holds
+// the sizes of the groups, the last repeated (C's localeconv form: "\3" thousands, "\3\2"
+// Indian lakhs); an empty grouping or separator groups nothing.
+std::string GroupDigits(std::uintmax_t value, std::string_view separator,
+                        std::string_view grouping);
 
 }  // namespace vm

@@ -1,7 +1,10 @@
 #include "model/ports.h"
 
 #include <chrono>
+#include <clocale>
 #include <cstdio>
+
+#include "formats/codecs.h"
 
 namespace vm {
 
@@ -11,6 +14,13 @@ long long ToLocalSeconds(std::time_t t) {
     std::tm asUtc = local;
     // timegm reads the broken-down local time as if it were UTC: the wall clock in seconds.
     return static_cast<long long>(timegm(&asUtc));
+}
+
+std::string SystemClock::GroupedNumber(std::uintmax_t value) const {
+    // The locale the program runs in (Qt takes the user's at start).
+    const std::lconv* numeric = std::localeconv();
+    if (!numeric || !numeric->thousands_sep || !numeric->grouping) return std::to_string(value);
+    return GroupDigits(value, numeric->thousands_sep, numeric->grouping);
 }
 
 long long SystemClock::NowLocalSeconds() const {

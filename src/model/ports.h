@@ -18,27 +18,25 @@ enum class Icon { None, Information, Question, Exclamation, Critical };
 
 // Modal questions and messages. Texts are UTF-8 program texts.
 class Prompts {
-public:
+  public:
     virtual ~Prompts() = default;
     // Yes or No; Cancel when nobody answered, because the program is being ended from outside.
     // Most questions take that as No, which changes nothing; one whose No would lose the user's
     // work takes it as the answer that keeps it.
     virtual Answer AskYesNo(const std::string& text, const std::string& title, Icon icon,
                             bool defaultNo) = 0;
-    virtual Answer AskYesNoCancel(const std::string& text, const std::string& title,
-                                  Icon icon) = 0;
+    virtual Answer AskYesNoCancel(const std::string& text, const std::string& title, Icon icon) = 0;
     virtual void Message(const std::string& text, const std::string& title, Icon icon) = 0;
     // A file to open; nothing when the user cancels. `filter` is "Description|pattern|...".
     virtual std::optional<std::string> OpenFile(const std::string& title,
                                                 const std::string& filter) = 0;
-    virtual std::optional<std::string> SaveFile(const std::string& title,
-                                                const std::string& filter,
+    virtual std::optional<std::string> SaveFile(const std::string& title, const std::string& filter,
                                                 const std::string& defaultExtension) = 0;
 };
 
 // The event loop as the core sees it during long work.
 class Events {
-public:
+  public:
     virtual ~Events() = default;
     // Lets pending window events run (repaints of the status panel included).
     virtual void ProcessPending() = 0;
@@ -50,7 +48,7 @@ public:
 // page (RTF escapes what is not ASCII); plain text lines end in "\n" here and the shell
 // converts to and from Unicode with the page last given by SetCodePage.
 class TextPane {
-public:
+  public:
     virtual ~TextPane() = default;
     // The page of the documents and text set from now on, and of the text given back.
     virtual void SetCodePage(const char* codePage) = 0;
@@ -79,7 +77,7 @@ public:
 
 // A printer of plain text lines with automatic page breaks.
 class LinePrinter {
-public:
+  public:
     virtual ~LinePrinter() = default;
     // Asks the user (print dialog); false when cancelled.
     virtual bool Begin() = 0;
@@ -89,7 +87,7 @@ public:
 
 // The local clock and the system's date forms, so tests can fix the time.
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     // Seconds from 1970-01-01 00:00:00 to the present local date and time (no zone conversion).
     virtual long long NowLocalSeconds() const = 0;
@@ -102,17 +100,20 @@ public:
     // Local broken-down time of a file or moment given as local seconds since 1970.
     virtual std::string ShortDateTime(long long localSeconds) const = 0;
     virtual std::string GeneralDateTime(long long localSeconds) const = 0;
+    // A number with its digits grouped as the user's locale writes numbers.
+    virtual std::string GroupedNumber(std::uintmax_t value) const = 0;
 };
 
 // A clock reading the machine's time, with the date forms of the user's locale.
 class SystemClock : public Clock {
-public:
+  public:
     long long NowLocalSeconds() const override;
     long long NowUtcSeconds() const override;
     long long LocalFromUtc(long long utcSeconds) const override;
     long long UtcFromLocal(long long localSeconds) const override;
     std::string ShortDateTime(long long localSeconds) const override;
     std::string GeneralDateTime(long long localSeconds) const override;
+    std::string GroupedNumber(std::uintmax_t value) const override;
 };
 
 // Local seconds since 1970 (the wall-clock reading treated as if it were UTC) of a time_t.

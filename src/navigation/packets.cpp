@@ -42,13 +42,6 @@ bool IsPacketListed(const std::string& name) {
            !EndsWithNoCase(name, ".rep");
 }
 
-// The numeric picture "#'###": an apostrophe before the last three digits, and only there.
-std::string SizePicture(std::uintmax_t bytes) {
-    std::string digits = bytes == 0 ? std::string() : std::to_string(bytes);
-    if (digits.size() <= 3) return "'" + digits;
-    return digits.substr(0, digits.size() - 3) + "'" + digits.substr(digits.size() - 3);
-}
-
 struct PacketEntry {
     std::string name;
     fs::path path;
@@ -202,7 +195,7 @@ void ListPackets(AppContext& ctx, const std::string& bbsId) {
         row.largeIcon = 3;
         row.sub.push_back(ctx.clock.ShortDateTime(e.modified));
         const std::uintmax_t size = fs::file_size(e.path, ec);
-        row.sub.push_back(SizePicture(ec ? 0 : size) + " Bytes");
+        row.sub.push_back(ctx.clock.GroupedNumber(ec ? 0 : size) + " Bytes");
         if (auto counts = ReadHistory(ctx.folder, bbsId, e.path)) {
             row.sub.push_back(std::to_string(counts->total));
             row.sub.push_back(std::to_string(counts->personal));

@@ -107,5 +107,28 @@ TEST(Codecs, PacketSlotByWeekdayAndDigit) {
     for (const Case& c : cases) EXPECT_EQ(PacketSlot(c.name), c.slot) << c.name;
 }
 
+TEST(Codecs, DigitsGroupAsTheLocaleSays) {
+    struct Case {
+        std::uintmax_t value;
+        const char* separator;
+        const char* grouping;
+        const char* text;
+    } cases[] = {
+        {1234567, ",", "\3", "1,234,567"},  // English
+        {1234567, ".", "\3", "1.234.567"},  // German
+        {1234567, "\xE2\x80\xAF", "\3",
+         "1\xE2\x80\xAF"
+         "234\xE2\x80\xAF"
+         "567"},                                   // French
+        {123456789, ",", "\3\2", "12,34,56,789"},  // Indian
+        {999, ",", "\3", "999"},
+        {0, ",", "\3", "0"},
+        {1234567, "", "\3", "1234567"},  // the C locale groups nothing
+        {1234567, ",", "", "1234567"},
+        {1234567, ",", "\3\x7F", "1234,567"},  // CHAR_MAX: no further grouping
+    };
+    for (const Case& c : cases) EXPECT_EQ(GroupDigits(c.value, c.separator, c.grouping), c.text);
+}
+
 }  // namespace
 }  // namespace vm

@@ -163,10 +163,11 @@ TEST(PacketListing, SizesThroughThePicture) {
         std::size_t size;
         const char* shown;
     };
-    const Case cases[] = {{"MYBBS.MO1", 999, "'999 Bytes"},
-                          {"MYBBS.TU1", 123456, "123'456 Bytes"},
-                          {"MYBBS.WE1", 1234567, "1234'567 Bytes"},
-                          {"MYBBS.TH1", 12, "'12 Bytes"}};
+    // Grouped as the user's locale groups (the fake clock's: English thousands).
+    const Case cases[] = {{"MYBBS.MO1", 999, "999 Bytes"},
+                          {"MYBBS.TU1", 123456, "123,456 Bytes"},
+                          {"MYBBS.WE1", 1234567, "1,234,567 Bytes"},
+                          {"MYBBS.TH1", 12, "12 Bytes"}};
     for (const auto& c : cases) NavApp::WriteFile(app.downloads / c.name, std::string(c.size, 'x'));
     ListPackets(app.ctx, "MYBBS");
     for (const auto& c : cases) {

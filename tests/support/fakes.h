@@ -2,15 +2,16 @@
 // over real files.
 #pragma once
 
+#include <unistd.h>
 
 #include <atomic>
 #include <deque>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
+#include "formats/codecs.h"
 #include "model/app_context.h"
 
 namespace vm::testing {
@@ -18,7 +19,7 @@ namespace vm::testing {
 // Answers questions from a queue (an empty queue answers `fallback`) and records every
 // question and message shown.
 class FakePrompts : public Prompts {
-public:
+  public:
     struct Shown {
         std::string kind;  // "yesno", "yesnocancel", "message", "open", "save"
         std::string text;
@@ -69,7 +70,7 @@ public:
         return out;
     }
 
-private:
+  private:
     Answer Next() {
         if (answers.empty()) return fallback;
         Answer a = answers.front();
@@ -85,7 +86,7 @@ private:
 };
 
 class FakeEvents : public Events {
-public:
+  public:
     int processed = 0;
     bool busy = false;
     bool browserEnabled = true;
@@ -97,7 +98,7 @@ public:
 // A text pane that keeps what it was given; the plain text of an RTF document is left to
 // whoever needs it (set `plain` directly in a test that reads the pane back).
 class FakeTextPane : public TextPane {
-public:
+  public:
     std::string rtf;
     std::string plain;
     bool readOnly = true;
@@ -143,7 +144,7 @@ public:
 
 // A clock fixed at `now` (local seconds since 1970) with numeric date forms.
 class FakeClock : public Clock {
-public:
+  public:
     long long now = 86400LL * 20000;  // 2024-10-04 00:00:00, local
     long long zoneOffset = 0;         // local time minus UTC, in seconds
     long long NowLocalSeconds() const override { return now; }
@@ -152,14 +153,16 @@ public:
     long long UtcFromLocal(long long local) const override { return local - zoneOffset; }
     std::string ShortDateTime(long long s) const override { return system.ShortDateTime(s); }
     std::string GeneralDateTime(long long s) const override { return system.GeneralDateTime(s); }
+    // Grouped as an English locale groups, so tests see the grouping.
+    std::string GroupedNumber(std::uintmax_t v) const override { return GroupDigits(v, ",", "\3"); }
 
-private:
+  private:
     SystemClock system;
 };
 
 // A fresh temporary folder, removed again at the end of the test.
 class TempFolder {
-public:
+  public:
     TempFolder() {
         static std::atomic<int> counter{0};
         path_ = std::filesystem::temp_directory_path() /
@@ -175,7 +178,7 @@ public:
     TempFolder& operator=(const TempFolder&) = delete;
     const std::filesystem::path& Path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
