@@ -211,6 +211,16 @@ void AcceptOptions(OptionsForm& form, Settings& settings, WindowState& window, O
     host.SelectViewMode(form.viewExtended);
     settings.SortingColumn = form.sort;
     settings.SaveSettings = form.save ? 1 : 0;
+    StoreDefaultSignature(form, settings);
+}
+
+void ChooseDefaultSignature(OptionsForm& form, int index) {
+    if (index == form.signature) return;
+    form.signature = index;
+    form.applyEnabled = true;
+}
+
+void StoreDefaultSignature(const OptionsForm& form, Settings& settings) {
     if (form.signature >= 0 && std::size_t(form.signature) < form.signatures.size() &&
         !form.signatures[std::size_t(form.signature)].empty())
         settings.DefaultSignature = form.signatures[std::size_t(form.signature)];

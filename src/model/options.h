@@ -162,6 +162,10 @@ void ClickToolbarOption(OptionsForm& form, std::size_t option, bool checked);
 // "&Apply": the fonts of the captions in whole points, the selected row shown again when it
 // is a message or a waiting reply, the toolbar groups when a box was clicked.
 void ApplyOptions(OptionsForm& form, WindowState& window, OptionsHost& host);
+// The default signature chosen in `cmbFirma` (an index into its list): a change "&Apply"
+// keeps, as "&OK" does.
+void ChooseDefaultSignature(OptionsForm& form, int index);
+void StoreDefaultSignature(const OptionsForm& form, Settings& settings);
 // "&OK", before the dialog closes: a pending Apply, then the other preferences.
 void AcceptOptions(OptionsForm& form, Settings& settings, WindowState& window, OptionsHost& host);
 

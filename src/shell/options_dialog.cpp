@@ -170,7 +170,9 @@ void OptionsDialog::BuildNewMail(QWidget* page) {
     cmbFirma_->setEditable(false);
     signatureLabel->setBuddy(cmbFirma_);
     connect(cmbFirma_, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (!showing_) form_.signature = index;
+        if (showing_) return;
+        vm::ChooseDefaultSignature(form_, index);
+        cmdApply_->setEnabled(form_.applyEnabled);
     });
 
     auto* header = new QGroupBox(QStringLiteral("Reply header:"), page);
@@ -309,6 +311,7 @@ void OptionsDialog::ShowForm() {
 
 void OptionsDialog::Apply() {
     vm::ApplyOptions(form_, ctx_.window, *this);
+    vm::StoreDefaultSignature(form_, ctx_.settings);
     // The panes may not offer the size asked for: the captions stay as the user chose them,
     // the state in force shows when the dialog opens again.
     ShowForm();

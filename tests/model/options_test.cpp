@@ -104,6 +104,21 @@ TEST_F(OptionsFixture, ASignatureWhoseFileIsGoneIsNotSelectedAndOkKeepsIt) {
     EXPECT_EQ(settings.DefaultSignature, "<none>");
 }
 
+// Choosing another default signature enables "&Apply", which keeps it as "&OK" does.
+TEST_F(OptionsFixture, ChoosingTheDefaultSignatureEnablesApplyWhichKeepsIt) {
+    settings.DefaultSignature = "a";
+    OptionsForm form = LoadOptions(settings, window, {"a.sig", "b.sig"});
+    ASSERT_FALSE(form.applyEnabled);
+    ChooseDefaultSignature(form, form.signature);  // the same one: nothing to apply
+    EXPECT_FALSE(form.applyEnabled);
+    ChooseDefaultSignature(form, 2);
+    EXPECT_TRUE(form.applyEnabled);
+    ApplyOptions(form, window, host);
+    StoreDefaultSignature(form, settings);
+    EXPECT_EQ(settings.DefaultSignature, "b");
+    EXPECT_FALSE(form.applyEnabled);
+}
+
 TEST(ReplyHeader, LineBreaksAndMarkersTurnIntoEachOther) {
     struct Case {
         std::string stored, shown;
