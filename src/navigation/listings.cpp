@@ -608,12 +608,21 @@ void ListFoundMessages(AppContext& ctx, const std::string& nodeKey) {
     const AreaMarks status(ReadStatusFile(ctx));
     MessageRows rows;
     const LongHeaders wide = ReadLongHeaders(ctx, p.bbsId);
+    // Hits come from many areas: each row names its area by title, as the tree does.
+    std::unordered_map<long, std::string> titles;
+    for (const InfAreaRecord& area :
+         ReadBoundedInfAreas(ctx, ctx.folder.WorkFile(p.bbsId + ".inf")))
+        titles.emplace(AreaNumberValue(area.areaNumber), FieldText(area.title));
+    const auto titleOf = [&](long area) {
+        const auto it = titles.find(area);
+        return it == titles.end() || it->second.empty() ? std::to_string(area) : it->second;
+    };
     b.list.Reserve(found->second.size());
     for (const FoundMessage& f : found->second) {
         if (f.ftiOffset + kFtiRecordSize > headers.size()) continue;
         const HeaderView m =
             ViewFtiRecord(std::string_view(headers).substr(f.ftiOffset, kFtiRecordSize));
-        Row row = rows.MakeWithArea(f.area, std::to_string(f.area), f.position, m,
+        Row row = rows.MakeWithArea(f.area, titleOf(f.area), f.position, m,
                                     MarkAt(status.Of(f.area), f.position));
         Widen(wide, row, 1);
         b.list.AddNewRow(std::move(row));

@@ -47,6 +47,14 @@ std::string SelectedCell(const AppContext& ctx, std::size_t column) {
     return row ? FieldText(row->Cell(column)) : std::string();
 }
 
+// The area of the selected message, by its reference: a listing over many areas shows the
+// area's title, which is no number to look it up by.
+long SelectedMessageArea(const AppContext& ctx) {
+    const Row* row = ctx.browser.list.Selected();
+    const auto message = row ? MessageOf(*row) : std::nullopt;
+    return message ? message->area : -1;
+}
+
 std::string ReplySubject(const std::string& subject) {
     if (Upper(subject.substr(0, 3)) == "RE:") return subject;
     return "Re: " + subject;
@@ -295,7 +303,7 @@ std::optional<ComposeForm> OpenReply(AppContext& ctx) {
                 if (hasRow) {
                     form.to.text = SelectedCell(ctx, 2);
                     form.subject.text = ReplySubject(SelectedCell(ctx, 4));
-                    form.SelectAreaNumber(AreaNumberValue(SelectedCell(ctx, 1)));
+                    form.SelectAreaNumber(SelectedMessageArea(ctx));
                 }
                 break;
             default:
@@ -332,7 +340,7 @@ std::optional<ComposeForm> OpenForward(AppContext& ctx) {
                 if (hasRow) {
                     form.to.text = SelectedCell(ctx, 2);
                     form.subject.text = "Fwd: " + SelectedCell(ctx, 4);
-                    form.SelectAreaNumber(AreaNumberValue(SelectedCell(ctx, 1)));
+                    form.SelectAreaNumber(SelectedMessageArea(ctx));
                 }
                 break;
             default:

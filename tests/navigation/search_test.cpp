@@ -12,6 +12,7 @@
 #include "navigation/threads.h"
 #include "reading/message_status.h"
 #include "reading/viewer.h"
+#include "replies/compose.h"
 #include "session/find.h"
 #include "session/read_on.h"
 #include "session/session.h"
@@ -131,10 +132,13 @@ TEST(PacketSearch, HeadersAndFullTextListTheirHits) {
         Strings areas;
     };
     for (const Case& c : std::vector<Case>{
-             {{"modems", false, false}, {"Ann", "Bob", "Dan", "Eve"}, {"1", "1", "2", "2"}},
+             // Hits name their areas by title.
+             {{"modems", false, false},
+              {"Ann", "Bob", "Dan", "Eve"},
+              {"General", "General", "Linux", "Linux"}},
              {{"ZYXEL", false, false}, {}, {}},
-             {{"ZYXEL", true, false}, {"Dan", "Eve"}, {"2", "2"}},
-             {{"zmodem", true, false}, {"Bob"}, {"1"}},
+             {{"ZYXEL", true, false}, {"Dan", "Eve"}, {"Linux", "Linux"}},
+             {{"zmodem", true, false}, {"Bob"}, {"General"}},
          }) {
         SearchApp app;
         app.Open("MYBBS.MO1:1");
@@ -151,6 +155,12 @@ TEST(PacketSearch, HeadersAndFullTextListTheirHits) {
         EXPECT_EQ(app.Column(2), c.froms) << c.request.text;
         EXPECT_EQ(app.Column(1), c.areas) << c.request.text;
         EXPECT_EQ(app.browser.countText, std::to_string(c.froms.size()) + " object(s)");
+        // A reply to the last hit goes to its area, which the row names by title.
+        app.browser.list.selected = static_cast<int>(app.browser.list.Size()) - 1;
+        const auto form = OpenReply(app.ctx);
+        ASSERT_TRUE(form);
+        ASSERT_NE(form->SelectedArea(), nullptr);
+        EXPECT_EQ(AreaEntryTitle(*form->SelectedArea()), c.areas.back());
     }
 }
 

@@ -202,8 +202,12 @@ TEST_F(ComposeTest, ReplyTakesSenderSubjectAndArea) {
         EXPECT_FALSE(form->address.enabled);
     }
 
-    SelectRow("DEMO.MO1:Personal", "00004", {PadField("3", 6), "Gamma", "John Reader", "Hi"},
-              RowKind::UnreadMessage);
+    // A listing over many areas finds the area by the message, not by the cell it shows.
+    MessageRef inArea3;
+    inArea3.area = 3;
+    inArea3.position = 1;
+    SelectRow("DEMO.MO1:Personal", "00004", {"Local chat", "Gamma", "John Reader", "Hi"},
+              RowKind::UnreadMessage, "1", inArea3);
     auto personal = OpenReply(app.ctx);
     ASSERT_TRUE(personal);
     EXPECT_EQ(personal->to.text, "Gamma");
