@@ -63,7 +63,8 @@ bool WriteInPieces(const fs::path& file, std::string_view bytes,
 }  // namespace
 
 bool HoldsQwkPacket(const fs::path& folder) {
-    return ExistsNoCase(folder, "CONTROL.DAT") && ExistsNoCase(folder, "MESSAGES.DAT");
+    // A door with no new mail may leave MESSAGES.DAT out: the packet is empty, not invalid.
+    return ExistsNoCase(folder, "CONTROL.DAT");
 }
 
 std::string QwkBbsIdIn(const fs::path& folder) {
@@ -78,7 +79,8 @@ bool ReadQwkPacketInto(const fs::path& folder, const std::string& bbsId, const c
     if (!HoldsQwkPacket(folder) || !IsPlainName(bbsId)) return false;
     QwkPacketFiles files;
     files.control = Member(folder, "CONTROL.DAT", kMaxTextMember);
-    files.messages = ReadInPieces(*FindNoCase(folder, "MESSAGES.DAT"), tell, 0, 10);
+    if (const auto messages = FindNoCase(folder, "MESSAGES.DAT"))
+        files.messages = ReadInPieces(*messages, tell, 0, 10);
     const std::uint64_t headersLimit =
         std::max<std::uint64_t>(kMinHeadersLimit, 8 * files.messages.size());
     files.headers = Member(folder, "HEADERS.DAT", headersLimit);

@@ -8,7 +8,8 @@
 
 namespace vm {
 
-// True when the folder holds a QWK packet's CONTROL.DAT and MESSAGES.DAT (any case).
+// True when the folder holds a QWK packet's CONTROL.DAT (any case); MESSAGES.DAT may be
+// missing from a packet of no new mail.
 bool HoldsQwkPacket(const std::filesystem::path& folder);
 
 // The BBS id CONTROL.DAT gives; empty when there is none.

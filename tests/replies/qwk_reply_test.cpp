@@ -3,6 +3,8 @@
 // outbox and goes out again whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "formats/codecs.h"
 #include "formats/pdq.h"
 #include "formats/qwk.h"
@@ -307,6 +309,39 @@ TEST(QwkBbs, ABbsThatSentUtf8IsAnsweredInUtf8) {
     EXPECT_TRUE(quoted);
     const std::string headers = ReadWholeFile(app.root / "rep-read" / "HEADERS.DAT").value_or("");
     EXPECT_NE(headers.find("Utf8 = true\n"), std::string::npos) << headers;
+}
+
+// Packets as other doors leave them: members in lower case (Enigma 1/2), a file name in lower
+// case, no MESSAGES.DAT at all or one of its first block only (no new mail).
+TEST(QwkBbs, PacketsOfOtherDoorsAndOfNoNewMailOpen) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> members;
+        std::size_t messages;
+    };
+    const std::vector<Case> cases = {
+        {"velm.qwk", {{"control.dat", kExampleControl}, {"messages.dat", ExampleMessages()}}, 2},
+        {"VELM.QW1", {{"CONTROL.DAT", kExampleControl}}, 0},
+        {"VELM.Q10", {{"CONTROL.DAT", kExampleControl}, {"MESSAGES.DAT", TextBlocks("Qmail")}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NavApp app;
+        StartBrowser(app.ctx);
+        WriteZip(app.downloads / c.name, c.members);
+        app.prompts.files.push_back((app.downloads / c.name).string());
+        ASSERT_TRUE(AddBbs(app.ctx).done);
+        EXPECT_TRUE(app.prompts.Messages().empty());
+        OpenNode(app.ctx, "VELM");
+        EXPECT_EQ(app.RowKeys(), std::vector<std::string>{c.name});
+        OpenNode(app.ctx, c.name);
+        EXPECT_TRUE(app.browser.PacketOpen());
+        if (c.messages) OpenNode(app.ctx, std::string(c.name) + ":0");
+        const auto& rows = app.browser.list.Rows();
+        EXPECT_EQ(static_cast<std::size_t>(std::count_if(rows.begin(), rows.end(), IsMessage)),
+                  c.messages);
+        EXPECT_TRUE(app.prompts.Messages().empty());
+    }
 }
 
 }  // namespace
