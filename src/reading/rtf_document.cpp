@@ -25,7 +25,7 @@ std::string BbsInfoDocument(const std::string& fontName, int halfPoints, std::st
 }
 
 std::string MsgidHeaderBlock(std::string_view address) {
-    return "{\\b From:} \\par " + EscapeRtf(address) + " \\par  \\par ";
+    return "{\\b From:} \\par " + EscapeRtf(address) + " \\par \\par ";
 }
 
 static bool QuoteWithin(std::string_view line, std::size_t width) {
@@ -100,16 +100,17 @@ static std::string InfoDocument(const std::string& fontName, int halfPoints,
 std::string MessageInfoDocument(const std::string& fontName, int halfPoints,
                                 const std::string& headerBlock, std::string_view date,
                                 std::string_view areaTitle) {
-    const std::string body = headerBlock + " {\\f0\\b  Date/Time:} \\par " + EscapeRtf(date) +
-                             " \\par  \\par  {\\f0\\b  Area:} \\par " + EscapeRtf(areaTitle);
+    // Every label starts its line, as "From:" does.
+    const std::string body = headerBlock + "{\\f0\\b Date/Time:} \\par " + EscapeRtf(date) +
+                             " \\par \\par {\\f0\\b Area:} \\par " + EscapeRtf(areaTitle);
     return InfoDocument(fontName, halfPoints, body);
 }
 
 std::string ReplyInfoDocument(const std::string& fontName, int halfPoints, std::string_view address,
                               std::string_view date, std::string_view areaName) {
     const std::string body = "{\\b Dest. Addr.:} \\par " + EscapeRtf(address) +
-                             " \\par  \\par \\ {\\b  Date/Time:} \\par " + EscapeRtf(date) +
-                             " \\par  \\par \\ {\\b  Area:} \\par " + EscapeRtf(areaName);
+                             " \\par \\par {\\b Date/Time:} \\par " + EscapeRtf(date) +
+                             " \\par \\par {\\b Area:} \\par " + EscapeRtf(areaName);
     return InfoDocument(fontName, halfPoints, body);
 }
 

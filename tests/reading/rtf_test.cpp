@@ -97,7 +97,7 @@ TEST(RtfReader, ReadsTheInformationDocuments) {
         MessageInfoDocument("Arial", 16, MsgidHeaderBlock(" 1:2/3 abc"), "1 Jan", "Gen{eral}"));
     EXPECT_EQ(info.fonts, std::vector<std::string>{"Arial"});
     EXPECT_EQ(info.PlainText(),
-              "From: \n 1:2/3 abc \n \n  Date/Time: \n1 Jan \n \n  Area: \nGen{eral} ");
+              "From: \n 1:2/3 abc \n\nDate/Time: \n1 Jan \n\nArea: \nGen{eral} ");
     ASSERT_FALSE(info.paragraphs[0].runs.empty());
     EXPECT_TRUE(info.paragraphs[0].runs[0].bold);
     EXPECT_EQ(info.paragraphs[0].runs[0].halfPoints, 16);
@@ -107,7 +107,7 @@ TEST(RtfReader, ReadsTheInformationDocuments) {
     EXPECT_EQ(bbs.paragraphs[0].runs[0].halfPoints, 17);
 
     const RtfDocument reply = ParseRtf(ReplyInfoDocument("Arial", 16, "", "now", "Area"));
-    EXPECT_EQ(reply.PlainText(), "Dest. Addr.: \n \n \n Date/Time: \nnow \n \n Area: \nArea ");
+    EXPECT_EQ(reply.PlainText(), "Dest. Addr.: \n \n\nDate/Time: \nnow \n\nArea: \nArea ");
 }
 
 TEST(RtfReader, ToleratesWhatItDoesNotKnow) {

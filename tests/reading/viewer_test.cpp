@@ -39,8 +39,8 @@ TEST_F(ViewerTest, ExtendedViewBuildsTheExactDocuments) {
               "Hello \\{world\\} \\par  {\\i > quoted } \\par  {\\b ... tagline } \\par }");
     EXPECT_EQ(app.info.rtf,
               std::string(kInfoHead) +
-                  "{\\b From:} \\par 1:234/56 \\par  \\par  {\\f0\\b  Date/Time:} \\par "
-                  "22 Dec 26  10:00:00 \\par  \\par  {\\f0\\b  Area:} \\par General Chat }");
+                  "{\\b From:} \\par 1:234/56 \\par \\par {\\f0\\b Date/Time:} \\par "
+                  "22 Dec 26  10:00:00 \\par \\par {\\f0\\b Area:} \\par General Chat }");
     EXPECT_EQ(app.browser.senderAddress, "1:234/56");
     EXPECT_EQ(app.browser.list.Rows()[0].kind, RowKind::ReadMessage);
     EXPECT_TRUE(app.browser.itemShown);
@@ -86,9 +86,9 @@ TEST_F(ViewerTest, AnEmptyTextStillShowsDateAndAreaAndBecomesRead) {
               "{\\colortbl\\red0\\green0\\blue0;} \\deflang1040\\pard\\plain\\fs18 }");
     // Without a MSGID the sender's address is the origin its header gives.
     EXPECT_EQ(app.info.rtf, std::string(kInfoHead) +
-                                "{\\b From:} \\par 2:332/7 \\par  \\par  "
-                                "{\\f0\\b  Date/Time:} \\par 22 Dec 26  10:00:00 \\par  \\par  "
-                                "{\\f0\\b  Area:} \\par General Chat }");
+                                "{\\b From:} \\par 2:332/7 \\par \\par "
+                                "{\\f0\\b Date/Time:} \\par 22 Dec 26  10:00:00 \\par \\par "
+                                "{\\f0\\b Area:} \\par General Chat }");
     EXPECT_EQ(app.browser.list.Rows()[2].kind, RowKind::ReadMessage);
 }
 
@@ -189,7 +189,7 @@ TEST_F(ReadingTest, PersonalMessagesTakeTheTitleFromTheInfCopy) {
     ListArea("");
     Select(1);
     ShowListItem(ctx);
-    EXPECT_NE(app.info.rtf.find("{\\f0\\b  Area:} \\par Seventh Area }"), std::string::npos);
+    EXPECT_NE(app.info.rtf.find("{\\f0\\b Area:} \\par Seventh Area }"), std::string::npos);
 }
 
 TEST_F(ReadingTest, ASearchHitShowsItsOwnAreaTitle) {
@@ -203,7 +203,7 @@ TEST_F(ReadingTest, ASearchHitShowsItsOwnAreaTitle) {
     for (const auto& [row, title] : {std::pair{0, "Third Area"}, std::pair{1, "Seventh Area"}}) {
         Select(row);
         ShowListItem(ctx);
-        EXPECT_NE(app.info.rtf.find(std::string("{\\f0\\b  Area:} \\par ") + title + " }"),
+        EXPECT_NE(app.info.rtf.find(std::string("{\\f0\\b Area:} \\par ") + title + " }"),
                   std::string::npos)
             << title;
     }
@@ -293,9 +293,9 @@ TEST_F(ReplyViewTest, ShowsTheReplyAndItsDestinationThenEditsIt) {
                   q.substr(160) + "} \\par \\ {\\b ... Tag} \\par }");
     EXPECT_EQ(app.info.rtf,
               std::string(kInfoHead) +
-                  "{\\b Dest. Addr.:} \\par 2:332/7.1 \\par  \\par \\ {\\b  Date/Time:} \\par " +
+                  "{\\b Dest. Addr.:} \\par 2:332/7.1 \\par \\par {\\b Date/Time:} \\par " +
                   app.clock.GeneralDateTime(86400LL * 20000 + 3600) +
-                  " \\par  \\par \\ {\\b  Area:} \\par General Chat }");
+                  " \\par \\par {\\b Area:} \\par General Chat }");
     EXPECT_EQ(app.browser.shownReplyFile, "00001.msg");
     EXPECT_TRUE(app.browser.State(Command::EditBody).checked);
     EXPECT_FALSE(app.messagePane.readOnly);
@@ -304,7 +304,7 @@ TEST_F(ReplyViewTest, ShowsTheReplyAndItsDestinationThenEditsIt) {
 TEST_F(ReplyViewTest, NetZeroLeavesTheAddressOutAndTextViewShowsControlLines) {
     ShowReply("Hi\r\n\x01PID: x\r\n", 0, false);
     EXPECT_EQ(app.messagePane.plain, "Hi\n\x01PID: x\n");
-    EXPECT_NE(app.info.rtf.find("{\\b Dest. Addr.:} \\par  \\par  \\par \\ {\\b  Date/Time:}"),
+    EXPECT_NE(app.info.rtf.find("{\\b Dest. Addr.:} \\par  \\par \\par {\\b Date/Time:}"),
               std::string::npos);
 }
 
