@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "formats/code_page.h"
-#include "reading/rtf_reader.h"
 #include "reading/message_text.h"
+#include "reading/rtf_reader.h"
 
 namespace vm {
 
@@ -39,6 +39,19 @@ static bool IsTagline(std::string_view line) {
 // Long lines break after 80 characters, never inside a UTF-8 character.
 constexpr std::size_t kBreakWidth = 80;
 
+// Where a long line breaks: after its last blank within the first 80 characters, so that
+// words stay whole. A blank among the first 20 does not count (it would leave a quote's
+// initials alone on their line), and a word longer than the rest breaks at 80.
+constexpr std::size_t kShortestPiece = 20;
+std::size_t BreakOf(std::string_view line, bool utf8) {
+    const std::size_t cut = BytesOfCharacters(line, kBreakWidth, utf8);
+    if (cut >= line.size()) return cut;
+    const std::size_t blank = line.substr(0, cut + 1).find_last_of(' ');
+    const std::size_t least = BytesOfCharacters(line, kShortestPiece, utf8);
+    return blank != std::string_view::npos && blank >= least ? std::min(blank + 1, line.size())
+                                                             : cut;
+}
+
 // Lines are broken before escaping so that a break never splits an escape in two.
 void AppendMessageLine(std::string& body, std::string_view line, bool utf8) {
     if (QuoteWithin(line, 10)) {
@@ -46,7 +59,7 @@ void AppendMessageLine(std::string& body, std::string_view line, bool utf8) {
     } else if (IsTagline(line)) {
         body += " {\\b " + EscapeRtf(line) + " } \\par ";
     } else {
-        for (std::size_t cut; (cut = BytesOfCharacters(line, kBreakWidth, utf8)) < line.size();) {
+        for (std::size_t cut; (cut = BreakOf(line, utf8)) < line.size();) {
             body += EscapeRtf(line.substr(0, cut)) + " \\par ";
             line.remove_prefix(cut);
         }
@@ -56,7 +69,7 @@ void AppendMessageLine(std::string& body, std::string_view line, bool utf8) {
 
 void AppendReplyLine(std::string& body, std::string_view line, bool utf8) {
     if (QuoteWithin(line, 6)) {
-        for (std::size_t cut; (cut = BytesOfCharacters(line, kBreakWidth, utf8)) < line.size();) {
+        for (std::size_t cut; (cut = BreakOf(line, utf8)) < line.size();) {
             body += "\\ {\\i " + EscapeRtf(line.substr(0, cut)) + "} \\par ";
             line.remove_prefix(cut);
         }

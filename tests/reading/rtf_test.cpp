@@ -29,6 +29,27 @@ TEST(RtfDocument, MessageLinesBreakAtEightyQuotesAndTaglinesDoNot) {
     EXPECT_EQ(body, " {\\b ... " + std::string(100, 't') + " } \\par ");
 }
 
+// Words stay whole: a long line breaks after its last blank within 80 characters, unless that
+// blank is among the first 20.
+TEST(RtfDocument, LongLinesBreakBetweenWords) {
+    struct Case {
+        std::string line;
+        std::vector<std::string> pieces;
+    } cases[] = {
+        {std::string(60, 'a') + " " + std::string(30, 'b'),
+         {std::string(60, 'a') + " ", std::string(30, 'b')}},
+        {std::string(79, 'a') + " " + std::string(5, 'b'), {std::string(79, 'a') + " ", "bbbbb"}},
+        {std::string(80, 'a') + " b", {std::string(80, 'a') + " ", "b"}},
+        {"ab " + std::string(90, 'c'), {"ab " + std::string(77, 'c'), std::string(13, 'c')}},
+    };
+    for (const Case& c : cases) {
+        std::string body, expected;
+        AppendMessageLine(body, c.line);
+        for (const std::string& piece : c.pieces) expected += piece + " \\par ";
+        EXPECT_EQ(body, expected) << c.line;
+    }
+}
+
 TEST(RtfDocument, BreakingNeverSplitsAnEscape) {
     std::string body;
     AppendMessageLine(body, std::string(79, 'x') + "{}");
@@ -96,8 +117,7 @@ TEST(RtfReader, ReadsTheInformationDocuments) {
     const RtfDocument info = ParseRtf(
         MessageInfoDocument("Arial", 16, MsgidHeaderBlock(" 1:2/3 abc"), "1 Jan", "Gen{eral}"));
     EXPECT_EQ(info.fonts, std::vector<std::string>{"Arial"});
-    EXPECT_EQ(info.PlainText(),
-              "From: \n 1:2/3 abc \n\nDate/Time: \n1 Jan \n\nArea: \nGen{eral} ");
+    EXPECT_EQ(info.PlainText(), "From: \n 1:2/3 abc \n\nDate/Time: \n1 Jan \n\nArea: \nGen{eral} ");
     ASSERT_FALSE(info.paragraphs[0].runs.empty());
     EXPECT_TRUE(info.paragraphs[0].runs[0].bold);
     EXPECT_EQ(info.paragraphs[0].runs[0].halfPoints, 16);
