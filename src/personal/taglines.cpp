@@ -98,7 +98,10 @@ void TaglineEditorForm::Click(int index) {
 void TaglineEditorForm::TextChanged(const std::string& text) {
     SelectClamped(selected, list.Items().size());
     if (selected < 0) {
-        current.clear();
+        // Typed before "&New": kept, and "&New" makes it the new tagline.
+        current = CharacterCount(text, true) <= kTaglineLimit
+                      ? text
+                      : text.substr(0, BytesOfCharacters(text, kTaglineLimit, true));
         return;
     }
     // Only typing is limited: a longer tagline from the archive may be shortened or changed,
@@ -118,8 +121,10 @@ void TaglineEditorForm::New() {
     // The empty item sorts first. Items edited in place leave the list unsorted, where a
     // sorted insert could land elsewhere and the typing that follows would overwrite the
     // tagline at the top instead.
+    SelectClamped(selected, list.Items().size());
+    const std::string typed = selected < 0 ? current : std::string();
     auto& items = list.MutableItems();
-    items.insert(items.begin(), std::string());
+    items.insert(items.begin(), typed);
     Click(0);
 }
 

@@ -47,8 +47,8 @@ struct TaglineEditorForm {
     void Load(const AppContext& ctx);
     void Click(int index);
     // Every change of `txtTagline`: text goes into the selected item at once; with no item
-    // selected the box is emptied again. Typing stops at kTaglineLimit characters, or at the
-    // length of a longer tagline read from the archive.
+    // selected it waits in the box, and "&New" makes it the new tagline. Typing stops at
+    // kTaglineLimit characters, or at the length of a longer tagline read from the archive.
     void TextChanged(const std::string& text);
     void New();     // `Command1`
     void Delete();  // `Command2`

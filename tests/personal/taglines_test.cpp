@@ -50,12 +50,12 @@ TEST_F(TaglineEditor, ListIsSortedWithoutRegardToCaseAndMissingFileGivesNone) {
     EXPECT_FALSE(form.deleteEnabled);
 }
 
-TEST_F(TaglineEditor, TypingGoesIntoTheSelectedItemInPlaceAndNowhereWithoutOne) {
+TEST_F(TaglineEditor, TypingGoesIntoTheSelectedItemInPlaceAndWaitsForNewWithoutOne) {
     WriteFile(Archive(), "\"apple\"\r\n\"banana\"\r\n");
     TaglineEditorForm form;
     form.Load(app.ctx);
     form.TextChanged("typed");
-    EXPECT_EQ(form.current, "");
+    EXPECT_EQ(form.current, "typed");  // kept in the box, in no item yet
     EXPECT_EQ(form.list.Items(), (std::vector<std::string>{"apple", "banana"}));
 
     form.Click(0);
@@ -95,6 +95,20 @@ TEST_F(TaglineEditor, ALongTaglineOfTheArchiveStaysWhole) {
         EXPECT_EQ(form.current, c.kept) << c.typed;
         EXPECT_EQ(form.list.Items()[0], c.kept);
     }
+}
+
+// What was typed before "&New" becomes the new tagline instead of being lost.
+TEST_F(TaglineEditor, TextTypedBeforeNewBecomesTheNewTagline) {
+    WriteFile(Archive(), "\"apple\"\r\n");
+    TaglineEditorForm form;
+    form.Load(app.ctx);
+    form.TextChanged("A tagline typed first");
+    form.New();
+    EXPECT_EQ(form.list.Items(), (std::vector<std::string>{"A tagline typed first", "apple"}));
+    EXPECT_EQ(form.selected, 0);
+    EXPECT_EQ(form.current, "A tagline typed first");
+    form.New();  // with an item selected, "&New" opens an empty one
+    EXPECT_EQ(form.list.Items().front(), "");
 }
 
 TEST_F(TaglineEditor, NewTwiceWritesNothingAndDeleteDisablesItself) {

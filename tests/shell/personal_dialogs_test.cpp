@@ -134,10 +134,12 @@ TEST_F(PersonalDialogs, TaglineEditorEditsTheArchive) {
     EXPECT_EQ(list->count(), 1);
     EXPECT_FALSE(remove->isEnabled());
 
+    // Typed with nothing selected, it waits in the box; "&New" makes it the new tagline.
     text->setText(QStringLiteral("nothing selected"));
-    EXPECT_EQ(text->text(), "");
+    EXPECT_EQ(text->text(), "nothing selected");
     Child<QPushButton>(dialog, "Command1")->click();
     EXPECT_EQ(list->currentRow(), 0);
+    EXPECT_EQ(list->item(0)->text(), "nothing selected");
     text->setText(QStringLiteral("A \"new\" one"));
     EXPECT_EQ(list->item(0)->text(), "A \"new\" one");
     EXPECT_TRUE(remove->isEnabled());
