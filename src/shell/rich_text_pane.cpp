@@ -2,12 +2,18 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDesktopServices>
+#include <QMouseEvent>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QUrl>
 #include <algorithm>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "formats/code_page.h"
 #include "formats/rtf_text.h"
@@ -36,6 +42,7 @@ RichTextPane::RichTextPane(const QString& objectName, const char* codePage, QWid
     setObjectName(objectName);
     setAcceptRichText(false);  // pasted text comes in plain, as the message files hold it
     setReadOnly(true);
+    viewport()->setMouseTracking(true);  // the pointer shows where links are
     connect(this, &QTextEdit::textChanged, this, [this] {
         if (!loading_) emit userEdited();
     });
@@ -52,8 +59,87 @@ void RichTextPane::Load(Fill fill) {
     doc->setUndoRedoEnabled(true);
     // The text wraps wider than the pane, which gives it a scroll bar; an empty pane has none.
     setHorizontalScrollBarPolicy(doc->isEmpty() ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    if (isReadOnly()) MarkLinks();
     setTextCursor(QTextCursor(doc));
     loading_ = false;
+}
+
+void RichTextPane::MarkLinks() {
+    // A web or BBS address up to the next blank, less the punctuation that ends a sentence.
+    static const QRegularExpression address(
+        QStringLiteral("\\b(?:(?:https?|ftp|telnet|gopher)://|www\\.)[^\\s<>\"]+"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression tail(QStringLiteral("[.,;:!?)\\]'\"]+$"));
+    QTextDocument* doc = document();
+    QTextCursor found(doc);
+    for (;;) {
+        found = doc->find(address, found);
+        if (found.isNull()) break;
+        QString url = found.selectedText();
+        const auto end = tail.match(url);
+        if (end.hasMatch()) {
+            url.chop(end.capturedLength());
+            found.setPosition(found.selectionStart());
+            found.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor, url.size());
+        }
+        if (url.isEmpty()) continue;
+        QTextCharFormat link;
+        link.setAnchor(true);
+        link.setAnchorHref(url);
+        link.setForeground(palette().link());
+        link.setFontUnderline(true);
+        found.mergeCharFormat(link);
+        found.setPosition(found.selectionEnd());
+    }
+}
+
+void RichTextPane::UnmarkLinks() {
+    QTextDocument* doc = document();
+    const bool wasLoading = loading_;
+    loading_ = true;
+    doc->setUndoRedoEnabled(false);
+    // The links first, then their formats: changing a format while walking would move the walk.
+    std::vector<std::pair<int, QTextCharFormat>> links;  // start, format; the length in it
+    std::vector<int> lengths;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (const QTextFragment fragment = it.fragment();
+                fragment.isValid() && fragment.charFormat().isAnchor()) {
+                links.emplace_back(fragment.position(), fragment.charFormat());
+                lengths.push_back(fragment.length());
+            }
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        QTextCharFormat plain = links[i].second;
+        plain.setAnchor(false);
+        plain.setAnchorHref(QString());
+        plain.clearForeground();
+        plain.setFontUnderline(false);
+        QTextCursor cursor(doc);
+        cursor.setPosition(links[i].first);
+        cursor.setPosition(links[i].first + lengths[i], QTextCursor::KeepAnchor);
+        cursor.setCharFormat(plain);
+    }
+    doc->setUndoRedoEnabled(true);
+    loading_ = wasLoading;
+}
+
+QString RichTextPane::LinkAt(const QPoint& point) const {
+    return anchorAt(point);
+}
+
+void RichTextPane::mouseReleaseEvent(QMouseEvent* event) {
+    const QString link =
+        isReadOnly() && event->button() == Qt::LeftButton && !textCursor().hasSelection()
+            ? LinkAt(event->position().toPoint())
+            : QString();
+    QTextEdit::mouseReleaseEvent(event);
+    if (!link.isEmpty()) QDesktopServices::openUrl(QUrl::fromUserInput(link));
+}
+
+void RichTextPane::mouseMoveEvent(QMouseEvent* event) {
+    QTextEdit::mouseMoveEvent(event);
+    const bool onLink = isReadOnly() && !LinkAt(event->position().toPoint()).isEmpty();
+    viewport()->setCursor(onLink ? Qt::PointingHandCursor : Qt::IBeamCursor);
 }
 
 void RichTextPane::SetCodePage(const char* codePage) {
@@ -311,7 +397,10 @@ std::string RichTextPane::Rtf() const {
 
 void RichTextPane::SetReadOnly(bool readOnly) {
     // What is edited and saved must be the whole text, however long it takes to lay out.
-    if (!readOnly) LoadWhole();
+    if (!readOnly) {
+        LoadWhole();
+        UnmarkLinks();  // an edited text has no links: typing next to one would extend it
+    }
     setReadOnly(readOnly);
 }
 

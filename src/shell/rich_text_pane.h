@@ -46,11 +46,22 @@ class RichTextPane : public QTextEdit, public vm::TextPane {
     // Whether the text shown is only the first part of what was loaded.
     bool ShowsPart() const { return !wholePlain_.empty() || !wholeRtf_.empty(); }
 
+    // The address of the link at a point of the viewport; empty where there is none.
+    QString LinkAt(const QPoint& point) const;
+
   signals:
     // The user changed the text; loads by the program do not count.
     void userEdited();
 
+  protected:
+    // A click on a link of a text that is read opens it; the pointer shows where links are.
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
   private:
+    // Marks every web address of a text being read as a link, and takes the marks off again.
+    void MarkLinks();
+    void UnmarkLinks();
     // Replaces the whole document without it counting as an edit or as a step to undo.
     template <typename Fill>
     void Load(Fill fill);

@@ -8,10 +8,10 @@
 #include <chrono>
 
 #include "model/browser.h"
+#include "model/popup_rules.h"
 #include "reading/message_text.h"
 #include "reading/outbox_editing.h"
 #include "reading/rtf_document.h"
-#include "model/popup_rules.h"
 #include "shell/key_state.h"
 #include "shell/list_model.h"
 #include "shell/menus.h"
@@ -42,6 +42,24 @@ TEST(RichTextPane, ShowsTheProgramsRtfWithItsStyles) {
     EXPECT_TRUE(FormatAt(pane, 1, 2).font().italic());
     // Back in the code page, lines ended by line feeds.
     EXPECT_EQ(pane.PlainText(), "Hello bold\nquoted caf\xe9\n");
+}
+
+// A web address of a text being read is one link, without the full stop after it; an edited
+// text has none, and the text given back is the same either way.
+TEST(RichTextPane, AddressesAreLinksWhileTheTextIsRead) {
+    RichTextPane pane("messaggio", "CP437");
+    pane.SetPlainText("See https://example.org/a?b=1. Or www.bbs.example:23, or none.\n");
+    const QTextCharFormat link = FormatAt(pane, 0, 6);
+    EXPECT_TRUE(link.isAnchor());
+    EXPECT_EQ(link.anchorHref(), "https://example.org/a?b=1");
+    EXPECT_FALSE(FormatAt(pane, 0, 29).isAnchor());  // the full stop
+    EXPECT_EQ(FormatAt(pane, 0, 35).anchorHref(), "www.bbs.example:23");
+    EXPECT_FALSE(FormatAt(pane, 0, 0).isAnchor());
+    EXPECT_EQ(pane.PlainText(), "See https://example.org/a?b=1. Or www.bbs.example:23, or none.\n");
+
+    pane.SetReadOnly(false);
+    EXPECT_FALSE(FormatAt(pane, 0, 6).isAnchor());
+    EXPECT_EQ(pane.PlainText(), "See https://example.org/a?b=1. Or www.bbs.example:23, or none.\n");
 }
 
 TEST(RichTextPane, RtfItGivesBackReadsTheSame) {
@@ -94,8 +112,9 @@ TEST(RichTextPane, ANoBreakSpaceComesBackAsItWas) {
 // A waiting message as other readers leave it, shown in the real pane in both views: saved
 // untouched, it keeps every byte.
 TEST(RichTextPane, AnUntouchedWaitingMessageSavesAsItWas) {
-    const std::string file = std::string("\x01") + "CHRS: IBMPC 2\r\nHello   \r\nlone LF\nlone CR\r" +
-                             " JR> " + std::string(100, 'q') + "\r\nbyte \xFF here\r\n" +
+    const std::string file = std::string("\x01") +
+                             "CHRS: IBMPC 2\r\nHello   \r\nlone LF\nlone CR\r" + " JR> " +
+                             std::string(100, 'q') + "\r\nbyte \xFF here\r\n" +
                              "... my tagline\r\n\x01Via 1:2/3\r\nlast";
     for (const bool extended : {true, false}) {
         RichTextPane pane("messaggio", "CP437");
