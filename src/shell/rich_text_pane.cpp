@@ -57,11 +57,24 @@ void RichTextPane::Load(Fill fill) {
     QTextCursor cursor(doc);
     fill(cursor);
     doc->setUndoRedoEnabled(true);
-    // The text wraps wider than the pane, which gives it a scroll bar; an empty pane has none.
-    setHorizontalScrollBarPolicy(doc->isEmpty() ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    UpdateScrollBar();
     if (isReadOnly()) MarkLinks();
     setTextCursor(QTextCursor(doc));
     loading_ = false;
+}
+
+void RichTextPane::UpdateScrollBar() {
+    // The text may wrap wider than the pane: a scroll bar only where a line is wider, never one
+    // that scrolls into nothing. A pane shows a bounded part of a text, so measuring is cheap.
+    // A text being edited may grow wider at any keystroke, and may be long: it keeps its bar.
+    QTextDocument* doc = document();
+    const bool wide = !doc->isEmpty() && (!isReadOnly() || doc->idealWidth() > viewport()->width());
+    setHorizontalScrollBarPolicy(wide ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+}
+
+void RichTextPane::resizeEvent(QResizeEvent* event) {
+    QTextEdit::resizeEvent(event);
+    UpdateScrollBar();
 }
 
 void RichTextPane::MarkLinks() {
@@ -402,6 +415,7 @@ void RichTextPane::SetReadOnly(bool readOnly) {
         UnmarkLinks();  // an edited text has no links: typing next to one would extend it
     }
     setReadOnly(readOnly);
+    UpdateScrollBar();
 }
 
 bool RichTextPane::ReadOnly() const {

@@ -57,11 +57,14 @@ class RichTextPane : public QTextEdit, public vm::TextPane {
     // A click on a link of a text that is read opens it; the pointer shows where links are.
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     // Marks every web address of a text being read as a link, and takes the marks off again.
     void MarkLinks();
     void UnmarkLinks();
+    // A horizontal scroll bar only while a line is wider than the pane.
+    void UpdateScrollBar();
     // Replaces the whole document without it counting as an edit or as a step to undo.
     template <typename Fill>
     void Load(Fill fill);

@@ -62,6 +62,19 @@ TEST(RichTextPane, AddressesAreLinksWhileTheTextIsRead) {
     EXPECT_EQ(pane.PlainText(), "See https://example.org/a?b=1. Or www.bbs.example:23, or none.\n");
 }
 
+// A text read has a horizontal scroll bar only while a line is wider than the pane.
+TEST(RichTextPane, AScrollBarOnlyForALineWiderThanThePane) {
+    RichTextPane pane("messaggio", "CP437");
+    pane.resize(400, 300);
+    pane.SetWrapWidth(4000);
+    pane.SetPlainText("Short lines\nonly\n");
+    EXPECT_EQ(pane.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    pane.SetPlainText(std::string(300, 'w') + "\n");
+    EXPECT_EQ(pane.horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    pane.SetPlainText("");
+    EXPECT_EQ(pane.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+}
+
 TEST(RichTextPane, RtfItGivesBackReadsTheSame) {
     RichTextPane pane("messaggio", "WINDOWS-1252");
     pane.SetRtf(kDocument);
