@@ -5,15 +5,18 @@
 
 #include <QApplication>
 #include <QDropEvent>
-#include <QMimeData>
-#include <QTest>
-#include <QUrl>
+#include <QFile>
 #include <QLabel>
+#include <QMimeData>
 #include <QPalette>
+#include <QTest>
 #include <QTextBlock>
 #include <QTreeView>
+#include <QUrl>
 
+#include "model/command_surface.h"
 #include "session/session.h"
+#include "shell/icons.h"
 #include "shell/key_state.h"
 #include "shell/main_window.h"
 #include "shell/rich_text_pane.h"
@@ -31,6 +34,17 @@ using testing::Settle;
 
 // A packet of a BBS the program does not know, dropped from a file manager: the BBS is
 // registered from the packet's folder and the packet opens with its areas in sight.
+// Every toolbar button has a picture of our own where the desktop has no icon theme.
+TEST(ToolbarIcons, EveryButtonHasABundledPicture) {
+    EnsureBundledPictures();
+    for (const auto* buttons : {&vm::ToolbarButtons(), &vm::ReaderToolbarButtons()})
+        for (const vm::ToolbarButton& b : *buttons)
+            if (!b.icon.empty()) {
+                EXPECT_TRUE(QFile::exists(QString::fromStdString(":/icons/" + b.icon + ".png")))
+                    << b.tooltip << ": " << b.icon;
+            }
+}
+
 TEST(DroppedPacket, RegistersItsBbsAndOpensIt) {
     vm::testing::TempFolder temp;
     const std::filesystem::path downloads = temp.Path() / "downloads";
