@@ -55,8 +55,21 @@ std::string WriteTaglines(const std::vector<std::string>& taglines) {
     return bytes;
 }
 
+const std::vector<std::string>& StarterTaglines() {
+    static const std::vector<std::string> taglines = {
+        "Old BBSes never die, they just go offline.",
+        "Read offline, reply at leisure, upload at 2400 baud.",
+        "My other computer is a FidoNet node.",
+        "Velmorinth: the whole BBS in my pocket.",
+        "Tagline stolen fair and square.",
+    };
+    return taglines;
+}
+
 std::vector<std::string> LoadTaglineArchive(const AppContext& ctx) {
     const auto file = FindNoCase(ctx.folder.Data(), kArchive);
+    // A reader that never had an archive starts with a few; an emptied one stays empty.
+    if (!file) return StarterTaglines();
     const auto bytes = file ? ReadBoundedFile(ctx, *file, kMaxTextFileBytes) : std::nullopt;
     return bytes ? ReadTaglines(AsUtf8(*bytes)) : std::vector<std::string>{};
 }

@@ -20,8 +20,10 @@ inline constexpr std::size_t kTaglineLimit = 75;
 std::vector<std::string> ReadTaglines(std::string_view bytes);
 // The archive's bytes: every non-empty tagline in quotes, CR LF after each.
 std::string WriteTaglines(const std::vector<std::string>& taglines);
-// The archive's taglines; a missing file gives none, and so does one too large to be read,
-// which the user is told of.
+// The taglines a new archive starts with.
+const std::vector<std::string>& StarterTaglines();
+// The archive's taglines; a missing file gives the starter taglines, one too large to be read
+// none, which the user is told of.
 std::vector<std::string> LoadTaglineArchive(const AppContext& ctx);
 bool SaveTaglineArchive(const ProgramFolder& folder, const std::vector<std::string>& taglines);
 

@@ -38,10 +38,15 @@ struct TaglineEditor : ::testing::Test {
     fs::path Archive() const { return app.root / "Data" / "tag.vmr"; }
 };
 
-TEST_F(TaglineEditor, ListIsSortedWithoutRegardToCaseAndMissingFileGivesNone) {
-    TaglineEditorForm empty;
-    empty.Load(app.ctx);
-    EXPECT_TRUE(empty.list.Items().empty());
+TEST_F(TaglineEditor, ListIsSortedWithoutRegardToCaseAndAMissingFileGivesTheStarters) {
+    TaglineEditorForm first;
+    first.Load(app.ctx);
+    EXPECT_EQ(first.list.Items().size(), StarterTaglines().size());
+    // An archive the user emptied stays empty.
+    WriteFile(Archive(), "");
+    TaglineEditorForm emptied;
+    emptied.Load(app.ctx);
+    EXPECT_TRUE(emptied.list.Items().empty());
 
     WriteFile(Archive(), "\"banana\"\r\n\"Cherry\"\r\n\"apple\"\r\n");
     TaglineEditorForm form;
@@ -149,7 +154,12 @@ TEST_F(TaglineEditor, CancelLeavesTheArchiveAndOkCreatesIt) {
     form.TextChanged("first");
     EXPECT_FALSE(fs::exists(Archive()));  // nothing is written before OK
     ASSERT_TRUE(form.Ok(app.ctx));
-    EXPECT_EQ(ReadFile(Archive()), "\"first\"\r\n");
+    // The new archive holds the starters as well as the tagline written.
+    const std::string archive = ReadFile(Archive());
+    EXPECT_NE(archive.find("\"first\"\r\n"), std::string::npos) << archive;
+    for (const std::string& starter : StarterTaglines())
+        EXPECT_NE(archive.find("\"" + starter + "\"\r\n"), std::string::npos) << starter;
+    EXPECT_EQ(ReadTaglines(archive).size(), StarterTaglines().size() + 1);
 }
 
 // The last paragraph of the pane's document after the chooser's OK.
