@@ -48,6 +48,7 @@ constexpr NamedCommand kNames[] = {
     {Command::GoToOriginal, "MSG22"},
     {Command::ListReplies, "MSG23"},
     {Command::SortByThread, "MSG24"},
+    {Command::RandomTagline, "MSG25"},
     {Command::AddToAddressBook, "BOOK1"},
     {Command::AddAddressBookEntry, "BOOK2"},
     {Command::EditAddressBookEntry, "BOOK3"},

@@ -54,6 +54,7 @@ enum class Command : std::uint8_t {
     GoToOriginal,
     ListReplies,
     SortByThread,
+    RandomTagline,
     // Address Book
     AddToAddressBook,
     AddAddressBookEntry,

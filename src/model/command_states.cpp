@@ -69,6 +69,7 @@ bool EnabledUnder(NodeKind node, Command command, const CommandFacts& f, bool at
             return row && outbox;
         case Command::SaveChanges:
         case Command::AddTagline:
+        case Command::RandomTagline:
         case Command::Undo:
         case Command::Cut:
         case Command::Paste:

@@ -331,6 +331,8 @@ std::vector<MenuAdditions> BuildReaderMenuItems() {
                     "List the messages that answer this one"),
              Helped(Item(Command::SortByThread, "Sort by &Thread", "Ctrl+Shift+T"),
                     "Order the listing by thread, each reply under the message it answers"),
+             Helped(Disabled(Item(Command::RandomTagline, "Random Ta&gline", "Ctrl+Shift+G")),
+                    "Add a tagline chosen at random from the archive to the message"),
          }},
     };
 }

@@ -161,6 +161,17 @@ void TaglineChooserForm::Load(const AppContext& ctx) {
     selected = list.Items().empty() ? -1 : 0;
 }
 
+bool ChooseRandomTagline(TaglineChooserForm& form,
+                         const std::function<std::size_t(std::size_t)>& pick) {
+    const std::size_t count = form.list.Items().size();
+    if (count == 0) {
+        form.selected = -1;
+        return false;
+    }
+    form.selected = static_cast<int>(pick(count) % count);
+    return true;
+}
+
 std::string AppendTaglineToRtf(const std::string& rtf, const std::string& tagline) {
     // The document's closing brace, and whatever follows it, make way for the new paragraph.
     // "\par" follows the cut directly: a blank before it would be text of the last line.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,6 +66,11 @@ struct TaglineChooserForm {
     // The archive's taglines, the first of them chosen.
     void Load(const AppContext& ctx);
 };
+
+// "Random Tagline": the chooser's list with a tagline chosen by `pick` (given how many there
+// are, an index below that); false, nothing chosen, for an empty archive.
+bool ChooseRandomTagline(TaglineChooserForm& form,
+                         const std::function<std::size_t(std::size_t)>& pick);
 
 // The message pane's RTF with a last paragraph "... " + tagline in bold 9.5 points, after which
 // the text returns to plain 10 points. The tagline's bytes are escaped for RTF.

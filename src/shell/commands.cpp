@@ -100,6 +100,7 @@ void MainWindow::BindCommands() {
     bind(vm::Command::DeleteAddressBookEntry,
          [this, &ctx] { RunDeleteAddressBookEntry(ctx, this); });
     bind(vm::Command::AddTagline, [this, &ctx] { RunAddTagline(ctx, this); });
+    bind(vm::Command::RandomTagline, [&ctx] { RunRandomTagline(ctx); });
     bind(vm::Command::TaglineEditor, [this, &ctx] { RunTaglineEditor(ctx, this); });
     bind(vm::Command::SignatureEditor, [this, &ctx] { RunSignatureEditor(ctx, this); });
 

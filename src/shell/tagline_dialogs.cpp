@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <random>
 
 #include "formats/code_page.h"
 #include "reading/outbox_editing.h"
@@ -170,6 +171,22 @@ void RunTaglineEditor(vm::AppContext& ctx, QWidget* parent) {
 
 void RunAddTagline(vm::AppContext& ctx, QWidget* parent) {
     TaglineChooserDialog(ctx, parent).exec();
+}
+
+void RunRandomTagline(vm::AppContext& ctx) {
+    vm::TaglineChooserForm form;
+    form.Load(ctx);
+    static std::mt19937 random{std::random_device{}()};
+    if (!vm::ChooseRandomTagline(form, [](std::size_t n) {
+            return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+        })) {
+        ctx.prompts.Message("The tagline archive holds no tagline.", vm::kProgramTitle,
+                            vm::Icon::Information);
+        return;
+    }
+    std::string unwritable;
+    vm::AddTaglineToMessage(ctx.browser, ctx.messagePane, form, unwritable);
+    vm::WarnUnwritable(ctx.prompts, ctx.codePage, unwritable);
 }
 
 }  // namespace vm::shell

@@ -57,5 +57,7 @@ class TaglineChooserDialog : public QDialog {
 void RunTaglineEditor(vm::AppContext& ctx, QWidget* parent);
 // "Add &Tagline" (`MSG14`, toolbar button 21, popup `REP5`).
 void RunAddTagline(vm::AppContext& ctx, QWidget* parent);
+// "Random Tagline": a tagline of the archive, chosen at random, at the end of the message.
+void RunRandomTagline(vm::AppContext& ctx);
 
 }  // namespace vm::shell

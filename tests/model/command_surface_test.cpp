@@ -376,8 +376,10 @@ TEST(CommandState, EditModeSwitchesSaveTaglineAndEditCommands) {
     const std::vector<std::string> edit{"MSG12", "MSG14", "EDIT1", "EDIT2",
                                         "EDIT3", "EDIT4", "EDIT5", "EDIT6"};
 
+    EXPECT_FALSE(app.browser.State(Command::RandomTagline).enabled);
     app.browser.commandFacts.editing = true;
     EXPECT_TRUE(app.browser.State(Command::EditBody).checked);
+    EXPECT_TRUE(app.browser.State(Command::RandomTagline).enabled);  // as "Add &Tagline"
     Names editing = shown;
     editing.insert(edit.begin(), edit.end());
     EXPECT_EQ(EnabledAmong(app.browser, AllCommandNames()), editing);

@@ -116,6 +116,24 @@ TEST_F(TaglineEditor, TextTypedBeforeNewBecomesTheNewTagline) {
     EXPECT_EQ(form.list.Items().front(), "");
 }
 
+// "Random Tagline" takes the tagline its chance picks, and none from an empty archive.
+TEST_F(TaglineEditor, ARandomTaglineIsOneOfTheArchive) {
+    WriteFile(Archive(), "\"apple\"\r\n\"banana\"\r\n\"cherry\"\r\n");
+    TaglineChooserForm form;
+    form.Load(app.ctx);
+    std::size_t asked = 0;
+    ASSERT_TRUE(ChooseRandomTagline(form, [&](std::size_t n) {
+        asked = n;
+        return std::size_t{4};  // past the end: taken modulo the count
+    }));
+    EXPECT_EQ(asked, 3u);
+    EXPECT_EQ(form.selected, 1);
+    WriteFile(Archive(), "");
+    form.Load(app.ctx);
+    EXPECT_FALSE(ChooseRandomTagline(form, [](std::size_t) { return std::size_t{0}; }));
+    EXPECT_EQ(form.selected, -1);
+}
+
 TEST_F(TaglineEditor, NewTwiceWritesNothingAndDeleteDisablesItself) {
     WriteFile(Archive(), "\"keep\"\r\n\"drop\"\r\n");
     TaglineEditorForm form;
