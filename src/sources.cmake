@@ -16,4 +16,4 @@ set(VM_SOURCES_navigation listings.cpp packets.cpp search.cpp threads.cpp)
 set(VM_SOURCES_replies
   area_config.cpp compose.cpp outbox_delete.cpp qwk_reply.cpp reply_packet.cpp write_reply.cpp)
 set(VM_SOURCES_session
-  add_bbs.cpp find.cpp open_packet_file.cpp read_on.cpp refresh.cpp session.cpp)
+  add_bbs.cpp find.cpp open_packet_file.cpp read_on.cpp refresh.cpp session.cpp tagline_take.cpp)

@@ -49,6 +49,7 @@ constexpr NamedCommand kNames[] = {
     {Command::ListReplies, "MSG23"},
     {Command::SortByThread, "MSG24"},
     {Command::RandomTagline, "MSG25"},
+    {Command::TakeTagline, "MSG26"},
     {Command::AddToAddressBook, "BOOK1"},
     {Command::AddAddressBookEntry, "BOOK2"},
     {Command::EditAddressBookEntry, "BOOK3"},

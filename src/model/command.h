@@ -55,6 +55,7 @@ enum class Command : std::uint8_t {
     ListReplies,
     SortByThread,
     RandomTagline,
+    TakeTagline,
     // Address Book
     AddToAddressBook,
     AddAddressBookEntry,

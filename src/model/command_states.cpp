@@ -59,6 +59,7 @@ bool EnabledUnder(NodeKind node, Command command, const CommandFacts& f, bool at
         case Command::MarkUnread:
         case Command::MarkReplied:
         case Command::MarkForwarded:
+        case Command::TakeTagline:
             return row && messages;
         case Command::Forward:
         case Command::AddToAddressBook:

@@ -23,6 +23,7 @@
 #include "session/read_on.h"
 #include "session/refresh.h"
 #include "session/session.h"
+#include "session/tagline_take.h"
 #include "shell/about_dialog.h"
 #include "shell/book_dialog.h"
 #include "shell/browser_view.h"
@@ -101,6 +102,7 @@ void MainWindow::BindCommands() {
          [this, &ctx] { RunDeleteAddressBookEntry(ctx, this); });
     bind(vm::Command::AddTagline, [this, &ctx] { RunAddTagline(ctx, this); });
     bind(vm::Command::RandomTagline, [&ctx] { RunRandomTagline(ctx); });
+    bind(vm::Command::TakeTagline, [this, &ctx] { Present(vm::TakeTaglineFromMessage(ctx)); });
     bind(vm::Command::TaglineEditor, [this, &ctx] { RunTaglineEditor(ctx, this); });
     bind(vm::Command::SignatureEditor, [this, &ctx] { RunSignatureEditor(ctx, this); });
 
