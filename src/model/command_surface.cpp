@@ -333,7 +333,7 @@ std::vector<MenuAdditions> BuildReaderMenuItems() {
                     "Order the listing by thread, each reply under the message it answers"),
              Helped(Disabled(Item(Command::RandomTagline, "Random Ta&gline", "Ctrl+Shift+G")),
                     "Add a tagline chosen at random from the archive to the message"),
-             Helped(Disabled(Item(Command::TakeTagline, "Ta&ke Tagline")),
+             Helped(Disabled(Item(Command::TakeTagline, "Ta&ke Tagline", "Ctrl+Shift+K")),
                     "Keep the tagline of the message shown in the tagline archive"),
          }},
     };
