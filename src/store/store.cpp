@@ -110,13 +110,16 @@ bool RefreshInfCopy(const ProgramFolder& pf, const std::string& bbsId) {
     if (!source) return false;
     const fs::path copy = pf.DataFile(name);
     std::error_code ec;
+    // A BBS is QWK or Blue Wave by the packet opened last: its door facts come with a QWK
+    // packet, which the reply packet is written by, and go with a Blue Wave one.
+    if (auto facts = FindNoCase(pf.Work(), bbsId + ".qwi"))
+        CopyFileAtomically(*facts, pf.DataFile(bbsId + ".qwi"));
+    else if (auto stale = FindNoCase(pf.Data(), bbsId + ".qwi"))
+        fs::remove(*stale, ec);
     auto sourceTime = fs::last_write_time(*source, ec);
     if (ec) return false;
     auto copyTime = fs::last_write_time(copy, ec);
     if (!ec && copyTime >= sourceTime) return false;
-    // A QWK BBS's door facts go with its header: the reply packet is written by them.
-    if (auto facts = FindNoCase(pf.Work(), bbsId + ".qwi"))
-        CopyFileAtomically(*facts, pf.DataFile(bbsId + ".qwi"));
     return CopyFileAtomically(*source, copy);
 }
 

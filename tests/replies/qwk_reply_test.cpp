@@ -1,6 +1,8 @@
 // A QWK BBS end to end: its packet registers it, opens into its conferences, a reply goes into
 // the outbox and out as the REP a door reads; a REP another reader wrote comes back into the
 // outbox and goes out again whole.
+#include "replies/qwk_reply.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -342,6 +344,21 @@ TEST(QwkBbs, PacketsOfOtherDoorsAndOfNoNewMailOpen) {
                   c.messages);
         EXPECT_TRUE(app.prompts.Messages().empty());
     }
+}
+
+// A BBS is one or the other by the packet opened last: after a Blue Wave packet of the same
+// BBS its replies go out as a Blue Wave reply packet again.
+TEST(QwkBbs, ABlueWavePacketOpenedLastMakesTheBbsBlueWaveAgain) {
+    QwkApp app;
+    ASSERT_TRUE(app.added.done);
+    PacketSpec spec = SamplePacket("VELM");
+    app.AddPacket(spec, "VELM.MO1");
+    OpenNode(app.ctx, "VELM");
+    OpenNode(app.ctx, "VELM.QWK");
+    EXPECT_TRUE(QwkFactsOf(app.folder, "VELM"));
+    OpenNode(app.ctx, "VELM");
+    OpenNode(app.ctx, "VELM.MO1");
+    EXPECT_FALSE(QwkFactsOf(app.folder, "VELM"));
 }
 
 }  // namespace
