@@ -107,6 +107,27 @@ bool Holds(const std::vector<long>& v, long n) {
     return std::find(v.begin(), v.end(), n) != v.end();
 }
 
+// Doors take lines of at most 79 characters: a longer one breaks at its last blank within them
+// (the blank dropped), or at the first blank after them when a word is longer; a line of one
+// long word stays whole.
+constexpr std::size_t kDoorLineWidth = 79;
+std::vector<std::string> WrappedForDoors(const std::vector<std::string>& lines, bool utf8) {
+    std::vector<std::string> out;
+    out.reserve(lines.size());
+    for (std::string_view line : lines) {
+        while (CharacterCount(line, utf8) > kDoorLineWidth) {
+            const std::size_t width = BytesOfCharacters(line, kDoorLineWidth, utf8);
+            std::size_t blank = line.substr(0, width + 1).find_last_of(' ');
+            if (blank == std::string_view::npos || blank == 0) blank = line.find(' ', width);
+            if (blank == std::string_view::npos || blank == 0) break;
+            out.emplace_back(line.substr(0, blank));
+            line.remove_prefix(blank + 1);
+        }
+        out.emplace_back(line);
+    }
+    return out;
+}
+
 bool IsLocalId(std::string_view id) {
     return id.size() >= kQwkLocalIdSuffix.size() &&
            EqualsNoCase(id.substr(id.size() - kQwkLocalIdSuffix.size()), kQwkLocalIdSuffix);
@@ -184,6 +205,7 @@ std::optional<NamedFiles> RepMembers(const QwkDoorFacts& facts, const std::strin
                                    [](const std::string& l) { return IsControlLine(l); }),
                     lines.end());
         for (std::string& line : lines) line = Transcode(line, page, sent);
+        lines = WrappedForDoors(lines, utf8);
         const auto field = [&](const std::string& bytes) {
             return Transcode(TrimTrailingBlanks(FieldText(bytes)), codePage, sent);
         };

@@ -99,6 +99,11 @@ TEST(QwkBbs, AReplyGoesOutAsTheRepADoorReads) {
     ASSERT_TRUE(form);
     EXPECT_EQ(form->to.text, "Bj\x94rn M\x81ller");
     ASSERT_TRUE(ComposeOk(app.ctx, *form));
+    // A paragraph typed as one long line.
+    std::string paragraph;
+    for (int i = 0; i < 30; ++i) paragraph += (i ? " word" : "word") + std::to_string(i);
+    const fs::path text = app.root / "Out" / "00001.msg";
+    ASSERT_TRUE(WriteFileAtomically(text, ReadWholeFile(text).value_or("") + paragraph + "\r\n"));
 
     const Outcome packed = BuildReplyPacket(app.ctx);
     ASSERT_TRUE(packed);
@@ -119,6 +124,13 @@ TEST(QwkBbs, AReplyGoesOutAsTheRepADoorReads) {
     for (const std::string& line : r.lines)
         quoted |= line.find("Tr\x8As bien") != std::string::npos;
     EXPECT_TRUE(quoted);
+    // Doors take lines of at most 79 characters: the paragraph breaks between its words.
+    std::string words;
+    for (const std::string& line : r.lines) {
+        EXPECT_LE(line.size(), 79u) << line;
+        if (line.rfind("word", 0) == 0) words += (words.empty() ? "" : " ") + line;
+    }
+    EXPECT_EQ(words, paragraph);
 }
 
 // MultiMail 0.52's REP of the worked example (the bytes it wrote): loaded at the BBS's
