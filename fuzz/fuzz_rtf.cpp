@@ -1,6 +1,7 @@
 // The RTF reader of the panes: on any bytes it stays within what the bytes hold, and the text
 // of a message or a reply, laid out as the viewer lays it out, reads back line for line with
 // its quotes in italics and its taglines in bold.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -37,9 +38,17 @@ std::vector<Expected> ExpectedLines(std::string_view line, bool reply) {
     const bool quote = line.substr(0, reply ? 6 : 10).find('>') != std::string_view::npos;
     const bool tagline = !quote && line.substr(0, 3) == "...";
     const bool broken = reply ? quote : !quote && !tagline;
+    // A long line breaks after its last blank within 80 characters, when that blank is not
+    // among the first 20; otherwise at 80.
+    const auto breakOf = [](std::string_view l) -> std::size_t {
+        if (l.size() <= 80) return l.size();
+        const std::size_t blank = l.substr(0, 81).find_last_of(' ');
+        return blank != std::string_view::npos && blank >= 20 ? std::min(blank + 1, l.size())
+                                                               : 80;
+    };
     std::vector<Expected> out;
     do {
-        const std::string_view piece = broken ? line.substr(0, 80) : line;
+        const std::string_view piece = broken ? line.substr(0, breakOf(line)) : line;
         out.push_back({std::string(piece), quote, tagline});
         line.remove_prefix(piece.size());
     } while (!line.empty());
