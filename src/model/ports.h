@@ -13,16 +13,17 @@ namespace vm {
 // The title of the program's window and of its prompts.
 inline constexpr const char* kProgramTitle = "Velmorinth";
 
-enum class Answer { Yes, No, Cancel };
+// Unanswered: the box was closed because the program is being ended from outside.
+enum class Answer { Yes, No, Cancel, Unanswered };
 enum class Icon { None, Information, Question, Exclamation, Critical };
 
 // Modal questions and messages. Texts are UTF-8 program texts.
 class Prompts {
   public:
     virtual ~Prompts() = default;
-    // Yes or No; Cancel when nobody answered, because the program is being ended from outside.
-    // Most questions take that as No, which changes nothing; one whose No would lose the user's
-    // work takes it as the answer that keeps it.
+    // Yes or No; Unanswered when nobody answered, because the program is being ended from
+    // outside. Most questions take that as No, which changes nothing; one whose No would lose
+    // the user's work takes it as the answer that keeps it.
     virtual Answer AskYesNo(const std::string& text, const std::string& title, Icon icon,
                             bool defaultNo) = 0;
     virtual Answer AskYesNoCancel(const std::string& text, const std::string& title, Icon icon) = 0;

@@ -254,19 +254,35 @@ void ToggleBodyEditing(AppContext& ctx) {
         EnterEditMode(ctx.browser, ctx.messagePane);
 }
 
-bool ConfirmSaveModifiedReply(AppContext& ctx) {
-    bool yes = false;
-    if (ctx.browser.replyModified && EditMode(ctx.browser)) {
-        Answer a =
-            ctx.prompts.AskYesNo("Reply modified. Do you want save it?", kTitle, Icon::None, false);
-        // Unanswered (the program is being ended): the edit is kept, as at any close.
-        if (a == Answer::Yes || a == Answer::Cancel) {
-            SaveInto(ctx, ctx.browser.shownReplyFile);
-            yes = true;
+EditedReply ConfirmSaveModifiedReply(AppContext& ctx) {
+    Browser& b = ctx.browser;
+    EditedReply result = EditedReply::Untouched;
+    if (b.replyModified && EditMode(b)) {
+        switch (ctx.prompts.AskYesNoCancel("Reply modified. Do you want save it?", kTitle,
+                                           Icon::None)) {
+            case Answer::Cancel: {
+                // The row of the reply being edited is the one selected again.
+                const auto& rows = b.list.Rows();
+                for (std::size_t i = 0; i < rows.size(); ++i) {
+                    const auto waiting = WaitingOf(rows[i]);
+                    if (waiting && waiting->fileName == b.shownReplyFile) {
+                        b.list.selected = static_cast<int>(i);
+                        break;
+                    }
+                }
+                return EditedReply::Stay;
+            }
+            case Answer::No:
+                break;
+            case Answer::Yes:
+            case Answer::Unanswered:  // the program is ending: the edit is kept, as at any close
+                SaveInto(ctx, b.shownReplyFile);
+                result = EditedReply::Saved;
+                break;
         }
     }
-    ctx.browser.replyModified = false;
-    return yes;
+    b.replyModified = false;
+    return result;
 }
 
 Outcome SaveEditedReply(AppContext& ctx) {

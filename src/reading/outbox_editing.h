@@ -10,11 +10,19 @@
 
 namespace vm {
 
+// What became of an edited reply before a command that leaves it.
+enum class EditedReply {
+    Untouched,  // nothing was being edited, or the user answered No
+    Saved,      // the pane's text is in its message file
+    Stay,       // the user pressed Cancel: the edit stays, and the command is not run
+};
+
 // When the reply shown has unsaved changes and is being edited, asks "Reply modified. Do you
-// want save it?" and on Yes saves the pane's plain text into Out/<CurMsg>; so it does when the
-// question went unanswered because the program is ending. Clears ReplyModified. Returns true
-// when it saved (OpenNode then packs the outbox for a Computer or BBS node).
-bool ConfirmSaveModifiedReply(AppContext& ctx);
+// want save it?" (Yes, No, Cancel) and on Yes saves the pane's plain text into Out/<CurMsg>;
+// so it does when the question went unanswered because the program is ending. On Cancel the
+// edit mode and the changes stay, and the selection goes back to the reply's row. Otherwise
+// clears ReplyModified. OpenNode packs the outbox after Saved for a Computer or BBS node.
+EditedReply ConfirmSaveModifiedReply(AppContext& ctx);
 
 // Enters or leaves the edit mode of `messaggio` (the tick of `MSG9`) and switches the commands
 // that belong to it.

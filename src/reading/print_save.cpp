@@ -297,6 +297,7 @@ Outcome SaveListItem(AppContext& ctx) {
             case Answer::No:
                 break;
             case Answer::Cancel:
+            case Answer::Unanswered:
                 Finish(ctx, false);
                 return {};
         }

@@ -196,7 +196,7 @@ std::string AreaTitle(const Browser& browser, const ProgramFolder& folder, long 
 }
 
 void ShowListItem(AppContext& ctx) {
-    ConfirmSaveModifiedReply(ctx);
+    if (ConfirmSaveModifiedReply(ctx) == EditedReply::Stay) return;
     if (EditMode(ctx.browser)) ToggleBodyEditing(ctx);
     NoteRowShown(ctx.browser);
     ctx.messagePane.SetReadOnly(true);

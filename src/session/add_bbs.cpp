@@ -88,7 +88,7 @@ BbsAdded AddBbs(AppContext& ctx) {
                                        "All files (*.*)|*.*");
     if (!chosen) return {};
 
-    ConfirmSaveModifiedReply(ctx);
+    if (ConfirmSaveModifiedReply(ctx) == EditedReply::Stay) return {};
     SaveMessageStatus(ctx);
     // Out is emptied only once its waiting messages are safe in their reply packet.
     PackAndClearOutbox(ctx);

@@ -80,13 +80,16 @@ void OpenNode(AppContext& ctx, const std::string& key) {
     const NodeKind kind = found->kind;
     const std::string bbsId = BbsIdOf(b.tree, *found);
 
+    // Cancel on the question of an edited reply: the user stays where they were.
+    const EditedReply edited = ConfirmSaveModifiedReply(ctx);
+    if (edited == EditedReply::Stay) return;
     if (!b.history.stepping) RecordHistory(b, key);
 
     ctx.events.SetBusy(true);
     ctx.events.ProcessPending();
     ctx.events.EnableBrowser(false);
 
-    if (ConfirmSaveModifiedReply(ctx) && (kind == NodeKind::Computer || kind == NodeKind::Bbs))
+    if (edited == EditedReply::Saved && (kind == NodeKind::Computer || kind == NodeKind::Bbs))
         BuildReplyPacket(ctx);
     if (b.commandFacts.editing) ToggleBodyEditing(ctx);
 
@@ -212,15 +215,16 @@ bool RelistDownloadFolder(AppContext& ctx, const std::string& bbsKey) {
     return true;
 }
 
-void CloseBrowser(AppContext& ctx) {
+bool CloseBrowser(AppContext& ctx) {
     Browser& b = ctx.browser;
-    ConfirmSaveModifiedReply(ctx);
+    if (ConfirmSaveModifiedReply(ctx) == EditedReply::Stay) return false;
     b.replyModified = false;
     SaveMessageStatus(ctx);
     const bool packed = BuildReplyPacket(ctx).done;
     if (b.PacketOpen()) StoreStatusInPacket(ctx);
     if (packed) ClearOutbox(ctx);
     EmptyFolder(ctx.folder.Work());
+    return true;
 }
 
 }  // namespace vm

@@ -21,8 +21,9 @@ void OpenListItem(AppContext& ctx);
 void StartBrowser(AppContext& ctx);
 // The browser closes: the guard, the message status, the reply packet, the status file into
 // the open packet, then `Out` (only when packed) and `Work` are emptied. The caller writes the
-// settings afterwards.
-void CloseBrowser(AppContext& ctx);
+// settings afterwards. False, and nothing done, when the user pressed Cancel on the question of
+// an edited reply: the window stays open.
+bool CloseBrowser(AppContext& ctx);
 // The download folder of the BBS node `bbsKey` changed while that node is shown: its packets
 // are listed again when they changed, and nothing else is done (nothing packed, nothing
 // asked), so the program's own writes there start nothing. True when it listed them.

@@ -537,7 +537,14 @@ void MainWindow::closeEvent(QCloseEvent* event) {
             // Ended from outside while a reply was being edited: the edit is kept, not asked about.
             if (terminating_ && browser_.replyModified && vm::EditMode(ctx_->browser))
                 vm::SaveEditedReply(*ctx_);
-            vm::CloseBrowser(*ctx_);
+            if (!vm::CloseBrowser(*ctx_)) {
+                // Cancel on the question of an edited reply: the window stays, the edit too.
+                closed_ = false;
+                running_ = false;
+                SyncViews();
+                event->ignore();
+                return;
+            }
         } catch (const std::exception& e) {
             QMessageBox::critical(this, QStringLiteral("Velmorinth"), QString::fromUtf8(e.what()));
         }

@@ -69,25 +69,27 @@ QString QtPrompts::StartFolder() const {
 
 vm::Answer QtPrompts::AskYesNo(const std::string& text, const std::string& title, vm::Icon icon,
                                bool defaultNo) {
-    if (unattended_) return vm::Answer::Cancel;
+    if (unattended_) return vm::Answer::Unanswered;
     if (beforeModal_) beforeModal_();
     QMessageBox box(BoxIcon(icon), Title(title), QString::fromStdString(text),
                     QMessageBox::Yes | QMessageBox::No, parent_);
     box.setDefaultButton(defaultNo ? QMessageBox::No : QMessageBox::Yes);
     const bool yes = box.exec() == QMessageBox::Yes;
     // A box closed because the program is ending was not answered No by anyone.
-    if (unattended_) return vm::Answer::Cancel;
+    if (unattended_) return vm::Answer::Unanswered;
     return yes ? vm::Answer::Yes : vm::Answer::No;
 }
 
 vm::Answer QtPrompts::AskYesNoCancel(const std::string& text, const std::string& title,
                                      vm::Icon icon) {
-    if (unattended_) return vm::Answer::Cancel;
+    if (unattended_) return vm::Answer::Unanswered;
     if (beforeModal_) beforeModal_();
     QMessageBox box(BoxIcon(icon), Title(title), QString::fromStdString(text),
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent_);
     box.setDefaultButton(QMessageBox::Yes);
-    switch (box.exec()) {
+    const int pressed = box.exec();
+    if (unattended_) return vm::Answer::Unanswered;
+    switch (pressed) {
         case QMessageBox::Yes:
             return vm::Answer::Yes;
         case QMessageBox::No:

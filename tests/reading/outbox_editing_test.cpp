@@ -21,12 +21,12 @@ void AddOutboxRow(TestApp& app, const std::string& fileName) {
     key.recordNumber = " 1";
     key.fileName = fileName;
     Row row;
-    row.key = "0.5";
+    row.key = "0." + fileName;
     row.ref = key;
     row.text = " 1";
     row.kind = RowKind::Outbox;
     app.browser.list.AddRow(row);
-    app.browser.list.selected = 0;
+    app.browser.list.selected = static_cast<int>(app.browser.list.Size()) - 1;
 }
 
 // A waiting message as other readers and doors leave them: a CHRS line, trailing blanks, a
@@ -133,33 +133,46 @@ TEST(EditedMessageFile, ControlLinesAloneStayInFrontOfTheTypedText) {
     EXPECT_EQ(EditedMessageFile(file, "typed\n", true, false), file + "typed\r\n");
 }
 
-TEST(ConfirmSaveModifiedReply, SavesIntoTheMessageBeingEditedUnlessTheAnswerIsNo) {
-    for (Answer answer : {Answer::Yes, Answer::No, Answer::Cancel}) {
-        const bool saves = answer != Answer::No;
+TEST(ConfirmSaveModifiedReply, YesAndNobodyAnsweringSaveNoDropsCancelStays) {
+    struct Case {
+        Answer answer;
+        EditedReply result;
+    };
+    for (const Case c :
+         {Case{Answer::Yes, EditedReply::Saved}, Case{Answer::No, EditedReply::Untouched},
+          Case{Answer::Unanswered, EditedReply::Saved}, Case{Answer::Cancel, EditedReply::Stay}}) {
         TestApp app;
         WriteFileAtomically(app.folder.Out() / "00002.msg", "old\r\n");
+        AddOutboxRow(app, "00001.msg");
         AddOutboxRow(app, "00002.msg");
+        app.browser.list.selected = 1;
         EnterEditMode(app.ctx.browser, app.ctx.messagePane);
         app.browser.shownReplyFile = "00002.msg";
         app.messagePane.plain = "typed\nmore";
         app.browser.replyModified = true;
-        app.prompts.answers = {answer};
+        app.browser.list.selected = 0;  // the user chose another row
+        app.prompts.answers = {c.answer};
 
-        EXPECT_EQ(ConfirmSaveModifiedReply(app.ctx), saves);
+        EXPECT_EQ(ConfirmSaveModifiedReply(app.ctx), c.result);
         EXPECT_EQ(app.prompts.Questions(),
                   std::vector<std::string>{"Reply modified. Do you want save it?"});
+        EXPECT_EQ(app.prompts.shown[0].kind, "yesnocancel");
         EXPECT_EQ(app.prompts.shown[0].title, "Velmorinth");
         EXPECT_EQ(app.prompts.shown[0].icon, Icon::None);
         EXPECT_EQ(*ReadWholeFile(app.folder.Out() / "00002.msg"),
-                  saves ? "typed\r\nmore\r\n" : "old\r\n");
-        EXPECT_FALSE(app.browser.replyModified);
+                  c.result == EditedReply::Saved ? "typed\r\nmore\r\n" : "old\r\n");
+        // Cancel: the edit, its mode and the reply's row are where the user left them.
+        const bool stays = c.result == EditedReply::Stay;
+        EXPECT_EQ(app.browser.replyModified, stays);
+        EXPECT_TRUE(EditMode(app.browser));
+        EXPECT_EQ(app.browser.list.selected, stays ? 1 : 0);
     }
 }
 
 TEST(ConfirmSaveModifiedReply, AsksNothingOutsideEditMode) {
     TestApp app;
     app.browser.replyModified = true;
-    EXPECT_FALSE(ConfirmSaveModifiedReply(app.ctx));
+    EXPECT_EQ(ConfirmSaveModifiedReply(app.ctx), EditedReply::Untouched);
     EXPECT_TRUE(app.prompts.shown.empty());
     EXPECT_FALSE(app.browser.replyModified);
 }

@@ -141,6 +141,23 @@ TEST(OpenNode, AddressBookNodeListsTheBbsBook) {
     EXPECT_EQ(app.browser.countText, "0 object(s)");
 }
 
+// Cancel on the question of an edited reply: the node is not opened, the history not moved,
+// and the edit waits where it was.
+TEST(OpenNode, CancelOnAnEditedReplyStaysWhereTheUserWas) {
+    HistoryApp app;
+    OpenNode(app.ctx, "A:history");
+    app.browser.commandFacts.editing = true;
+    app.browser.replyModified = true;
+    app.prompts.answers = {Answer::Cancel};
+    OpenNode(app.ctx, "B:history");
+    EXPECT_EQ(app.prompts.Questions(),
+              std::vector<std::string>{"Reply modified. Do you want save it?"});
+    EXPECT_EQ(app.browser.tree.selectedKey, "A:history");
+    EXPECT_EQ(app.browser.history.keys, std::vector<std::string>{"A:history"});
+    EXPECT_TRUE(app.browser.replyModified);
+    EXPECT_TRUE(app.browser.commandFacts.editing);
+}
+
 // A BBS with two packets that both hold area 12, both opened, so the tree holds two area
 // nodes titled "Fido Chat".
 struct TwoPacketsApp : NavApp {
