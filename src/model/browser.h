@@ -69,9 +69,17 @@ std::string BbsIdOf(const Tree& tree, const TreeNode& node);
 // Removes every node and adds the selected root "My Computer".
 void ResetTree(Tree& tree);
 
+// What a column's cells hold, where the window shows them other than as their text.
+enum class ColumnRole {
+    Text,
+    Subject,  // a thread's replies stand indented under their original here
+    Date,     // "YYYYMMDDhhmmss" (SortableMessageDate), shown in the user's own form
+};
+
 struct Column {
     std::string title;
     double fraction = 0;  // of the list's width when the listing is built
+    ColumnRole role = ColumnRole::Text;
 };
 
 struct Row {
@@ -114,6 +122,12 @@ class ContentsList {
     void Clear();  // rows only
     void SetColumns(std::vector<Column> columns);
     const std::vector<Column>& Columns() const { return columns_; }
+    // The first column of the role; -1 when the listing has none.
+    int ColumnOf(ColumnRole role) const {
+        for (std::size_t i = 0; i < columns_.size(); ++i)
+            if (columns_[i].role == role) return static_cast<int>(i);
+        return -1;
+    }
     // Adds a row; a row whose key is already in the list is not added.
     bool AddRow(Row row);
     // Adds a row whose key cannot be in the list yet (a message row under a fresh prefix), so

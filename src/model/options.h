@@ -19,7 +19,7 @@ namespace vm {
 inline constexpr std::size_t kOptionTabCount = 4;
 inline constexpr std::size_t kFontRowCount = 4;
 inline constexpr std::size_t kReplyFieldCount = 4;
-inline constexpr std::size_t kSortOptionCount = 4;
+inline constexpr std::size_t kSortOptionCount = 5;
 
 struct OptionTab {
     const char* caption;
@@ -34,7 +34,7 @@ inline constexpr std::array<OptionTab, kOptionTabCount> kOptionTabs = {{
 
 // `optSort(i)`, in the order of Settings::SortingColumn.
 inline constexpr std::array<const char*, kSortOptionCount> kSortOptions = {"Unsorted", "From",
-                                                                           "Subject", "To"};
+                                                                           "Subject", "To", "Date"};
 
 // `InsCampo(i)`: the button caption and the field it inserts into the reply header.
 struct ReplyField {

@@ -12,6 +12,7 @@
 #include "formats/blue_wave.h"
 #include "formats/code_page.h"
 #include "formats/codecs.h"
+#include "formats/message_date.h"
 #include "formats/qwk_convert.h"
 #include "formats/reply_records.h"
 #include "formats/rtf_text.h"
@@ -27,6 +28,9 @@
 namespace vm {
 
 namespace {
+
+// The Date column, last in every message listing.
+constexpr double kDateFraction = 1 / 6.5;
 
 // Key prefixes only have to be unique within the list and free of separators; a running
 // number is both.
@@ -209,16 +213,28 @@ class MessageRows {
     Row MakeWithArea(long area, std::string_view shownArea, long position, const HeaderView& h,
                      MarkCode mark) {
         Row row = Make(area, position, h, mark);
-        row.sub.reserve(4);
+        row.sub.reserve(5);
         row.sub.emplace_back(shownArea);
         row.sub.emplace_back(h.from);
         row.sub.emplace_back(h.to);
         row.sub.emplace_back(h.subject);
+        row.sub.emplace_back(SortableMessageDate(h.date));
         return row;
     }
 };
 
-// The default message order of the settings, given the columns of From, To and Subj.
+// The columns of a listing over many areas, each row naming its area after the ID.
+std::vector<Column> ManyAreasColumns() {
+    return {{"ID", 1 / 15.0},
+            {"Area", 1 / 15.0},
+            {"From", 1 / 5.5},
+            {"To", 1 / 5.5},
+            {"Subj", 1 / 5.0, ColumnRole::Subject},
+            {"Date", kDateFraction, ColumnRole::Date}};
+}
+
+// The default message order of the settings, given the columns of From, To and Subj (the
+// Date column follows Subj).
 void ApplyDefaultSort(AppContext& ctx, int fromColumn, int toColumn, int subjColumn) {
     int column = 0;
     switch (ctx.settings.SortingColumn) {
@@ -230,6 +246,9 @@ void ApplyDefaultSort(AppContext& ctx, int fromColumn, int toColumn, int subjCol
             break;
         case 3:
             column = toColumn;
+            break;
+        case 4:
+            column = subjColumn + 1;
             break;
         default:
             return;
@@ -364,11 +383,7 @@ void ListPersonalMessages(AppContext& ctx, const std::string& nodeKey) {
     b.contentsCaption =
         "Message listing for '" + (node ? node->text : std::string("Personal Messages")) + "'";
     b.list.Clear();
-    b.list.SetColumns({{"ID", 1 / 15.0},
-                       {"Area", 1 / 15.0},
-                       {"From", 1 / 5.0},
-                       {"To", 1 / 5.0},
-                       {"Subj", 1 / 5.0}});
+    b.list.SetColumns(ManyAreasColumns());
 
     const fs::path fti = ctx.folder.WorkFile(p.bbsId + ".fti");
     std::uint64_t budget = HeaderBudget(fti);
@@ -422,7 +437,11 @@ int ListAreaMessages(AppContext& ctx, const std::string& nodeKey) {
     const TreeNode* node = b.tree.Find(nodeKey);
     b.contentsCaption = "Message listing for '" + (node ? node->text : std::string()) + "'";
     b.list.Clear();
-    b.list.SetColumns({{"ID ", 1 / 15.0}, {"From", 1 / 4.0}, {"To", 1 / 4.0}, {"Subj", 1 / 4.0}});
+    b.list.SetColumns({{"ID ", 1 / 15.0},
+                       {"From", 1 / 4.5},
+                       {"To", 1 / 4.5},
+                       {"Subj", 1 / 4.0, ColumnRole::Subject},
+                       {"Date", kDateFraction, ColumnRole::Date}});
 
     const auto marks = FindAreaMarks(ReadStatusFile(ctx), value);
     const fs::path fti = ctx.folder.WorkFile(p.bbsId + ".fti");
@@ -443,10 +462,11 @@ int ListAreaMessages(AppContext& ctx, const std::string& nodeKey) {
             ShowProgress(ctx, ++k, total);
             ++position;
             Row row = rows.Make(value, position, m, MarkAt(marks, position));
-            row.sub.reserve(3);
+            row.sub.reserve(4);
             row.sub.emplace_back(m.from);
             row.sub.emplace_back(m.to);
             row.sub.emplace_back(m.subject);
+            row.sub.emplace_back(SortableMessageDate(m.date));
             Widen(wide, row, 0);
             if (IsUnread(row)) ++unread;
             b.list.AddNewRow(std::move(row));
@@ -460,7 +480,8 @@ int ListAreaMessages(AppContext& ctx, const std::string& nodeKey) {
     return unread;
 }
 
-Row OutboxRow(const UplRecord& r, std::size_t recordNumber, const std::string& areaTitle) {
+Row OutboxRow(const UplRecord& r, std::size_t recordNumber, const std::string& areaTitle,
+              const Clock& clock) {
     OutboxRef ref;
     ref.point = r.destPoint;
     ref.node = r.destNode;
@@ -472,7 +493,8 @@ Row OutboxRow(const UplRecord& r, std::size_t recordNumber, const std::string& a
     Row row;
     row.key = NextRowPrefix();
     row.text = ref.recordNumber;
-    row.sub = {areaTitle, FieldText(r.to), FieldText(r.subject)};
+    row.sub = {areaTitle, FieldText(r.to), FieldText(r.subject),
+               SortableDateOfSeconds(clock.LocalFromUtc(r.date))};
     row.kind = RowKind::Outbox;
     row.ref = std::move(ref);
     return row;
@@ -485,7 +507,11 @@ void ListOutbox(AppContext& ctx) {
     b.contentsCaption = "OutBox";
     b.statusText = "Reading message headers...";
     b.list.Clear();
-    b.list.SetColumns({{"ID", 1 / 15.0}, {"Area", 1 / 5.0}, {"To", 1 / 5.0}, {"Subj", 1 / 3.0}});
+    b.list.SetColumns({{"ID", 1 / 15.0},
+                       {"Area", 1 / 5.0},
+                       {"To", 1 / 5.0},
+                       {"Subj", 1 / 3.5, ColumnRole::Subject},
+                       {"Date", kDateFraction, ColumnRole::Date}});
 
     const fs::path upl = ctx.folder.OutFile(id + ".upl");
     const auto bytes = upl.empty() ? std::nullopt : ReadBoundedFile(ctx, upl, kMaxUplBytes);
@@ -508,8 +534,8 @@ void ListOutbox(AppContext& ctx) {
         const auto area = std::find_if(areas.begin(), areas.end(), [&](const InfAreaRecord& a) {
             return FieldText(a.echoTag) == tag;
         });
-        b.list.AddRow(
-            OutboxRow(r, i + 1, area == areas.end() ? std::string() : FieldText(area->title)));
+        b.list.AddRow(OutboxRow(
+            r, i + 1, area == areas.end() ? std::string() : FieldText(area->title), ctx.clock));
     }
     const std::string told = upl.string() + ":" + std::to_string(foreign);
     if (foreign > 0 && b.foreignRecordsTold != told)
@@ -588,11 +614,7 @@ void ListFoundMessages(AppContext& ctx, const std::string& nodeKey) {
     UnpackPacket(ctx, p.bbsId, p.packetFile, false);
     b.contentsCaption = b.results.caption;
     b.list.Clear();
-    b.list.SetColumns({{"ID", 1 / 15.0},
-                       {"Area", 1 / 15.0},
-                       {"From", 1 / 5.0},
-                       {"To", 1 / 5.0},
-                       {"Subj", 1 / 5.0}});
+    b.list.SetColumns(ManyAreasColumns());
     const auto found = b.results.messages.find(nodeKey);
     if (found == b.results.messages.end()) {
         ctx.events.SetBusy(false);
@@ -635,8 +657,9 @@ void ListFoundMessages(AppContext& ctx, const std::string& nodeKey) {
             if (number >= 1 && number <= records.size() &&
                 IsWaitingMessageFileName(FieldText(records[number - 1].fileName))) {
                 const UplRecord& r = records[number - 1];
-                Row row = OutboxRow(r, number, "OutBox");
-                row.sub = {"OutBox", FieldText(r.from), FieldText(r.to), FieldText(r.subject)};
+                Row row = OutboxRow(r, number, "OutBox", ctx.clock);
+                row.sub = {"OutBox", FieldText(r.from), FieldText(r.to), FieldText(r.subject),
+                           row.sub.back()};
                 b.list.AddRow(std::move(row));
             }
     }

@@ -28,7 +28,9 @@ int ListAreaMessages(AppContext& ctx, const std::string& nodeKey);
 // The waiting replies of Out/<id>.upl, in file order.
 void ListOutbox(AppContext& ctx);
 // The outbox row of the record numbered `recordNumber` (from 1) of `<id>.upl`.
-Row OutboxRow(const UplRecord& record, std::size_t recordNumber, const std::string& areaTitle);
+// Its Date cell is the record's date on the local clock.
+Row OutboxRow(const UplRecord& record, std::size_t recordNumber, const std::string& areaTitle,
+              const Clock& clock);
 // Shows Work/newfiles.bw in `messaggio`; the list keeps its rows.
 void ShowNewFiles(AppContext& ctx);
 // One message header of the packet in Work, as the scan below visits it.

@@ -220,8 +220,10 @@ std::optional<std::string> CollectReplies(AppContext& ctx) {
     const auto key = SelectedMessage(b);
     if (!key || !b.PacketOpen()) return std::nullopt;
     const std::string msgid = HeadReader(ctx).Read(key->textOffset, key->textLength).msgid;
+    const int subjectColumn = b.list.ColumnOf(ColumnRole::Subject);
     const std::string subject =
-        b.list.Selected()->sub.empty() ? std::string() : b.list.Selected()->sub.back();
+        subjectColumn < 0 ? std::string()
+                          : b.list.Selected()->Cell(static_cast<std::size_t>(subjectColumn));
     auto found = msgid.empty()
                      ? std::vector<FoundMessage>{}
                      : FindInPacket(ctx, [&](const ThreadIds& ids) { return ids.reply == msgid; });

@@ -87,7 +87,7 @@ LoadedSettings LoadSettings(const std::filesystem::path& iniFile, const ScreenFa
     s.DefDest = PadField(in.Text("DefDest", "All", 19), kDefDestWidth, ' ');
     s.SortingColumn = in.Int16("SortingColumn", 0);
     // The listings index their columns by it; a column that does not exist means unsorted.
-    if (s.SortingColumn < 0 || s.SortingColumn > 3) s.SortingColumn = 0;
+    if (s.SortingColumn < 0 || s.SortingColumn > 4) s.SortingColumn = 0;
     s.ReplyString = in.Text("ReplyString", "At {D/T} {From} wrote to {To}:", 999);
     s.DefaultSignature = in.Text("DefaultSignature", "<none>", 119);
     s.SaveSettings = in.Int16("SaveSettings", 1);

@@ -16,7 +16,7 @@ inline constexpr std::size_t kDefDestWidth = 20;
 // The other Parts consult this record.
 struct Settings {
     std::string DefDest = "All                 ";  // always 20 characters
-    int SortingColumn = 0;                         // 0 unsorted, 1 From, 2 Subject, 3 To
+    int SortingColumn = 0;                         // 0 unsorted, 1 From, 2 Subject, 3 To, 4 Date
     std::string ReplyString = "At {D/T} {From} wrote to {To}:";
     std::string DefaultSignature = "<none>";
     int SaveSettings = 1;

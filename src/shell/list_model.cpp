@@ -1,11 +1,22 @@
 #include "shell/list_model.h"
 
+#include <QDateTime>
 #include <QFont>
+#include <QLocale>
 
 #include "formats/code_page.h"
+#include "formats/message_date.h"
 #include "shell/icons.h"
 
 namespace vm::shell {
+
+QString DateText(const std::string& sortable) {
+    vm::DateParts d;
+    if (!vm::ParseSortableDate(sortable, d)) return {};
+    const QDateTime when(QDate(d.year, d.month, d.day), QTime(d.hour, d.minute, d.second));
+    if (!when.isValid()) return {};
+    return QLocale().toString(when, QLocale::ShortFormat);
+}
 
 ListModel::ListModel(vm::ContentsList& list, const char* const* codePage, QObject* parent)
     : QAbstractTableModel(parent), list_(list), codePage_(codePage) {}
@@ -59,10 +70,14 @@ QVariant ListModel::data(const QModelIndex& index, int role) const {
     const vm::Row& row = rows[index.row()];
     switch (role) {
         case Qt::DisplayRole: {
-            QString text = QString::fromStdString(
-                vm::DecodeText(row.Cell(static_cast<std::size_t>(index.column())), *codePage_));
+            const auto column = static_cast<std::size_t>(index.column());
+            const auto& columns = list_.Columns();
+            const vm::ColumnRole role =
+                column < columns.size() ? columns[column].role : vm::ColumnRole::Text;
+            if (role == vm::ColumnRole::Date) return DateText(row.Cell(column));
+            QString text = QString::fromStdString(vm::DecodeText(row.Cell(column), *codePage_));
             // A thread's replies stand under their original, indented in the subject column.
-            if (row.indent > 0 && index.column() == columns_ - 1)
+            if (row.indent > 0 && role == vm::ColumnRole::Subject)
                 text.prepend(QString(3 * row.indent, QLatin1Char(' ')));
             return text;
         }

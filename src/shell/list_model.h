@@ -10,6 +10,9 @@
 
 namespace vm::shell {
 
+// A Date cell ("YYYYMMDDhhmmss") in the user's locale, short form; "" when it holds no date.
+QString DateText(const std::string& sortable);
+
 class ListModel : public QAbstractTableModel {
     Q_OBJECT
   public:

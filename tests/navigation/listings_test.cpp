@@ -8,6 +8,7 @@
 
 #include "formats/blue_wave.h"
 #include "formats/codecs.h"
+#include "formats/message_date.h"
 #include "model/keys.h"
 #include "reading/message_status.h"
 #include "session/session.h"
@@ -148,7 +149,8 @@ TEST_F(Listings, AreaMessagesTakeTheirKindsFromTheStatusLine) {
                                              RowKind::ForwardedMessage, RowKind::UnreadMessage,
                                              RowKind::RepliedMessage}));
     EXPECT_EQ(Column(0), (std::vector<std::string>{"00001", "00002", "00003", "00004", "00005"}));
-    EXPECT_EQ(app.browser.list.Rows()[1].sub, (std::vector<std::string>{"Bob", "All", "c"}));
+    EXPECT_EQ(app.browser.list.Rows()[1].sub,
+              (std::vector<std::string>{"Bob", "All", "c", "20261222100000"}));
     EXPECT_EQ(app.browser.countText, "5 object(s) (2 unread)");
     EXPECT_EQ(app.browser.progress, 10);
 
@@ -192,7 +194,8 @@ TEST_F(Listings, RowsTakeWholeFieldsAndLeaveOutATornLastHeader) {
         const FtiRecord r = ParseFtiRecord(std::string_view(files.fti).substr(
             static_cast<std::size_t>(key->position - 1) * kFtiRecordSize, kFtiRecordSize));
         EXPECT_EQ(row.sub, (std::vector<std::string>{FieldText(r.from), FieldText(r.to),
-                                                     FieldText(r.subject)}));
+                                                     FieldText(r.subject),
+                                                     SortableMessageDate(FieldText(r.date))}));
         EXPECT_EQ(key->date, FieldText(r.date));
         EXPECT_EQ(key->textOffset, r.textOffset);
         EXPECT_EQ(key->textLength, r.textLength);
@@ -200,13 +203,13 @@ TEST_F(Listings, RowsTakeWholeFieldsAndLeaveOutATornLastHeader) {
     const auto& rows = app.browser.list.Rows();
     const Row& wideRow = MessageOf(rows[0])->position == 1 ? rows[0] : rows[1];
     EXPECT_EQ(wideRow.sub, (std::vector<std::string>{std::string(36, 'F'), std::string(36, 'T'),
-                                                     std::string(72, 'S')}));
+                                                     std::string(72, 'S'), ""}));
     EXPECT_EQ(MessageOf(wideRow)->date, std::string(20, 'D'));
 
     ListPersonalMessages(app.ctx, kPacket + ":Personal");
     ASSERT_EQ(app.browser.list.Size(), 1u);
     EXPECT_EQ(app.browser.list.Rows()[0].sub,
-              (std::vector<std::string>{"5", "Amy", "John Reader", "Short"}));
+              (std::vector<std::string>{"5", "Amy", "John Reader", "Short", "20261222100000"}));
 }
 
 TEST_F(Listings, AreaWithoutStatusLineIsAllUnread) {
@@ -227,7 +230,8 @@ TEST_F(Listings, PersonalMessagesMatchLoginAndAliasInAnyCase) {
     EXPECT_EQ(app.browser.contentsCaption, "Message listing for 'Personal Messages'");
     ASSERT_EQ(app.browser.list.Size(), 2u);
     const Row& toAlias = app.browser.list.Rows()[0];
-    EXPECT_EQ(toAlias.sub, (std::vector<std::string>{"7", "Zed", "jOHNNY", "About you"}));
+    EXPECT_EQ(toAlias.sub,
+              (std::vector<std::string>{"7", "Zed", "jOHNNY", "About you", "20261222100000"}));
     EXPECT_EQ(toAlias.kind, RowKind::ForwardedMessage);
     const Row& toLogin = app.browser.list.Rows()[1];
     EXPECT_EQ(toLogin.sub[0], "1234");
@@ -275,11 +279,20 @@ TEST_F(Listings, DefaultSortFollowsTheSetting) {
         int setting;
         std::vector<std::string> ids;
     };
-    // From: Al Bob Carl Dan Eve; Subj: a b c e m.
+    // From: Al Bob Carl Dan Eve; Subj: a b c e m; Date: Eve (1999) Al Bob Carl Dan, which
+    // the date fields' texts would put in another order.
+    PacketSpec spec = Spec();
+    auto& twelve = spec.areas[2].messages;
+    twelve[0].date = "01 Jan 27  09:00:00";
+    twelve[1].date = "31 Dec 26  23:00:00";
+    twelve[2].date = "05 Feb 99  10:00:00";
+    twelve[3].date = "Sat 02 Jan 27 08:00";
+    twelve[4].date = "31 Dec 26  22:59:59";
     for (const Case& c : {Case{0, {"00001", "00002", "00003", "00004", "00005"}},
                           Case{1, {"00005", "00002", "00001", "00004", "00003"}},
-                          Case{2, {"00003", "00005", "00002", "00004", "00001"}}}) {
-        Unpack(Spec());
+                          Case{2, {"00003", "00005", "00002", "00004", "00001"}},
+                          Case{4, {"00003", "00005", "00002", "00001", "00004"}}}) {
+        Unpack(spec);
         app.settings.SortingColumn = c.setting;
         app.browser.tree.Add(kPacket, kPacket + ":12", "Twelve Area", NodeKind::Area);
         ListAreaMessages(app.ctx, kPacket + ":12");
@@ -321,7 +334,7 @@ TEST_F(Listings, OutboxListsWholeRecordsInFileOrder) {
     ASSERT_EQ(app.browser.list.Size(), 2u);
     EXPECT_EQ(Column(0), (std::vector<std::string>{" 1", " 2"}));
     EXPECT_EQ(app.browser.list.Rows()[0].sub,
-              (std::vector<std::string>{"Twelve Area", "Bob", "Re: c"}));
+              (std::vector<std::string>{"Twelve Area", "Bob", "Re: c", "19700102050000"}));
     EXPECT_EQ(app.browser.list.Rows()[1].sub[0], "");
     EXPECT_EQ(app.browser.list.Rows()[0].kind, RowKind::Outbox);
     const auto key = WaitingOf(app.browser.list.Rows()[0]);

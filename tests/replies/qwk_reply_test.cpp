@@ -73,8 +73,9 @@ TEST(QwkBbs, ItsPacketRegistersItAndOpensIntoItsConferences) {
     OpenNode(app.ctx, "VELM.QWK:0");
     const auto& rows = app.browser.list.Rows();
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[1].sub, (std::vector<std::string>{"Bartholomew Featherstoneh", "Test User",
-                                                     "Re: Best door games of al"}));
+    EXPECT_EQ(rows[1].sub,
+              (std::vector<std::string>{"Bartholomew Featherstoneh", "Test User",
+                                        "Re: Best door games of al", "20260301104400"}));
     app.browser.list.selected = 1;
     ShowListItem(app.ctx);
     const std::string shown = app.messagePane.rtf + app.messagePane.plain;
@@ -212,7 +213,11 @@ TEST(QwkBbs, TheDemoPacketListsTheSameAsQwkAndAsBlueWave) {
         for (const Row& r : app.browser.list.Rows()) rows.push_back(r.sub);
         for (const std::string& area : areas) {
             OpenNode(app.ctx, name + area);
-            for (const Row& r : app.browser.list.Rows()) rows.push_back(r.sub);
+            // A QWK header dates a message to the minute.
+            for (const Row& r : app.browser.list.Rows()) {
+                rows.push_back(r.sub);
+                rows.back().back().resize(12);
+            }
         }
         return rows;
     };
@@ -248,7 +253,9 @@ TEST(QwkBbs, LongFieldsAreListedAnsweredAndSentWhole) {
     ASSERT_EQ(app.browser.list.Size(), 1u);
     const Row& row = app.browser.list.Rows()[0];
     EXPECT_EQ(row.text, "70001");
-    EXPECT_EQ(row.sub, (std::vector<std::string>{sender, "All", subject}));
+    ASSERT_EQ(row.sub.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(row.sub.begin(), row.sub.begin() + 3),
+              (std::vector<std::string>{sender, "All", subject}));
 
     app.browser.list.selected = 0;
     ShowListItem(app.ctx);

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QDateTime>
 #include <QFont>
+#include <QLocale>
 #include <QPersistentModelIndex>
 #include <QSignalSpy>
 
@@ -104,6 +106,30 @@ TEST(ItemModels, UnreadRowsAreBold) {
     list.SetMark(0, vm::MarkCode::Read);
     model.Sync();
     EXPECT_FALSE(model.data(model.index(0, 1), Qt::FontRole).isValid());
+}
+
+// The Date column shows its sortable cell in the user's locale; the subject column indents a
+// thread's replies.
+TEST(ItemModels, DatesInTheLocaleAndRepliesIndentedUnderTheSubject) {
+    vm::ContentsList list;
+    vm::shell::ListModel model(list, &codePage);
+    list.SetColumns(
+        {{"ID", 0.2}, {"Subj", 0.5, vm::ColumnRole::Subject}, {"Date", 0.3, vm::ColumnRole::Date}});
+    vm::Row row{"a", "00001",         {"Re: Hi", "20261222100503"}, vm::RowKind::ReadMessage, 4,
+                1,   vm::MessageRef{}};
+    list.AddRow(row);
+    row.key = "b";
+    row.sub = {"Hi", ""};
+    row.indent = 0;
+    list.AddRow(row);
+    model.Sync();
+    const QDateTime when(QDate(2026, 12, 22), QTime(10, 5, 3));
+    EXPECT_EQ(model.data(model.index(0, 2), Qt::DisplayRole).toString(),
+              QLocale().toString(when, QLocale::ShortFormat));
+    EXPECT_EQ(model.data(model.index(1, 2), Qt::DisplayRole).toString(), QString());
+    EXPECT_EQ(model.data(model.index(0, 1), Qt::DisplayRole).toString(),
+              QStringLiteral("   Re: Hi"));
+    EXPECT_EQ(model.data(model.index(1, 1), Qt::DisplayRole).toString(), QStringLiteral("Hi"));
 }
 
 // Rows added under a node, a node's children removed and a packet's areas listed again are
