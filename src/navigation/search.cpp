@@ -7,8 +7,10 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
+#include <variant>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -579,24 +581,30 @@ void ReportSearch(Browser& b, const SearchOutcome& outcome, const SearchRequest&
     b.progressTenth = 10;
 }
 
-std::vector<int> FilterRows(const ContentsList& list, std::string_view text, const char* codePage) {
+std::vector<int> FilterRows(const ContentsList& list, std::string_view text, const char* codePage,
+                            RowView view, int keep) {
     std::vector<int> shown;
     const auto& rows = list.Rows();
     shown.reserve(rows.size());
-    if (text.empty()) {
-        for (std::size_t i = 0; i < rows.size(); ++i) shown.push_back(static_cast<int>(i));
-        return shown;
-    }
-    const TextMatcher m(text, codePage);
+    const auto inView = [view](const Row& row) {
+        const auto* ref = std::get_if<MessageRef>(&row.ref);
+        if (!ref || view == RowView::All) return true;
+        if (view == RowView::Unread) return ref->mark == MarkCode::Unread;
+        return ref->mark == MarkCode::Replied || ref->mark == MarkCode::Forwarded;
+    };
+    const std::optional<TextMatcher> m =
+        text.empty() ? std::nullopt : std::optional<TextMatcher>(std::in_place, text, codePage);
     const std::size_t columns = std::max<std::size_t>(1, list.Columns().size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const Row& row = rows[i];
-        for (std::size_t c = 0; c < columns; ++c) {
-            if (m.In(row.Cell(c))) {
-                shown.push_back(static_cast<int>(i));
-                break;
-            }
+        if (static_cast<int>(i) == keep) {
+            shown.push_back(static_cast<int>(i));
+            continue;
         }
+        if (!inView(row)) continue;
+        bool holds = !m;
+        for (std::size_t c = 0; !holds && c < columns; ++c) holds = m->In(row.Cell(c));
+        if (holds) shown.push_back(static_cast<int>(i));
     }
     return shown;
 }

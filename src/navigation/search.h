@@ -150,9 +150,20 @@ std::vector<TextMatcher> SearchMatchers(const std::string& text, const char* cod
 std::vector<FoundMessage> SearchOpenPacket(AppContext& ctx, const SearchRequest& request,
                                            const bool& cancel);
 
+// Which rows of a message listing the view beside the filter box shows.
+enum class RowView {
+    All,
+    Unread,  // messages not yet read
+    Marked,  // messages replied to or forwarded
+};
+inline constexpr const char* kRowViewNames[] = {"All", "Unread", "Replied/Forwarded"};
+
 // The filter box: the indices of the rows any of whose cells holds `text` (every row when it
-// is empty), in list order.
-std::vector<int> FilterRows(const ContentsList& list, std::string_view text, const char* codePage);
+// is empty) and that the view shows, in list order. Rows that are not messages (areas,
+// waiting messages, entries) are in every view; so is the row at `keep` (the one selected:
+// a message read in the Unread view stays until the user moves on).
+std::vector<int> FilterRows(const ContentsList& list, std::string_view text, const char* codePage,
+                            RowView view = RowView::All, int keep = -1);
 // "N of M object(s)" for a narrowed listing, the plain count otherwise.
 std::string FilteredCount(std::size_t shown, std::size_t total, bool narrowed);
 

@@ -1,18 +1,23 @@
 #include "shell/filter_box.h"
 
+#include <QComboBox>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QToolButton>
 #include <QTreeView>
+#include <algorithm>
 
-#include "navigation/search.h"
 #include "shell/text_codec.h"
 
 namespace vm::shell {
 
 FilterBox::FilterBox(vm::AppContext& ctx, QLabel* caption, QTreeView* lista)
-    : QLineEdit(caption), ctx_(ctx), caption_(caption), lista_(lista) {
+    : QLineEdit(caption),
+      ctx_(ctx),
+      caption_(caption),
+      lista_(lista),
+      viewBox_(new QComboBox(caption)) {
     setObjectName(QStringLiteral("txtFilter"));
     setPlaceholderText(QStringLiteral("Filter"));
     setToolTip(QStringLiteral("Show only the rows holding this text (Escape clears it)"));
@@ -22,6 +27,17 @@ FilterBox::FilterBox(vm::AppContext& ctx, QLabel* caption, QTreeView* lista)
         clearButton->setAccessibleName(QStringLiteral("Clear the filter"));
     caption_->installEventFilter(this);
     connect(this, &QLineEdit::textChanged, this, [this] { Apply(); });
+    viewBox_->setObjectName(QStringLiteral("cboView"));
+    for (const char* name : vm::kRowViewNames) viewBox_->addItem(QString::fromUtf8(name));
+    viewBox_->setToolTip(
+        QStringLiteral("Show all messages, the unread ones only, or only "
+                       "those replied to or forwarded"));
+    viewBox_->setAccessibleName(QStringLiteral("Messages shown"));
+    viewBox_->setFocusPolicy(Qt::StrongFocus);
+    connect(viewBox_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        view_ = static_cast<vm::RowView>(std::clamp(index, 0, 2));
+        Apply();
+    });
     Place();
 }
 
@@ -43,9 +59,11 @@ bool FilterBox::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void FilterBox::Place() {
-    const int width = std::min(caption_->width() / 2, 220);
+    const int width = std::min(caption_->width() / 3, 220);
     const int height = std::max(caption_->height() - 2, 0);
     setGeometry(caption_->width() - width - 1, 1, width, height);
+    const int viewWidth = std::min(caption_->width() / 5, viewBox_->sizeHint().width());
+    viewBox_->setGeometry(caption_->width() - width - viewWidth - 4, 1, viewWidth, height);
 }
 
 void FilterBox::Follow() {
@@ -53,16 +71,19 @@ void FilterBox::Follow() {
     if (b.tree.selectedKey != node_) {
         node_ = b.tree.selectedKey;
         revision_ = b.list.revision;
-        if (!text().isEmpty()) clear();
+        if (!text().isEmpty())
+            clear();
+        else if (view_ != vm::RowView::All)
+            Apply();
         return;
     }
-    if (b.list.revision != revision_ && !text().isEmpty()) Apply();
+    if (b.list.revision != revision_ && Narrowing()) Apply();
 }
 
 void FilterBox::Apply() {
     vm::Browser& b = ctx_.browser;
     const std::string wanted = Encode(text(), ctx_.codePage);
-    const auto shown = vm::FilterRows(b.list, wanted, ctx_.codePage);
+    const auto shown = vm::FilterRows(b.list, wanted, ctx_.codePage, view_, b.list.selected);
     const int rows = lista_->model() ? lista_->model()->rowCount() : 0;
     std::vector<char> keep(static_cast<std::size_t>(rows), 0);
     for (int r : shown)
@@ -76,8 +97,8 @@ void FilterBox::Apply() {
     revision_ = b.list.revision;
     // The plain count is made afresh: one kept from the start would bring back marks since
     // changed, or another listing's count.
-    b.countText = wanted.empty() ? b.PlainCountText()
-                             : vm::FilteredCount(shown.size(), b.list.Size(), true);
+    b.countText =
+        !Narrowing() ? b.PlainCountText() : vm::FilteredCount(shown.size(), b.list.Size(), true);
     emit narrowed();
 }
 

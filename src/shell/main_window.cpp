@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -231,7 +232,8 @@ void MainWindow::WireReading() {
     filter_ = new FilterBox(*ctx_, browserView_->ContentsCaption(), browserView_->Lista());
     // Tab goes from the tree straight to the list it fills, round the panes, and last to the
     // filter, which Shift+Tab from the tree reaches at once.
-    setTabOrder(browserView_->Messaggio(), filter_);
+    setTabOrder(browserView_->Messaggio(), filter_->ViewBox());
+    setTabOrder(filter_->ViewBox(), filter_);
     connect(filter_, &FilterBox::narrowed, this, [this] {
         status_->SetTexts(Decoded(browser_.countText, ctx_->codePage),
                           Decoded(browser_.statusText, ctx_->codePage), browser_.progress);
@@ -393,7 +395,7 @@ void MainWindow::Present(const vm::Outcome& outcome) {
 
 void MainWindow::RecountUnread() {
     // Marks change as messages are read and marked; a narrowed listing counts itself.
-    if (browser_.countsUnread && filter_ && filter_->text().isEmpty())
+    if (browser_.countsUnread && filter_ && !filter_->Narrowing())
         browser_.countText = browser_.PlainCountText();
 }
 

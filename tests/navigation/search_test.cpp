@@ -376,6 +376,39 @@ TEST(Filter, NarrowsToRowsHoldingTheText) {
     EXPECT_EQ(FilteredCount(3, 3, false), "3 object(s)");
 }
 
+// The view beside the filter combines with its text; the selected row stays in any view, and
+// rows that are not messages are in every view.
+TEST(Filter, ViewsShowUnreadOrMarkedMessagesOnly) {
+    ContentsList list;
+    list.SetColumns({{"ID", 0.5}, {"Subj", 0.5}});
+    const auto add = [&](const char* key, const char* subject, std::optional<MarkCode> mark) {
+        Row row{key, key, {subject}, RowKind::None, 4};
+        if (mark) {
+            MessageRef ref;
+            ref.mark = *mark;
+            row.ref = ref;
+        }
+        list.AddRow(std::move(row));
+    };
+    add("0", "modems", MarkCode::Unread);
+    add("1", "modems", MarkCode::Read);
+    add("2", "boats", MarkCode::Replied);
+    add("3", "modems", MarkCode::Forwarded);
+    add("4", "modems", std::nullopt);  // a waiting message
+    struct Case {
+        RowView view;
+        const char* text;
+        int keep;
+        std::vector<int> rows;
+    };
+    for (const Case& c :
+         {Case{RowView::All, "", -1, {0, 1, 2, 3, 4}}, Case{RowView::Unread, "", -1, {0, 4}},
+          Case{RowView::Unread, "", 1, {0, 1, 4}}, Case{RowView::Marked, "", -1, {2, 3, 4}},
+          Case{RowView::Marked, "modems", -1, {3, 4}}, Case{RowView::Unread, "boats", -1, {}}})
+        EXPECT_EQ(FilterRows(list, c.text, kDefaultCodePage, c.view, c.keep), c.rows)
+            << static_cast<int>(c.view) << " " << c.text;
+}
+
 TEST(ReadOn, NextUnreadGoesThroughTheAreaThenTheNextArea) {
     SearchApp app;
     app.Open("MYBBS.MO1:1");

@@ -186,10 +186,10 @@ std::vector<std::string> FocusWalk(QWidget* from, int steps, bool back) {
 
 TEST_F(KeyboardFocus, TabGoesRoundThePanesAndTheFilterAndShiftTabGoesBack) {
     using Walk = std::vector<std::string>;
-    EXPECT_EQ(FocusWalk(packets, 5, false),
-              (Walk{"Lista", "Info", "messaggio", "txtFilter", "Packets"}));
-    EXPECT_EQ(FocusWalk(packets, 5, true),
-              (Walk{"txtFilter", "messaggio", "Info", "Lista", "Packets"}));
+    EXPECT_EQ(FocusWalk(packets, 6, false),
+              (Walk{"Lista", "Info", "messaggio", "cboView", "txtFilter", "Packets"}));
+    EXPECT_EQ(FocusWalk(packets, 6, true),
+              (Walk{"txtFilter", "cboView", "messaggio", "Info", "Lista", "Packets"}));
 }
 
 TEST_F(KeyboardFocus, TheCaptionOfTheFocusedPaneIsHighlighted) {

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -284,6 +285,45 @@ TEST(MainWindow, TheCountFollowsTheMarksAndTheFilter) {
     Settle();
     EXPECT_EQ(ctx.browser.countText,
               std::to_string(rows) + " object(s) (" + std::to_string(rows - 1) + " unread)");
+}
+
+// The Unread view hides what was read once the user moves on, counts "N of M", and stays for
+// the next listing.
+TEST(MainWindow, TheUnreadViewHidesReadMessagesAndStaysChosen) {
+    DemoFolder demo;
+    FakePrompts prompts;
+    MainWindow main(demo.root, &prompts);
+    main.show();
+    main.Start();
+    Settle();
+    vm::AppContext& ctx = main.Context();
+    for (const char* key : {"DEMO", "DEMO.MO1", "DEMO.MO1:1"}) vm::OpenNode(ctx, key);
+    main.SyncViews();
+    const std::size_t rows = ctx.browser.list.Size();
+    ASSERT_GE(rows, 2u);
+    ctx.browser.list.selected = 0;
+    main.RunCommand(vm::Command::MarkRead);
+    auto* view = main.findChild<QComboBox*>("cboView");
+    ASSERT_NE(view, nullptr);
+    QTreeView* lista = main.Browser()->Lista();
+    view->setCurrentIndex(1);  // Unread
+    Settle();
+    EXPECT_FALSE(lista->isRowHidden(0, {}));  // still selected
+    ctx.browser.list.selected = 1;
+    main.RunCommand(vm::Command::MarkRead);
+    Settle();
+    EXPECT_TRUE(lista->isRowHidden(0, {}));
+    EXPECT_FALSE(lista->isRowHidden(1, {}));
+    EXPECT_EQ(ctx.browser.countText,
+              std::to_string(rows - 1) + " of " + std::to_string(rows) + " object(s)");
+    vm::OpenNode(ctx, "DEMO.MO1:1");  // listed again: the view is still Unread
+    main.SyncViews();
+    Settle();
+    EXPECT_EQ(view->currentIndex(), 1);
+    EXPECT_TRUE(lista->isRowHidden(0, {}));
+    view->setCurrentIndex(0);
+    Settle();
+    EXPECT_FALSE(lista->isRowHidden(0, {}));
 }
 
 TEST(MainWindow, TypingInTheMessagePaneMarksTheReplyModified) {
