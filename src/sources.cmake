@@ -6,7 +6,7 @@ set(VM_SOURCES_formats
   reply_records.cpp
   qwk.cpp qwk_convert.cpp rtf_text.cpp status_file.cpp)
 set(VM_SOURCES_store archive.cpp archive_append.cpp files.cpp qwk_work.cpp store.cpp)
-set(VM_SOURCES_settings code_pages.cpp ini_file.cpp settings.cpp)
+set(VM_SOURCES_settings code_pages.cpp ini_file.cpp remembered.cpp settings.cpp)
 set(VM_SOURCES_model browser.cpp command.cpp command_states.cpp command_surface.cpp keys.cpp options.cpp popup_rules.cpp
   bounded_reads.cpp ports.cpp)
 set(VM_SOURCES_personal address_book.cpp signatures.cpp taglines.cpp)

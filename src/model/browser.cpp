@@ -322,4 +322,32 @@ void ResetTree(Tree& tree) {
     tree.selectedKey = kRootKey;
 }
 
+const char* ListingKindName(ListingKind kind) {
+    switch (kind) {
+        case ListingKind::None:
+            return "None";
+        case ListingKind::Bbses:
+            return "Bbses";
+        case ListingKind::Packets:
+            return "Packets";
+        case ListingKind::Areas:
+            return "Areas";
+        case ListingKind::AreaMessages:
+            return "AreaMessages";
+        case ListingKind::Personal:
+            return "Personal";
+        case ListingKind::SearchResults:
+            return "SearchResults";
+        case ListingKind::NewFiles:
+            return "NewFiles";
+        case ListingKind::Outbox:
+            return "Outbox";
+        case ListingKind::AddressBook:
+            return "AddressBook";
+        case ListingKind::AreaConfig:
+            return "AreaConfig";
+    }
+    return "None";
+}
+
 }  // namespace vm

@@ -247,9 +247,18 @@ struct FindState {
 };
 
 // The whole model of the browser window.
+// A column the user sorted a kind of listing by.
+struct SortChoice {
+    int column = 0;
+    bool ascending = true;
+};
+
 struct Browser {
     Tree tree;
     ContentsList list;
+    // The sort the user chose last for each kind of listing by a click on a column header;
+    // every later listing of the kind is sorted so (the window keeps them between runs).
+    std::map<ListingKind, SortChoice> sortsByListing;
 
     std::string contentsCaption = "Contents";  // Label1(1)
     std::string countText;                     // `Primo`: the number of objects listed

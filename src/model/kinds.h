@@ -20,6 +20,14 @@ enum class ListingKind {
     AreaConfig,
 };
 
+// The name a kind of listing is remembered by in the settings ("AreaMessages").
+const char* ListingKindName(ListingKind kind);
+inline constexpr ListingKind kAllListingKinds[] = {
+    ListingKind::Bbses,        ListingKind::Packets,  ListingKind::Areas,
+    ListingKind::AreaMessages, ListingKind::Personal, ListingKind::SearchResults,
+    ListingKind::NewFiles,     ListingKind::Outbox,   ListingKind::AddressBook,
+    ListingKind::AreaConfig};
+
 enum class NodeKind : int {
     Computer = 1,
     Bbs = 2,

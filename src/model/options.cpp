@@ -214,6 +214,14 @@ void AcceptOptions(OptionsForm& form, Settings& settings, WindowState& window, O
     StoreDefaultSignature(form, settings);
 }
 
+void ForgetClickedMessageSorts(const OptionsForm& form, const Settings& settings,
+                               Browser& browser) {
+    if (form.sort == settings.SortingColumn) return;
+    for (ListingKind kind :
+         {ListingKind::AreaMessages, ListingKind::Personal, ListingKind::SearchResults})
+        browser.sortsByListing.erase(kind);
+}
+
 void ChooseDefaultSignature(OptionsForm& form, int index) {
     if (index == form.signature) return;
     form.signature = index;

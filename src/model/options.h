@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "model/browser.h"
 #include "model/kinds.h"
 #include "settings/settings.h"
 
@@ -158,6 +159,10 @@ std::size_t InsertReplyField(OptionsForm& form, std::size_t field, std::size_t c
 void ChangeFont(OptionsForm& form, std::size_t row, FontChooser& chooser);
 // An optBottoni box was clicked.
 void ClickToolbarOption(OptionsForm& form, std::size_t option, bool checked);
+
+// Before AcceptOptions: a new default order of the messages replaces the orders the user
+// clicked for message listings.
+void ForgetClickedMessageSorts(const OptionsForm& form, const Settings& settings, Browser& browser);
 
 // "&Apply": the fonts of the captions in whole points, the selected row shown again when it
 // is a message or a waiting reply, the toolbar groups when a box was clicked.

@@ -236,6 +236,8 @@ std::vector<Column> ManyAreasColumns() {
 // The default message order of the settings, given the columns of From, To and Subj (the
 // Date column follows Subj).
 void ApplyDefaultSort(AppContext& ctx, int fromColumn, int toColumn, int subjColumn) {
+    // The user's own choice for the kind is applied after the listing instead.
+    if (ctx.browser.sortsByListing.count(ctx.browser.list.kind) > 0) return;
     int column = 0;
     switch (ctx.settings.SortingColumn) {
         case 1:
@@ -721,8 +723,21 @@ void SortListByColumn(Browser& browser, Events& events, int column) {
     else
         list.sortColumn = column;
     list.SortOnce();
+    browser.sortsByListing[list.kind] = {list.sortColumn, list.sortAscending};
     browser.statusText.clear();
     events.SetBusy(false);
+}
+
+bool ApplyRememberedSort(Browser& browser) {
+    ContentsList& list = browser.list;
+    const auto it = browser.sortsByListing.find(list.kind);
+    if (it == browser.sortsByListing.end() || it->second.column < 0 ||
+        static_cast<std::size_t>(it->second.column) >= list.Columns().size())
+        return false;
+    list.sortColumn = it->second.column;
+    list.sortAscending = it->second.ascending;
+    list.SortOnce();
+    return true;
 }
 
 }  // namespace vm

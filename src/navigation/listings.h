@@ -51,7 +51,11 @@ void ListFoundMessages(AppContext& ctx, const std::string& nodeKey);
 std::optional<FtiRecord> HeaderOfMessage(const AppContext& ctx, const MessageRef& key);
 // The unread messages of each area of the packet in Work by its status file, by area number.
 std::unordered_map<long, long> UnreadByArea(AppContext& ctx);
-// A click on a column header: a second click on the same column reverses the direction.
+// A click on a column header: a second click on the same column reverses the direction. The
+// choice is kept for the kind of listing (Browser::sortsByListing).
 void SortListByColumn(Browser& browser, Events& events, int column);
+// Sorts a fresh listing as the user last sorted its kind; false when they never did (or the
+// column is not in this listing), leaving it as listed.
+bool ApplyRememberedSort(Browser& browser);
 
 }  // namespace vm

@@ -139,6 +139,7 @@ void OpenNode(AppContext& ctx, const std::string& key) {
             ListAddressBook(ctx, bbsId);
             break;
     }
+    ApplyRememberedSort(b);
 
     ctx.events.EnableBrowser(true);
     ctx.events.SetBusy(false);
@@ -199,6 +200,35 @@ void StartBrowser(AppContext& ctx) {
     // A run that never closed (a crash, a kill) left its marks in Work; the first unpacking
     // would empty them away.
     KeepMarksLeftInWork(ctx);
+}
+
+void ReopenLastPlace(AppContext& ctx, const std::string& lastKey) {
+    if (lastKey.empty() || lastKey == kRootKey) return;
+    Browser& b = ctx.browser;
+    const NodeKey place = NodeKey::Parse(lastKey);
+    if (place.bbsId.empty() || !b.tree.Find(place.bbsId)) return;
+    OpenNode(ctx, place.bbsId);
+    if (b.tree.selectedKey != place.bbsId) return;
+    switch (place.kind) {
+        case NodeKind::Outbox:
+        case NodeKind::AddressBook:
+        case NodeKind::AreaConfig:
+            if (b.tree.Find(lastKey)) OpenNode(ctx, lastKey);
+            break;
+        case NodeKind::Packet:
+        case NodeKind::Area:
+        case NodeKind::Personal:
+        case NodeKind::NewFiles:
+        case NodeKind::SearchResults: {
+            const auto& rows = b.list.Rows();
+            for (std::size_t i = 0; i < rows.size(); ++i)
+                if (rows[i].kind == RowKind::Packet && rows[i].key == place.packetFile)
+                    b.list.selected = static_cast<int>(i);
+            break;
+        }
+        default:
+            break;
+    }
 }
 
 bool RelistDownloadFolder(AppContext& ctx, const std::string& bbsKey) {

@@ -19,6 +19,12 @@ void GoForward(AppContext& ctx);
 void OpenListItem(AppContext& ctx);
 // The browser window's start: the root reset and opened, and `Data` created.
 void StartBrowser(AppContext& ctx);
+// At start, after StartBrowser: back to where the user was when the program was left last
+// (`lastKey`, a node key). The BBS is opened again; its outbox, address book or area
+// configuration is opened too, and a packet (or one of its listings) is selected in the packet
+// listing without being unpacked, which waits for the user as any opening does. A key whose
+// BBS is gone leaves the root open.
+void ReopenLastPlace(AppContext& ctx, const std::string& lastKey);
 // The browser closes: the guard, the message status, the reply packet, the status file into
 // the open packet, then `Out` (only when packed) and `Work` are emptied. The caller writes the
 // settings afterwards. False, and nothing done, when the user pressed Cancel on the question of

@@ -294,7 +294,11 @@ void MainWindow::Start() {
     FitOnScreen();
     // A window manager puts its frame round the window a moment after it shows.
     QTimer::singleShot(300, this, &MainWindow::FitOnScreen);
-    Run([this] { vm::StartBrowser(*ctx_); });
+    const std::string lastPlace = vm::ReadLastNode(folder_.SettingsFile());
+    Run([this, &lastPlace] {
+        vm::StartBrowser(*ctx_);
+        vm::ReopenLastPlace(*ctx_, lastPlace);
+    });
     if (settingsReadOnly_)
         ctx_->prompts.Message("The settings file " + folder_.SettingsFile().string() +
                                   " is read-only: its settings are used, but what you change "
@@ -454,6 +458,7 @@ void MainWindow::ApplyLoadedSettings() {
     settings_ = loaded.settings;
     window_ = loaded.window;
     settingsReadOnly_ = loaded.readOnly;
+    LoadRemembered();
 
     move(Round(window_.winX / px), Round(window_.winY / px));
     resize(std::max(1, Round(window_.winWidth / px)), std::max(1, Round(window_.winHeight / px)));
@@ -552,6 +557,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         }
         CollectWindowState();
         vm::WriteSettings(folder_.SettingsFile(), settings_, window_);
+        WriteRememberedState();
         running_ = false;
     }
     event->accept();
@@ -679,27 +685,36 @@ void MainWindow::SyncList() {
         std::vector<std::string> columns;
         for (const auto& c : browser_.list.Columns())
             columns.push_back(c.title + '\x1f' + std::to_string(c.fraction));
-        // A new listing gets its column widths as fractions of the list's present width.
+        // A new listing gets the widths and order its kind had last, or its column widths as
+        // fractions of the list's present width.
         if (columns != lastColumns_ || browser_.contentsCaption != lastCaption_) {
-            userSorted_ = false;
+            KeepShownLayout();
+            userSorted_ = browser_.sortsByListing.count(browser_.list.kind) > 0;
             lastColumns_ = std::move(columns);
             lastCaption_ = browser_.contentsCaption;
-            const int width = view->viewport()->width();
-            const auto& cols = browser_.list.Columns();
-            // Rounded down: a listing whose fractions add up to the whole width (the BBS
-            // listing) would otherwise overrun it by a pixel and grow a scroll bar.
-            for (std::size_t i = 0; i < cols.size(); ++i) {
-                const int share = std::max(1, static_cast<int>(cols[i].fraction * width));
-                // A narrow column whose cells would be cut ("000..." for a message number
-                // beside its icon) takes what they need, up to twice its share; the last
-                // column gives it up.
-                int needed = 0;
-                if (i + 1 < cols.size()) {
-                    view->resizeColumnToContents(static_cast<int>(i));
-                    needed = view->columnWidth(static_cast<int>(i));
+            shownKind_ = browser_.list.kind;
+            shownColumns_ = browser_.list.Columns().size();
+            if (!ApplyKeptLayout()) {
+                QHeaderView* header = view->header();
+                for (int i = 0; i < header->count(); ++i)
+                    header->moveSection(header->visualIndex(i), i);
+                const int width = view->viewport()->width();
+                const auto& cols = browser_.list.Columns();
+                // Rounded down: a listing whose fractions add up to the whole width (the BBS
+                // listing) would otherwise overrun it by a pixel and grow a scroll bar.
+                for (std::size_t i = 0; i < cols.size(); ++i) {
+                    const int share = std::max(1, static_cast<int>(cols[i].fraction * width));
+                    // A narrow column whose cells would be cut ("000..." for a message number
+                    // beside its icon) takes what they need, up to twice its share; the last
+                    // column gives it up.
+                    int needed = 0;
+                    if (i + 1 < cols.size()) {
+                        view->resizeColumnToContents(static_cast<int>(i));
+                        needed = view->columnWidth(static_cast<int>(i));
+                    }
+                    view->setColumnWidth(static_cast<int>(i),
+                                         std::clamp(needed, share, std::max(share, 2 * share)));
                 }
-                view->setColumnWidth(static_cast<int>(i),
-                                     std::clamp(needed, share, std::max(share, 2 * share)));
             }
         }
     }
@@ -722,6 +737,68 @@ void MainWindow::SyncList() {
             view->selectionModel()->clear();
         }
     }
+}
+
+void MainWindow::KeepShownLayout() {
+    if (shownKind_ == vm::ListingKind::None || shownColumns_ == 0) return;
+    const QTreeView* view = browserView_->Lista();
+    const QHeaderView* header = view->header();
+    if (static_cast<std::size_t>(header->count()) != shownColumns_) return;
+    vm::ListLayout layout;
+    for (int i = 0; i < header->count(); ++i) {
+        layout.widths.push_back(header->sectionSize(i));
+        layout.order.push_back(header->logicalIndex(i));
+    }
+    if (const auto it = browser_.sortsByListing.find(shownKind_);
+        it != browser_.sortsByListing.end()) {
+        layout.sortColumn = it->second.column;
+        layout.ascending = it->second.ascending;
+    }
+    layouts_[vm::ListingKindName(shownKind_)] = std::move(layout);
+}
+
+bool MainWindow::ApplyKeptLayout() {
+    const auto it = layouts_.find(vm::ListingKindName(browser_.list.kind));
+    if (it == layouts_.end() || it->second.widths.size() != shownColumns_) return false;
+    QTreeView* view = browserView_->Lista();
+    QHeaderView* header = view->header();
+    if (static_cast<std::size_t>(header->count()) != shownColumns_) return false;
+    const vm::ListLayout& layout = it->second;
+    for (std::size_t v = 0; v < layout.order.size(); ++v)
+        header->moveSection(header->visualIndex(layout.order[v]), static_cast<int>(v));
+    for (std::size_t i = 0; i < layout.widths.size(); ++i)
+        view->setColumnWidth(static_cast<int>(i), std::max(8, layout.widths[i]));
+    return true;
+}
+
+void MainWindow::LoadRemembered() {
+    std::vector<std::string> names;
+    for (vm::ListingKind kind : vm::kAllListingKinds) names.emplace_back(vm::ListingKindName(kind));
+    layouts_ = vm::ReadListLayouts(folder_.SettingsFile(), names);
+    for (vm::ListingKind kind : vm::kAllListingKinds)
+        if (const auto it = layouts_.find(vm::ListingKindName(kind));
+            it != layouts_.end() && it->second.sortColumn >= 0)
+            browser_.sortsByListing[kind] = {it->second.sortColumn, it->second.ascending};
+}
+
+void MainWindow::WriteRememberedState() {
+    // Kept only where the settings are: "Save configuration on exit" unticked, or a settings
+    // file made read-only, leaves the file as it was.
+    if (settingsReadOnly_ || settings_.SaveSettings == 0 ||
+        vm::SettingsFileReadOnly(folder_.SettingsFile()))
+        return;
+    KeepShownLayout();
+    // Sorts clicked in listings whose columns were never shown again are kept too.
+    for (const auto& [kind, sort] : browser_.sortsByListing) {
+        vm::ListLayout& layout = layouts_[vm::ListingKindName(kind)];
+        if (layout.widths.empty()) continue;
+        layout.sortColumn = sort.column;
+        layout.ascending = sort.ascending;
+    }
+    std::map<std::string, vm::ListLayout> kept;
+    for (const auto& [name, layout] : layouts_)
+        if (!layout.widths.empty()) kept.emplace(name, layout);
+    vm::WriteRemembered(folder_.SettingsFile(), kept, browser_.tree.selectedKey);
 }
 
 void MainWindow::SyncCommands() {

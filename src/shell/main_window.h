@@ -4,8 +4,8 @@
 #pragma once
 
 #include <QMainWindow>
-#include <filesystem>
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -14,6 +14,7 @@
 
 #include "model/app_context.h"
 #include "model/outcome.h"
+#include "settings/remembered.h"
 #include "shell/menus.h"
 
 class QFileSystemWatcher;
@@ -146,6 +147,14 @@ class MainWindow : public QMainWindow {
     bool userSorted_ = false;  // the sort arrow shows once the user has sorted this listing
     std::vector<std::string> lastColumns_;
     std::string lastCaption_;
+    // Column widths and order of each kind of listing, kept between runs.
+    std::map<std::string, vm::ListLayout> layouts_;
+    vm::ListingKind shownKind_ = vm::ListingKind::None;  // the kind whose columns are shown
+    std::size_t shownColumns_ = 0;
+    void KeepShownLayout();
+    bool ApplyKeptLayout();
+    void LoadRemembered();
+    void WriteRememberedState();
 };
 
 }  // namespace vm::shell

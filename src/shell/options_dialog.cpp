@@ -318,6 +318,7 @@ void OptionsDialog::Apply() {
 }
 
 void OptionsDialog::Ok() {
+    vm::ForgetClickedMessageSorts(form_, ctx_.settings, ctx_.browser);
     vm::AcceptOptions(form_, ctx_.settings, ctx_.window, *this);
     accept();
 }

@@ -158,6 +158,29 @@ TEST(OpenNode, CancelOnAnEditedReplyStaysWhereTheUserWas) {
     EXPECT_TRUE(app.browser.commandFacts.editing);
 }
 
+// Back where the user was: the BBS opened again and the packet selected, not unpacked; a BBS
+// that is gone leaves the root.
+TEST(ReopenLastPlace, OpensTheBbsAndSelectsThePacketWithoutUnpackingIt) {
+    NavApp app;
+    auto spec = SamplePacket();
+    app.Register(spec);
+    app.AddPacket(spec, "MYBBS.MO1", 100);
+    app.AddPacket(spec, "MYBBS.TU1", 10);
+    StartBrowser(app.ctx);
+    ReopenLastPlace(app.ctx, "MYBBS.TU1:1");
+    EXPECT_EQ(app.browser.tree.selectedKey, "MYBBS");
+    ASSERT_NE(app.browser.list.Selected(), nullptr);
+    EXPECT_EQ(app.browser.list.Selected()->key, "MYBBS.TU1");
+    EXPECT_FALSE(app.browser.PacketOpen());
+
+    ReopenLastPlace(app.ctx, "MYBBS:history");
+    EXPECT_EQ(app.browser.tree.selectedKey, "MYBBS:history");
+
+    StartBrowser(app.ctx);
+    ReopenLastPlace(app.ctx, "GONE.MO1:1");
+    EXPECT_EQ(app.browser.tree.selectedKey, "MyComputer");
+}
+
 // A BBS with two packets that both hold area 12, both opened, so the tree holds two area
 // nodes titled "Fido Chat".
 struct TwoPacketsApp : NavApp {

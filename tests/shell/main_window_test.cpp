@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -16,6 +17,7 @@
 #include <QTreeView>
 
 #include "formats/code_page.h"
+#include "navigation/listings.h"
 #include "session/session.h"
 #include "shell/browser_view.h"
 #include "shell/help_window.h"
@@ -362,6 +364,49 @@ TEST(MainWindow, TopicsOpensTheGuideBesideTheProgram) {
     MainWindow main(temp.Path(), &prompts);
     main.RunCommand(vm::Command::HelpTopics);
     EXPECT_NE(main.findChild<HelpWindow*>(), nullptr);
+}
+
+// The columns of a kind of listing (widths, order, the sort clicked) and the place the user
+// was in come back at the next start.
+TEST(MainWindow, ColumnsAndThePlaceComeBackAtTheNextStart) {
+    DemoFolder demo;
+    FakePrompts prompts;
+    int fromWidth = 0;
+    {
+        MainWindow main(demo.root, &prompts);
+        main.show();
+        main.Start();
+        Settle();
+        vm::AppContext& ctx = main.Context();
+        for (const char* key : {"DEMO", "DEMO.MO1", "DEMO.MO1:1"}) vm::OpenNode(ctx, key);
+        main.SyncViews();
+        QTreeView* lista = main.Browser()->Lista();
+        fromWidth = lista->columnWidth(1) + 37;
+        lista->setColumnWidth(1, fromWidth);
+        lista->header()->moveSection(lista->header()->visualIndex(4), 1);  // Date after ID
+        vm::SortListByColumn(ctx.browser, ctx.events, 2);                  // To
+        main.close();
+    }
+    MainWindow again(demo.root, &prompts);
+    again.show();
+    again.Start();
+    Settle();
+    vm::AppContext& ctx = again.Context();
+    EXPECT_EQ(ctx.browser.tree.selectedKey, "DEMO");
+    ASSERT_NE(ctx.browser.list.Selected(), nullptr);
+    EXPECT_EQ(ctx.browser.list.Selected()->key, "DEMO.MO1");
+    for (const char* key : {"DEMO.MO1", "DEMO.MO1:1"}) vm::OpenNode(ctx, key);
+    again.SyncViews();
+    QTreeView* lista = again.Browser()->Lista();
+    EXPECT_EQ(lista->columnWidth(1), fromWidth);
+    EXPECT_EQ(lista->header()->logicalIndex(1), 4);
+    EXPECT_EQ(ctx.browser.list.sortColumn, 2);
+    const auto& rows = ctx.browser.list.Rows();
+    for (std::size_t i = 1; i < rows.size(); ++i) EXPECT_LE(rows[i - 1].Cell(2), rows[i].Cell(2));
+    // Another kind of listing keeps its own columns.
+    vm::OpenNode(ctx, "DEMO:outbox");
+    again.SyncViews();
+    EXPECT_EQ(lista->header()->logicalIndex(1), 1);
 }
 
 TEST(MainWindow, ClosingWritesTheSettings) {

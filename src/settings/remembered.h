@@ -1,0 +1,39 @@
+// What the window remembers between runs beyond the keys of [Velmorinth]: the columns of each
+// kind of listing (widths, order, the column sorted by) in [List Layouts], one key per kind,
+// and the node the user was in last in [Last Place].
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vm {
+
+inline constexpr const char* kListLayoutSection = "List Layouts";
+inline constexpr const char* kLastPlaceSection = "Last Place";
+
+struct ListLayout {
+    std::vector<int> widths;  // pixels, by column
+    std::vector<int> order;   // the columns from left to right as shown
+    int sortColumn = -1;      // the column the user sorted by; -1 none
+    bool ascending = true;
+    bool operator==(const ListLayout&) const = default;
+};
+
+// "120,80,200;0,2,1;1,1": widths; order; sort column and direction (1 ascending). Nothing
+// for a text of another form, or whose order is not each column once.
+std::optional<ListLayout> ParseListLayout(const std::string& text);
+std::string FormatListLayout(const ListLayout& layout);
+
+// The layouts kept of these kinds of listing, by name.
+std::map<std::string, ListLayout> ReadListLayouts(const std::filesystem::path& iniFile,
+                                                  const std::vector<std::string>& kinds);
+// Keeps them (and the last place) in one write; false when the file cannot be written.
+bool WriteRemembered(const std::filesystem::path& iniFile,
+                     const std::map<std::string, ListLayout>& layouts, const std::string& lastNode);
+// The key of the node the user was in when the program was left last; "" none.
+std::string ReadLastNode(const std::filesystem::path& iniFile);
+
+}  // namespace vm
