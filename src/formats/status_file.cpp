@@ -158,4 +158,13 @@ std::string SetMessageMarks(std::string_view statusFileBytes,
     return out;
 }
 
+std::string MarksAllRead(const std::optional<std::string>& marks, long total) {
+    std::string codes = marks.value_or("");
+    if (total > 0 && codes.size() < static_cast<std::size_t>(total))
+        codes.resize(static_cast<std::size_t>(total), '0');
+    for (std::size_t i = 0; i < codes.size() && static_cast<long>(i) < total; ++i)
+        if (MarkAt(codes, static_cast<long>(i) + 1) == MarkCode::Unread) codes[i] = '1';
+    return codes;
+}
+
 }  // namespace vm

@@ -24,6 +24,10 @@ MarkCode MarkAt(const std::optional<std::string>& marks, long position);
 // is Unread; never below 0 or above the total.
 long UnreadCount(const std::optional<std::string>& marks, long total);
 
+// An area's marks with every message of its total read: Unread (and anything that reads as
+// Unread) becomes Read, Replied and Forwarded stay; marks past the total stay as they are.
+std::string MarksAllRead(const std::optional<std::string>& marks, long total);
+
 // The area number of a status line: the leading number before "=", blanks in front skipped.
 // A line without "=" belongs to no area.
 std::optional<long> StatusLineArea(std::string_view line);

@@ -87,6 +87,7 @@ void ContentsList::Clear() {
     std::fill(keySlots_.begin(), keySlots_.end(), KeySlot{});
     keySlotsStale_ = false;
     selected = -1;
+    chosen.clear();
     ForgetChanges();
     ++revision;
     ++generation;
@@ -264,16 +265,40 @@ void ContentsList::Reorder(const std::vector<std::uint32_t>& order) {
     std::vector<Row> sorted;
     sorted.reserve(rows_.size());
     int nowSelected = -1;
+    std::vector<int> placeOf(rows_.size(), -1);
     for (std::size_t i = 0; i < order.size(); ++i) {
         if (static_cast<int>(order[i]) == selected) nowSelected = static_cast<int>(i);
+        if (order[i] < placeOf.size()) placeOf[order[i]] = static_cast<int>(i);
         sorted.push_back(std::move(rows_[order[i]]));
     }
     rows_.swap(sorted);
     if (selected >= 0 && static_cast<std::size_t>(selected) < rows_.size()) selected = nowSelected;
+    // The rows chosen together move with their rows.
+    std::vector<int> nowChosen;
+    for (int c : chosen)
+        if (c >= 0 && static_cast<std::size_t>(c) < placeOf.size() && placeOf[c] >= 0)
+            nowChosen.push_back(placeOf[c]);
+    std::sort(nowChosen.begin(), nowChosen.end());
+    chosen.swap(nowChosen);
     keySlotsStale_ = true;
     ForgetChanges();
     ++revision;
     ++generation;
+}
+
+std::vector<std::size_t> ContentsList::SelectedRows() const {
+    std::vector<std::size_t> rows;
+    bool hasSelected = false;
+    for (int c : chosen) {
+        if (c < 0 || static_cast<std::size_t>(c) >= rows_.size()) continue;
+        if (!rows.empty() && rows.back() >= static_cast<std::size_t>(c)) continue;
+        rows.push_back(static_cast<std::size_t>(c));
+        hasSelected = hasSelected || c == selected;
+    }
+    if (!hasSelected && selected >= 0 && static_cast<std::size_t>(selected) < rows_.size())
+        rows.insert(std::lower_bound(rows.begin(), rows.end(), static_cast<std::size_t>(selected)),
+                    static_cast<std::size_t>(selected));
+    return rows;
 }
 
 std::string Browser::CurrentBbsId() const {

@@ -154,6 +154,11 @@ class ContentsList {
 
     ListingKind kind = ListingKind::None;  // what the rows are, as the last listing set it
     int selected = -1;                     // index into Rows(), -1 none
+    // Rows chosen together with it (Shift and Ctrl in the list), ascending; empty when the
+    // selected row is the only one. Cleared by a new listing, moved with a new order.
+    std::vector<int> chosen;
+    // The rows the commands that take several act on: `chosen` with `selected`, ascending.
+    std::vector<std::size_t> SelectedRows() const;
     const Row* Selected() const;
     Row* Selected();
 

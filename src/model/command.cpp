@@ -50,6 +50,8 @@ constexpr NamedCommand kNames[] = {
     {Command::SortByThread, "MSG24"},
     {Command::RandomTagline, "MSG25"},
     {Command::TakeTagline, "MSG26"},
+    {Command::MarkAreaRead, "MSG27"},
+    {Command::MarkPacketRead, "MSG28"},
     {Command::AddToAddressBook, "BOOK1"},
     {Command::AddAddressBookEntry, "BOOK2"},
     {Command::EditAddressBookEntry, "BOOK3"},

@@ -56,6 +56,8 @@ enum class Command : std::uint8_t {
     SortByThread,
     RandomTagline,
     TakeTagline,
+    MarkAreaRead,
+    MarkPacketRead,
     // Address Book
     AddToAddressBook,
     AddAddressBookEntry,

@@ -104,6 +104,10 @@ bool EnabledUnder(NodeKind node, Command command, const CommandFacts& f, bool at
             return messages || node == NodeKind::Packet;
         case Command::SortByThread:
             return messages;
+        case Command::MarkAreaRead:
+            return node == NodeKind::Area || (row && node == NodeKind::Packet);
+        case Command::MarkPacketRead:
+            return messages || files || node == NodeKind::Packet;
         case Command::GoToOriginal:
             if (!row) return false;
             if (messages) return f.namesOriginal.value_or(true);

@@ -335,6 +335,10 @@ std::vector<MenuAdditions> BuildReaderMenuItems() {
                     "Add a tagline chosen at random from the archive to the message"),
              Helped(Disabled(Item(Command::TakeTagline, "Ta&ke Tagline", "Ctrl+Shift+K")),
                     "Keep the tagline of the message shown in the tagline archive"),
+             Helped(Disabled(Item(Command::MarkAreaRead, "Mark &Area Read", "Ctrl+Shift+A")),
+                    "Mark every unread message of this area read"),
+             Helped(Disabled(Item(Command::MarkPacketRead, "Mark &Packet Read", "Ctrl+Shift+P")),
+                    "Mark every unread message of the packet read"),
          }},
     };
 }

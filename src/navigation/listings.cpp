@@ -713,6 +713,52 @@ std::unordered_map<long, long> UnreadByArea(AppContext& ctx) {
     return unread;
 }
 
+std::optional<long> AreaToMarkRead(const Browser& browser) {
+    const ContentsList& list = browser.list;
+    if (!browser.PacketOpen()) return std::nullopt;
+    if (list.kind == ListingKind::AreaMessages) {
+        for (const Row& row : list.Rows())
+            if (const auto* ref = std::get_if<MessageRef>(&row.ref)) return ref->area;
+        return std::nullopt;
+    }
+    if (list.kind == ListingKind::Areas)
+        if (const Row* row = list.Selected(); row && row->kind == RowKind::Area)
+            return LeadingNumber(row->key.substr(row->key.find(':') + 1));
+    return std::nullopt;
+}
+
+bool MarkAreasRead(AppContext& ctx, std::optional<long> onlyArea) {
+    Browser& b = ctx.browser;
+    if (!b.PacketOpen()) return false;
+    const auto wanted = [&](long area) { return !onlyArea || *onlyArea == area; };
+    // The rows on screen first: leaving the listing writes their marks over the file's.
+    ContentsList& list = b.list;
+    for (std::size_t i = 0; i < list.Size(); ++i)
+        if (const auto* ref = std::get_if<MessageRef>(&list.Rows()[i].ref);
+            ref && ref->mark == MarkCode::Unread && wanted(ref->area))
+            list.SetMark(i, MarkCode::Read);
+    std::unordered_map<long, long> totals;
+    for (const MixRecord& entry : ReadIndex(ctx, ctx.folder.WorkFile(b.CurrentBbsId() + ".mix")))
+        if (wanted(AreaNumberValue(entry.areaNumber)))
+            totals[AreaNumberValue(entry.areaNumber)] += std::max<long>(0, entry.total);
+    if (totals.empty()) return false;
+    // The marks set in the listing since it was read go in with the rest.
+    std::string bytes = StatusWithListedMarks(ctx);
+    std::vector<std::pair<long, long>> areas(totals.begin(), totals.end());
+    std::sort(areas.begin(), areas.end());
+    for (const auto& [area, total] : areas)
+        bytes = ReplaceAreaMarks(bytes, area, MarksAllRead(FindAreaMarks(bytes, area), total));
+    WriteStatusBytes(ctx, bytes);
+    // The packet's area listing counts no unread in them any more.
+    if (list.kind == ListingKind::Areas)
+        for (std::size_t i = 0; i < list.Size(); ++i)
+            if (list.Rows()[i].kind == RowKind::Area) {
+                const std::string& key = list.Rows()[i].key;
+                if (wanted(LeadingNumber(key.substr(key.find(':') + 1)))) list.SetCell(i, 4, "0");
+            }
+    return true;
+}
+
 void SortListByColumn(Browser& browser, Events& events, int column) {
     ContentsList& list = browser.list;
     events.SetBusy(true);

@@ -51,6 +51,13 @@ void ListFoundMessages(AppContext& ctx, const std::string& nodeKey);
 std::optional<FtiRecord> HeaderOfMessage(const AppContext& ctx, const MessageRef& key);
 // The unread messages of each area of the packet in Work by its status file, by area number.
 std::unordered_map<long, long> UnreadByArea(AppContext& ctx);
+// "Mark &Area Read" (`onlyArea`: the area shown, or the area row selected in the packet's area
+// listing) and "Mark All &Read" (every area of the open packet): each unread message becomes
+// Read, Replied and Forwarded stay. The listing shown takes the marks at once and the status
+// file of the packet has them. False when nothing was there to mark.
+bool MarkAreasRead(AppContext& ctx, std::optional<long> onlyArea);
+// The area that "Mark &Area Read" marks: the area listed, or the area row selected.
+std::optional<long> AreaToMarkRead(const Browser& browser);
 // A click on a column header: a second click on the same column reverses the direction. The
 // choice is kept for the kind of listing (Browser::sortsByListing).
 void SortListByColumn(Browser& browser, Events& events, int column);

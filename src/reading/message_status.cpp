@@ -248,11 +248,20 @@ bool RestoreKeptMarks(AppContext& ctx, const std::string& packetFile, const fs::
     return CopyFileAtomically(kept, target);
 }
 
+void WriteStatusBytes(AppContext& ctx, const std::string& bytes) {
+    WriteStatusFile(ctx, ctx.browser.CurrentBbsId(), bytes);
+}
+
+std::string StatusWithListedMarks(AppContext& ctx) {
+    std::string bytes = ReadStatusFile(ctx);
+    const auto rows = MarkedRows(ctx.browser.list);
+    return rows.empty() ? bytes : SetMessageMarks(bytes, rows);
+}
+
 void MarkSelectedMessage(Browser& browser, MarkCode code) {
     ContentsList& list = browser.list;
-    const Row* row = std::as_const(list).Selected();
-    if (!row || !MessageOf(*row)) return;
-    list.SetMark(static_cast<std::size_t>(list.selected), code);
+    for (const std::size_t row : list.SelectedRows())
+        if (IsMessage(list.Rows()[row])) list.SetMark(row, code);
 }
 
 }  // namespace vm

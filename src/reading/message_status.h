@@ -32,8 +32,14 @@ void StoreStatusInPacket(AppContext& ctx);
 // none. Returns true when they did.
 bool RestoreKeptMarks(AppContext& ctx, const std::string& packetFile,
                       const std::filesystem::path& packet);
-// The "Read", "Unread", "Replied" and "Forwarded" commands: the selected message row takes the
-// mark's kind; written at the next SaveMessageStatus.
+// The "Read", "Unread", "Replied" and "Forwarded" commands: every selected message row takes
+// the mark's kind; written at the next SaveMessageStatus.
 void MarkSelectedMessage(Browser& browser, MarkCode code);
+// The status file of the open packet replaced by `bytes` (through a temporary file); the user
+// is told when it cannot be written.
+void WriteStatusBytes(AppContext& ctx, const std::string& bytes);
+// The status file of the open packet with the marks of the message rows listed, message by
+// message; the listing keeps its order. Returns the file's new bytes.
+std::string StatusWithListedMarks(AppContext& ctx);
 
 }  // namespace vm

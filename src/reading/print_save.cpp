@@ -162,51 +162,60 @@ bool WriteListing(AppContext& ctx, ListingOutput& out) {
         case NodeKind::Area:
         case NodeKind::Personal:
         case NodeKind::SearchResults: {
-            const Row* row = b.list.Selected();
-            if (!row) return false;
+            // Every row selected, one after the other in list order.
+            const auto chosen = b.list.SelectedRows();
+            if (chosen.empty()) return false;
             const bool personal = ListsManyAreas(node->kind);
-            SetStep(ctx, std::string(verb) + " message...");
-            const auto key = MessageOf(*row);
-            const std::size_t first = personal ? 2 : 1;
-            const std::string title =
-                personal ? PersonalAreaTitle(ctx, key ? key->area : 0) : FieldText(node->text);
-            // Listings may keep a header's whole fields: a NUL ends every value.
-            std::string from = FieldText(row->Cell(first));
-            if (personal && printing) from = TrimBlanks(from);
-            WriteBanner(out);
-            out.Line(Labelled(kPacketLabel, b.openPacketMarker));
-            out.Line(Labelled(kAreaLabel, DecodeText(title, ctx.codePage)));
-            out.Line(Labelled(kFromLabel, DecodeText(from, ctx.codePage)));
-            out.Line(Labelled(kToLabel, DecodeText(FieldText(row->Cell(first + 1)), ctx.codePage)));
-            out.Line(
-                Labelled(kSubjectLabel, DecodeText(FieldText(row->Cell(first + 2)), ctx.codePage)));
-            out.Line(Labelled(kDateLabel, key ? key->date : std::string()));
-            WriteRule(out);
-            if (key)
-                WriteMessageLines(ctx, out,
-                                  ReadMessageText(ctx.browser, ctx.folder, ctx.codePage, *key));
+            SetStep(ctx, std::string(verb) + (chosen.size() > 1 ? " messages..." : " message..."));
+            for (const std::size_t index : chosen) {
+                const Row* row = &b.list.Rows()[index];
+                const auto key = MessageOf(*row);
+                const std::size_t first = personal ? 2 : 1;
+                const std::string title =
+                    personal ? PersonalAreaTitle(ctx, key ? key->area : 0) : FieldText(node->text);
+                // Listings may keep a header's whole fields: a NUL ends every value.
+                std::string from = FieldText(row->Cell(first));
+                if (personal && printing) from = TrimBlanks(from);
+                WriteBanner(out);
+                out.Line(Labelled(kPacketLabel, b.openPacketMarker));
+                out.Line(Labelled(kAreaLabel, DecodeText(title, ctx.codePage)));
+                out.Line(Labelled(kFromLabel, DecodeText(from, ctx.codePage)));
+                out.Line(
+                    Labelled(kToLabel, DecodeText(FieldText(row->Cell(first + 1)), ctx.codePage)));
+                out.Line(Labelled(kSubjectLabel,
+                                  DecodeText(FieldText(row->Cell(first + 2)), ctx.codePage)));
+                out.Line(Labelled(kDateLabel, key ? key->date : std::string()));
+                WriteRule(out);
+                if (key)
+                    WriteMessageLines(ctx, out,
+                                      ReadMessageText(ctx.browser, ctx.folder, ctx.codePage, *key));
+            }
             return true;
         }
         case NodeKind::Outbox: {
-            const Row* row = b.list.Selected();
-            if (!row) return false;
-            SetStep(ctx, std::string(verb) + " message...");
-            const auto key = WaitingOf(*row);
-            // Stored in UTC, shown in the user's time.
-            const std::string date =
-                key ? ctx.clock.GeneralDateTime(ctx.clock.LocalFromUtc(key->date)) : "";
-            WriteBanner(out);
-            out.Line(kPacketLabel);
-            out.Line(Labelled(kAreaLabel, DecodeText(FieldText(row->Cell(1)), ctx.codePage)));
-            out.Line(Labelled(kFromLabel, DecodeText(LoginName(ctx), ctx.codePage)));
-            out.Line(Labelled(kToLabel, DecodeText(FieldText(row->Cell(2)), ctx.codePage)));
-            out.Line(Labelled(kSubjectLabel, DecodeText(FieldText(row->Cell(3)), ctx.codePage)));
-            out.Line(Labelled(kDateLabel, date));
-            WriteRule(out);
-            // The name comes from the upload records: OutFile takes only a plain name in Out.
-            if (key) {
-                if (auto text = ReadMessageFile(ctx, ctx.folder.OutFile(key->fileName)))
-                    WriteMessageLines(ctx, out, *text);
+            const auto chosen = b.list.SelectedRows();
+            if (chosen.empty()) return false;
+            SetStep(ctx, std::string(verb) + (chosen.size() > 1 ? " messages..." : " message..."));
+            for (const std::size_t index : chosen) {
+                const Row* row = &b.list.Rows()[index];
+                const auto key = WaitingOf(*row);
+                // Stored in UTC, shown in the user's time.
+                const std::string date =
+                    key ? ctx.clock.GeneralDateTime(ctx.clock.LocalFromUtc(key->date)) : "";
+                WriteBanner(out);
+                out.Line(kPacketLabel);
+                out.Line(Labelled(kAreaLabel, DecodeText(FieldText(row->Cell(1)), ctx.codePage)));
+                out.Line(Labelled(kFromLabel, DecodeText(LoginName(ctx), ctx.codePage)));
+                out.Line(Labelled(kToLabel, DecodeText(FieldText(row->Cell(2)), ctx.codePage)));
+                out.Line(
+                    Labelled(kSubjectLabel, DecodeText(FieldText(row->Cell(3)), ctx.codePage)));
+                out.Line(Labelled(kDateLabel, date));
+                WriteRule(out);
+                // The name comes from the upload records: OutFile takes only a plain name in Out.
+                if (key) {
+                    if (auto text = ReadMessageFile(ctx, ctx.folder.OutFile(key->fileName)))
+                        WriteMessageLines(ctx, out, *text);
+                }
             }
             return true;
         }

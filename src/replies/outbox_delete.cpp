@@ -99,43 +99,59 @@ bool RewriteUplFile(AppContext& ctx, const std::string& bbsId, const std::string
 
 bool DeleteSelectedWaitingMessage(AppContext& ctx) {
     Browser& b = ctx.browser;
-    const Row* row = b.list.Selected();
-    if (!row || row->kind != RowKind::Outbox) return false;
-    const auto key = WaitingOf(*row);
-    if (!key) return false;
-    if (!IsWaitingMessageFileName(key->fileName)) {
-        TellForeignNames(ctx, {key->fileName});
-        return false;
+    std::vector<OutboxRef> doomed;
+    for (const std::size_t index : b.list.SelectedRows()) {
+        const Row& row = b.list.Rows()[index];
+        if (row.kind != RowKind::Outbox) continue;
+        const auto key = WaitingOf(row);
+        if (!key) continue;
+        if (!IsWaitingMessageFileName(key->fileName)) {
+            TellForeignNames(ctx, {key->fileName});
+            return false;
+        }
+        doomed.push_back(*key);
     }
-    if (ctx.prompts.AskYesNo("Delete current message?", kTitle, Icon::None, false) != Answer::Yes)
-        return false;
+    if (doomed.empty()) return false;
+    // One question for all of them.
+    const std::string question =
+        doomed.size() == 1 ? std::string("Delete current message?")
+                           : "Delete the " + std::to_string(doomed.size()) + " selected messages?";
+    if (ctx.prompts.AskYesNo(question, kTitle, Icon::None, false) != Answer::Yes) return false;
 
     const std::string id = b.CurrentBbsId();
-    bool deleted = true;
-    if (b.list.Size() == 1) {
-        // The last waiting message: the message files and its record file go, a waiting change
+    std::vector<std::string> deletedNames;
+    if (doomed.size() == b.list.Size()) {
+        // Every waiting message: the message files and the record file go, a waiting change
         // of the subscribed areas stays for the reply packet. The record file goes last: cut
         // short, what is left is a record whose text the reply packet still holds, which is
         // loaded again, never texts without records, which nothing could pack.
         const fs::path upl = ctx.folder.OutFile(id + ".upl");
         for (const auto& name : ListFiles(ctx.folder.Out(), "*.msg"))
             if (IsMessageFileName(name)) RemoveFile(ctx.folder.Out() / name);
-        // Another reader's text goes with its record as ours does.
-        RemoveFile(ResolveNoCase(ctx.folder.Out(), key->fileName));
+        // Another reader's texts go with their records as ours do.
+        for (const OutboxRef& key : doomed)
+            RemoveFile(ResolveNoCase(ctx.folder.Out(), key.fileName));
         if (!upl.empty() && !RemoveFile(upl)) {
-            deleted = false;
             ctx.prompts.Message("The outbox's record file " + id + ".upl cannot be deleted.",
                                 kTitle, Icon::Exclamation);
+        } else {
+            for (const OutboxRef& key : doomed) deletedNames.push_back(key.fileName);
         }
     } else {
-        deleted = RewriteUplFile(ctx, id, key->fileName, std::nullopt);
+        // One record at a time, each rewrite whole before the next: a stop between them leaves
+        // the rest waiting, never a record without its text.
+        for (const OutboxRef& key : doomed) {
+            if (!RewriteUplFile(ctx, id, key.fileName, std::nullopt)) break;
+            deletedNames.push_back(key.fileName);
+        }
     }
-    if (deleted && EqualsNoCase(b.shownReplyFile, key->fileName)) {
-        // The text being edited belongs to a message that is gone: saving it at the guard would
-        // bring back a message file without a record.
-        b.replyModified = false;
-        b.shownReplyFile.clear();
-    }
+    for (const std::string& name : deletedNames)
+        if (EqualsNoCase(b.shownReplyFile, name)) {
+            // The text being edited belongs to a message that is gone: saving it at the guard
+            // would bring back a message file without a record.
+            b.replyModified = false;
+            b.shownReplyFile.clear();
+        }
     return true;
 }
 

@@ -23,9 +23,10 @@ bool RewriteUplFile(AppContext& ctx, const std::string& bbsId, const std::string
                     const std::optional<UplRecord>& replacement,
                     std::optional<std::size_t> onlyRecord = std::nullopt);
 
-// "&Delete": asks "Delete current message?"; Yes removes the selected waiting message and its
-// record (the only one: the record file and the message files, an area-change file stays).
-// True when the question was answered Yes: the outbox is to be listed again.
+// "&Delete": asks "Delete current message?" ("Delete the N selected messages?" for several);
+// Yes removes the selected waiting messages and their records (all of them: the record file
+// and the message files, an area-change file stays). True when the question was answered
+// Yes: the outbox is to be listed again.
 bool DeleteSelectedWaitingMessage(AppContext& ctx);
 
 }  // namespace vm

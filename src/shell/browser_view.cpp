@@ -81,7 +81,8 @@ BrowserView::BrowserView(const char* codePage, QWidget* parent) : QWidget(parent
     lista_->setItemsExpandable(false);
     lista_->setUniformRowHeights(true);
     lista_->setAllColumnsShowFocus(true);
-    lista_->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Shift and Ctrl choose several rows, which marking, printing, saving and deleting take.
+    lista_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lista_->setSelectionBehavior(QAbstractItemView::SelectRows);
     lista_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lista_->setSortingEnabled(false);  // the core sorts, once per header click

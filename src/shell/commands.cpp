@@ -8,6 +8,7 @@
 
 #include "formats/code_page.h"
 #include "model/command_surface.h"
+#include "navigation/listings.h"
 #include "navigation/search.h"
 #include "navigation/threads.h"
 #include "reading/code_page_choice.h"
@@ -103,6 +104,10 @@ void MainWindow::BindCommands() {
     bind(vm::Command::AddTagline, [this, &ctx] { RunAddTagline(ctx, this); });
     bind(vm::Command::RandomTagline, [&ctx] { RunRandomTagline(ctx); });
     bind(vm::Command::TakeTagline, [this, &ctx] { Present(vm::TakeTaglineFromMessage(ctx)); });
+    bind(vm::Command::MarkAreaRead, [&ctx] {
+        if (const auto area = vm::AreaToMarkRead(ctx.browser)) vm::MarkAreasRead(ctx, area);
+    });
+    bind(vm::Command::MarkPacketRead, [&ctx] { vm::MarkAreasRead(ctx, std::nullopt); });
     bind(vm::Command::TaglineEditor, [this, &ctx] { RunTaglineEditor(ctx, this); });
     bind(vm::Command::SignatureEditor, [this, &ctx] { RunSignatureEditor(ctx, this); });
 

@@ -203,6 +203,15 @@ void MainWindow::WireViews() {
                 justShownRow_ = current.row();
                 showRow(current.row());
             });
+    // The rows chosen together go to the core as they change; the current one is shown above.
+    connect(lista->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this, lista] {
+        std::vector<int> chosen;
+        for (const QModelIndex& index : lista->selectionModel()->selectedRows())
+            if (index.row() >= 0 && static_cast<std::size_t>(index.row()) < browser_.list.Size())
+                chosen.push_back(index.row());
+        std::sort(chosen.begin(), chosen.end());
+        browser_.list.chosen = chosen.size() > 1 ? std::move(chosen) : std::vector<int>{};
+    });
     connect(lista, &QTreeView::clicked, this, [this, showRow](const QModelIndex& index) {
         if (!index.isValid()) return;
         if (index.row() == justShownRow_) {

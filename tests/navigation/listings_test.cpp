@@ -128,6 +128,44 @@ TEST_F(Listings, AreaListingCountsUnreadFromTheStatusLineAndSkipsEmptyAreas) {
     EXPECT_EQ(sums.personal, 2);
 }
 
+// Several rows marked at once; an area marked read from its listing or from the packet's area
+// row; the whole packet. Replied and Forwarded stay, the other areas' lines too.
+TEST_F(Listings, MarksGoToEverySelectedRowAndToWholeAreasAndPackets) {
+    Unpack(Spec());
+    Status("7=0\r\n12=01302\r\n");
+    app.browser.tree.Add(kPacket, kPacket + ":12", "Twelve Area", NodeKind::Area);
+    OpenNode(app.ctx, kPacket + ":12");
+    app.browser.list.selected = 0;
+    app.browser.list.chosen = {0, 3};
+    MarkSelectedMessage(app.browser, MarkCode::Forwarded);
+    EXPECT_EQ(Kinds(), (std::vector<RowKind>{RowKind::ForwardedMessage, RowKind::ReadMessage,
+                                             RowKind::ForwardedMessage, RowKind::ForwardedMessage,
+                                             RowKind::RepliedMessage}));
+    app.browser.list.chosen.clear();
+    MarkSelectedMessage(app.browser, MarkCode::Unread);
+    ASSERT_EQ(AreaToMarkRead(app.browser), 12);
+    EXPECT_TRUE(MarkAreasRead(app.ctx, 12));
+    EXPECT_EQ(Kinds()[0], RowKind::ReadMessage);
+    EXPECT_EQ(Kinds()[2], RowKind::ForwardedMessage);
+    EXPECT_EQ(FindAreaMarks(ReadStatusFile(app.ctx), 12), "11332");
+    EXPECT_EQ(FindAreaMarks(ReadStatusFile(app.ctx), 7), "0");
+
+    // From the packet's area listing: the row's Unread count goes to 0 at once.
+    ListPacketAreas(app.ctx, kPacket);
+    app.browser.tree.selectedKey = kPacket;
+    for (std::size_t i = 0; i < app.browser.list.Size(); ++i)
+        if (app.browser.list.Rows()[i].key == "AREA:7") app.browser.list.selected = int(i);
+    ASSERT_EQ(AreaToMarkRead(app.browser), 7);
+    EXPECT_TRUE(MarkAreasRead(app.ctx, 7));
+    EXPECT_EQ(RowByKey("AREA:7")->sub[3], "0");
+    EXPECT_EQ(RowByKey("AREA:1234")->sub[3], "1");
+    EXPECT_EQ(FindAreaMarks(ReadStatusFile(app.ctx), 7), "11");
+    EXPECT_TRUE(MarkAreasRead(app.ctx, std::nullopt));
+    EXPECT_EQ(RowByKey("AREA:1234")->sub[3], "0");
+    EXPECT_EQ(FindAreaMarks(ReadStatusFile(app.ctx), 1234), "1");
+    EXPECT_EQ(FindAreaMarks(ReadStatusFile(app.ctx), 12), "11332");
+}
+
 TEST_F(Listings, PersonalCountAboveTotalIsTakenAsTotal) {
     PacketSpec spec = Spec();
     spec.areas[0].personalOverride = 9;

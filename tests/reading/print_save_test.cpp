@@ -134,6 +134,21 @@ TEST_F(PrintSaveTest, SavesAMessageWithHeaderAndTextLeavingControlLinesOut) {
     ExpectCommandEnded();
 }
 
+// Two rows chosen: both messages, each with its header, one after the other.
+TEST_F(PrintSaveTest, SavesEverySelectedMessageInListOrder) {
+    Select(1);
+    app.browser.list.chosen = {0, 1};
+    SaveTo(target);
+    const auto lines = SplitCrLf(ReadFile(target));
+    const auto first = std::find(lines.begin(), lines.end(), "Subject:     Hello");
+    const auto second = std::find(lines.begin(), lines.end(), "Date/Time:   23 Dec 26  11:00:00");
+    ASSERT_NE(first, lines.end());
+    ASSERT_NE(second, lines.end());
+    EXPECT_LT(first, second);
+    EXPECT_EQ(lines.back(), "Second");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), kRule), 6);  // two banners and two rules
+}
+
 TEST_F(PrintSaveTest, PrintsLongLinesAsPiecesOf79) {
     Select(0);
     PrintListItem(ctx, printer);

@@ -59,6 +59,32 @@ TEST_F(DeleteTest, DeletingTheSecondOfThreeKeepsTheOthersInOrder) {
     EXPECT_EQ(NextMessageFileNameIn(app.folder.Out()), "00004.msg");
 }
 
+// Several rows chosen: one question for all; the rest wait as they were. All of them chosen:
+// the outbox is empty but for its area changes.
+TEST_F(DeleteTest, SeveralSelectedGoWithOneQuestion) {
+    Outbox({"One", "Two", "Three", "Four"}, /*pdq=*/true);
+    const std::string before = Upl();
+    app.browser.list.selected = 1;
+    app.browser.list.chosen = {1, 3};
+    app.prompts.answers = {Answer::Yes};
+    DeleteWaitingMessage(app.ctx);
+    EXPECT_EQ(app.prompts.Questions(), std::vector<std::string>{"Delete the 2 selected messages?"});
+    EXPECT_EQ(Upl(), before.substr(0, 256 + 320) + before.substr(256 + 640, 320));
+    EXPECT_EQ(OutFiles(),
+              (std::vector<std::string>{"00001.msg", "00003.msg", "DEMO.pdq", "DEMO.upl"}));
+    ASSERT_EQ(app.browser.list.Size(), 2u);
+
+    app.browser.list.selected = 0;
+    app.browser.list.chosen = {0, 1};
+    app.prompts.answers = {Answer::No, Answer::Yes};
+    DeleteWaitingMessage(app.ctx);  // No: nothing goes
+    EXPECT_EQ(app.browser.list.Size(), 2u);
+    app.browser.list.chosen = {0, 1};
+    DeleteWaitingMessage(app.ctx);
+    EXPECT_EQ(OutFiles(), std::vector<std::string>{"DEMO.pdq"});
+    EXPECT_TRUE(app.browser.list.Empty());
+}
+
 TEST_F(DeleteTest, DeletingTheOnlyMessageKeepsTheAreaChanges) {
     Outbox({"One"}, /*pdq=*/true);
     ASSERT_EQ(OutFiles(), (std::vector<std::string>{"00001.msg", "DEMO.pdq", "DEMO.upl"}));

@@ -328,6 +328,35 @@ TEST(MainWindow, TheUnreadViewHidesReadMessagesAndStaysChosen) {
     EXPECT_FALSE(lista->isRowHidden(0, {}));
 }
 
+// Rows chosen together in the list (Shift, Ctrl) are what Mark As takes.
+TEST(MainWindow, SeveralRowsChosenInTheListAreMarkedTogether) {
+    DemoFolder demo;
+    FakePrompts prompts;
+    MainWindow main(demo.root, &prompts);
+    main.show();
+    main.Start();
+    Settle();
+    vm::AppContext& ctx = main.Context();
+    for (const char* key : {"DEMO", "DEMO.MO1", "DEMO.MO1:1"}) vm::OpenNode(ctx, key);
+    main.SyncViews();
+    ASSERT_GE(ctx.browser.list.Size(), 3u);
+    QTreeView* lista = main.Browser()->Lista();
+    lista->setFocus();
+    QTest::mouseClick(lista->viewport(), Qt::LeftButton, {},
+                      lista->visualRect(lista->model()->index(0, 1)).center());
+    Settle();
+    QTest::mouseClick(lista->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                      lista->visualRect(lista->model()->index(2, 1)).center());
+    Settle();
+    EXPECT_EQ(ctx.browser.list.chosen, (std::vector<int>{0, 1, 2}));
+    main.RunCommand(vm::Command::MarkReplied);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(ctx.browser.list.Rows()[i].kind, vm::RowKind::RepliedMessage) << i;
+    if (ctx.browser.list.Size() > 3) {
+        EXPECT_NE(ctx.browser.list.Rows()[3].kind, vm::RowKind::RepliedMessage);
+    }
+}
+
 TEST(MainWindow, TypingInTheMessagePaneMarksTheReplyModified) {
     TempFolder temp;
     FakePrompts prompts;
