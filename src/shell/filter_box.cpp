@@ -8,6 +8,7 @@
 #include <QTreeView>
 #include <algorithm>
 
+#include "shell/list_model.h"
 #include "shell/text_codec.h"
 
 namespace vm::shell {
@@ -84,14 +85,19 @@ void FilterBox::Apply() {
     vm::Browser& b = ctx_.browser;
     const std::string wanted = Encode(text(), ctx_.codePage);
     const auto shown = vm::FilterRows(b.list, wanted, ctx_.codePage, view_, b.list.selected);
-    const int rows = lista_->model() ? lista_->model()->rowCount() : 0;
+    const auto* model = qobject_cast<const ListModel*>(lista_->model());
+    const int rows = static_cast<int>(b.list.Size());
     std::vector<char> keep(static_cast<std::size_t>(rows), 0);
     for (int r : shown)
         if (r < rows) keep[static_cast<std::size_t>(r)] = 1;
     lista_->setUpdatesEnabled(false);
-    for (int r = 0; r < rows; ++r) {
+    // A row of a thread is hidden under its parent; a hidden parent hides its replies too.
+    for (int r = 0; model && r < rows; ++r) {
+        const QModelIndex at = model->IndexOfRow(r);
+        if (!at.isValid()) continue;
         const bool hide = !keep[static_cast<std::size_t>(r)];
-        if (lista_->isRowHidden(r, {}) != hide) lista_->setRowHidden(r, {}, hide);
+        if (lista_->isRowHidden(at.row(), at.parent()) != hide)
+            lista_->setRowHidden(at.row(), at.parent(), hide);
     }
     lista_->setUpdatesEnabled(true);
     revision_ = b.list.revision;

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QFont>
 #include <QLocale>
+#include <algorithm>
 
 #include "formats/code_page.h"
 #include "formats/message_date.h"
@@ -19,7 +20,68 @@ QString DateText(const std::string& sortable) {
 }
 
 ListModel::ListModel(vm::ContentsList& list, const char* const* codePage, QObject* parent)
-    : QAbstractTableModel(parent), list_(list), codePage_(codePage) {}
+    : QAbstractItemModel(parent), list_(list), codePage_(codePage) {}
+
+void ListModel::BuildThreads() {
+    const auto& rows = list_.Rows();
+    const std::size_t n = std::min<std::size_t>(rows.size(), static_cast<std::size_t>(rows_));
+    threaded_ = false;
+    for (std::size_t i = 0; i < n && !threaded_; ++i) threaded_ = rows[i].indent > 0;
+    parentOf_.clear();
+    placeOf_.clear();
+    childrenOf_.clear();
+    roots_.clear();
+    if (!threaded_) return;
+    parentOf_.assign(n, -1);
+    placeOf_.assign(n, 0);
+    childrenOf_.assign(n, {});
+    // The rows stand depth first: a row's parent is the last row before it one step less deep.
+    std::vector<int> lastAtDepth;
+    for (std::size_t i = 0; i < n; ++i) {
+        const int depth = std::clamp(rows[i].indent, 0, static_cast<int>(lastAtDepth.size()));
+        lastAtDepth.resize(static_cast<std::size_t>(depth));
+        const int parent = depth == 0 ? -1 : lastAtDepth.back();
+        std::vector<int>& siblings = parent < 0 ? roots_ : childrenOf_[parent];
+        parentOf_[i] = parent;
+        placeOf_[i] = static_cast<int>(siblings.size());
+        siblings.push_back(static_cast<int>(i));
+        lastAtDepth.push_back(static_cast<int>(i));
+    }
+}
+
+int ListModel::FlatRow(const QModelIndex& index) const {
+    if (!index.isValid() || index.model() != this) return -1;
+    const auto row = static_cast<int>(index.internalId());
+    return row < rows_ ? row : -1;
+}
+
+QModelIndex ListModel::IndexOfRow(int row, int column) const {
+    if (row < 0 || row >= rows_ || column < 0 || column >= columns_) return {};
+    if (!threaded_) return createIndex(row, column, static_cast<quintptr>(row));
+    if (static_cast<std::size_t>(row) >= placeOf_.size()) return {};
+    return createIndex(placeOf_[row], column, static_cast<quintptr>(row));
+}
+
+QModelIndex ListModel::index(int row, int column, const QModelIndex& parent) const {
+    if (row < 0 || column < 0 || column >= columns_) return {};
+    if (!threaded_) {
+        if (parent.isValid() || row >= rows_) return {};
+        return createIndex(row, column, static_cast<quintptr>(row));
+    }
+    const int p = parent.isValid() ? FlatRow(parent) : -1;
+    if (parent.isValid() && (p < 0 || parent.column() != 0)) return {};
+    const std::vector<int>& siblings = p < 0 ? roots_ : childrenOf_[p];
+    if (static_cast<std::size_t>(row) >= siblings.size()) return {};
+    return createIndex(row, column, static_cast<quintptr>(siblings[row]));
+}
+
+QModelIndex ListModel::parent(const QModelIndex& child) const {
+    if (!threaded_) return {};
+    const int row = FlatRow(child);
+    if (row < 0 || static_cast<std::size_t>(row) >= parentOf_.size()) return {};
+    const int p = parentOf_[row];
+    return p < 0 ? QModelIndex() : createIndex(placeOf_[p], 0, static_cast<quintptr>(p));
+}
 
 bool ListModel::Sync() {
     if (held_) return false;
@@ -27,21 +89,29 @@ bool ListModel::Sync() {
     const int columns = std::max<int>(1, static_cast<int>(list_.Columns().size()));
     // Rows replaced or moved, or fewer than the view holds (rows are only ever added within
     // a listing): the view starts afresh.
-    if (list_.generation != generation_ || columns != columns_ || rows < rows_) {
+    // A tree of threads takes rows added afresh: they may belong under any of its rows.
+    if (list_.generation != generation_ || columns != columns_ || rows < rows_ ||
+        (threaded_ && rows != rows_)) {
         beginResetModel();
         generation_ = list_.generation;
         revision_ = list_.revision;
         rows_ = rows;
         columns_ = columns;
         list_.ForgetChanges();
+        BuildThreads();
         endResetModel();
         return true;
     }
     const auto [first, end] = list_.ChangedRows();
     list_.ForgetChanges();
     const int last = std::min<int>(rows_, static_cast<int>(end)) - 1;
-    if (static_cast<int>(first) <= last)
+    if (threaded_) {
+        // Rows of one parent only share a range: each changed row is told on its own.
+        for (int r = static_cast<int>(first); r <= last; ++r)
+            emit dataChanged(IndexOfRow(r, 0), IndexOfRow(r, columns_ - 1));
+    } else if (static_cast<int>(first) <= last) {
         emit dataChanged(index(static_cast<int>(first), 0), index(last, columns_ - 1));
+    }
     if (rows > rows_) {
         beginInsertRows({}, rows_, rows - 1);
         rows_ = rows;
@@ -56,18 +126,24 @@ bool ListModel::Sync() {
 }
 
 int ListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : rows_;
+    if (!threaded_) return parent.isValid() ? 0 : rows_;
+    if (!parent.isValid()) return static_cast<int>(roots_.size());
+    const int p = FlatRow(parent);
+    if (p < 0 || parent.column() != 0 || static_cast<std::size_t>(p) >= childrenOf_.size())
+        return 0;
+    return static_cast<int>(childrenOf_[p].size());
 }
 
-int ListModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : columns_;
+int ListModel::columnCount(const QModelIndex&) const {
+    return columns_;
 }
 
 QVariant ListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rows_) return {};
+    const int flat = FlatRow(index);
+    if (flat < 0) return {};
     const auto& rows = list_.Rows();
-    if (static_cast<std::size_t>(index.row()) >= rows.size()) return {};
-    const vm::Row& row = rows[index.row()];
+    if (static_cast<std::size_t>(flat) >= rows.size()) return {};
+    const vm::Row& row = rows[flat];
     switch (role) {
         case Qt::DisplayRole: {
             const auto column = static_cast<std::size_t>(index.column());
@@ -75,11 +151,8 @@ QVariant ListModel::data(const QModelIndex& index, int role) const {
             const vm::ColumnRole role =
                 column < columns.size() ? columns[column].role : vm::ColumnRole::Text;
             if (role == vm::ColumnRole::Date) return DateText(row.Cell(column));
-            QString text = QString::fromStdString(vm::DecodeText(row.Cell(column), *codePage_));
-            // A thread's replies stand under their original, indented in the subject column.
-            if (row.indent > 0 && role == vm::ColumnRole::Subject)
-                text.prepend(QString(3 * row.indent, QLatin1Char(' ')));
-            return text;
+            // A thread's replies stand under their original in the tree.
+            return QString::fromStdString(vm::DecodeText(row.Cell(column), *codePage_));
         }
         case Qt::DecorationRole:
             return index.column() == 0 ? RowIcon(row.kind) : QVariant();

@@ -195,30 +195,33 @@ void MainWindow::WireViews() {
             [this, showRow, lista](const QModelIndex& current) {
                 // The window makes the row the core has selected current; only another one is
                 // the user's choice.
-                if (!current.isValid() || current.row() == browser_.list.selected) return;
+                const int row = listModel_->FlatRow(current);
+                if (row < 0 || row == browser_.list.selected) return;
                 // Only a row the user selects is shown. The view also makes the first row
                 // current, unselected, when it gains the focus without a current row (after
                 // every new listing); showing it then would mark a message Read unasked.
                 if (!lista->selectionModel()->isSelected(current)) return;
-                justShownRow_ = current.row();
-                showRow(current.row());
+                justShownRow_ = row;
+                showRow(row);
             });
     // The rows chosen together go to the core as they change; the current one is shown above.
     connect(lista->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this, lista] {
         std::vector<int> chosen;
         for (const QModelIndex& index : lista->selectionModel()->selectedRows())
-            if (index.row() >= 0 && static_cast<std::size_t>(index.row()) < browser_.list.Size())
-                chosen.push_back(index.row());
+            if (const int row = listModel_->FlatRow(index);
+                row >= 0 && static_cast<std::size_t>(row) < browser_.list.Size())
+                chosen.push_back(row);
         std::sort(chosen.begin(), chosen.end());
         browser_.list.chosen = chosen.size() > 1 ? std::move(chosen) : std::vector<int>{};
     });
     connect(lista, &QTreeView::clicked, this, [this, showRow](const QModelIndex& index) {
-        if (!index.isValid()) return;
-        if (index.row() == justShownRow_) {
+        const int row = listModel_->FlatRow(index);
+        if (row < 0) return;
+        if (row == justShownRow_) {
             justShownRow_ = -1;
             return;
         }
-        showRow(index.row());
+        showRow(row);
     });
     connect(lista, &QTreeView::doubleClicked, this,
             [this] { Queue([this] { vm::OpenListItem(*ctx_); }); });
@@ -622,7 +625,7 @@ void MainWindow::RunPopupItem(QAction* item) {
 void MainWindow::ShowListaPopup(const QPoint& pos) {
     QTreeView* lista = browserView_->Lista();
     const QModelIndex under = lista->indexAt(pos);
-    const int row = under.isValid() ? under.row() : -1;
+    const int row = listModel_->FlatRow(under);
     QAction* chosen = nullptr;
     Run([&] {
         if (row >= 0 && vm::RightClickShowsRow(browser_, row)) {
@@ -691,6 +694,14 @@ void MainWindow::SyncList() {
     QTreeView* view = browserView_->Lista();
     const bool rebuilt = listModel_->Sync();
     if (rebuilt) {
+        // A listing ordered by thread shows its tree, opened, with the branches in the
+        // subject column; any other listing is flat.
+        const bool threaded = listModel_->Threaded();
+        view->setRootIsDecorated(threaded);
+        view->setItemsExpandable(threaded);
+        const int subject = browser_.list.ColumnOf(vm::ColumnRole::Subject);
+        view->setTreePosition(threaded && subject >= 0 ? subject : 0);
+        if (threaded) view->expandAll();
         std::vector<std::string> columns;
         for (const auto& c : browser_.list.Columns())
             columns.push_back(c.title + '\x1f' + std::to_string(c.fraction));
@@ -734,10 +745,11 @@ void MainWindow::SyncList() {
                                                                ? Qt::AscendingOrder
                                                                : Qt::DescendingOrder);
     const int selected = browser_.list.selected;
-    const QModelIndex want = selected >= 0 && selected < listModel_->rowCount()
-                                 ? listModel_->index(selected, 0)
-                                 : QModelIndex();
-    if (rebuilt || view->currentIndex().row() != want.row()) {
+    const QModelIndex want =
+        selected >= 0 && static_cast<std::size_t>(selected) < browser_.list.Size()
+            ? listModel_->IndexOfRow(selected, 0)
+            : QModelIndex();
+    if (rebuilt || listModel_->FlatRow(view->currentIndex()) != selected) {
         if (want.isValid()) {
             view->selectionModel()->setCurrentIndex(
                 want, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);

@@ -108,28 +108,67 @@ TEST(ItemModels, UnreadRowsAreBold) {
     EXPECT_FALSE(model.data(model.index(0, 1), Qt::FontRole).isValid());
 }
 
-// The Date column shows its sortable cell in the user's locale; the subject column indents a
-// thread's replies.
-TEST(ItemModels, DatesInTheLocaleAndRepliesIndentedUnderTheSubject) {
+// The Date column shows its sortable cell in the user's locale.
+TEST(ItemModels, DatesInTheUsersLocale) {
     vm::ContentsList list;
     vm::shell::ListModel model(list, &codePage);
     list.SetColumns(
         {{"ID", 0.2}, {"Subj", 0.5, vm::ColumnRole::Subject}, {"Date", 0.3, vm::ColumnRole::Date}});
-    vm::Row row{"a", "00001",         {"Re: Hi", "20261222100503"}, vm::RowKind::ReadMessage, 4,
-                1,   vm::MessageRef{}};
-    list.AddRow(row);
-    row.key = "b";
-    row.sub = {"Hi", ""};
-    row.indent = 0;
-    list.AddRow(row);
+    list.AddRow({"a", "00001", {"Hi", "20261222100503"}, vm::RowKind::ReadMessage, 4});
+    list.AddRow({"b", "00002", {"Hi", ""}, vm::RowKind::ReadMessage, 4});
     model.Sync();
     const QDateTime when(QDate(2026, 12, 22), QTime(10, 5, 3));
     EXPECT_EQ(model.data(model.index(0, 2), Qt::DisplayRole).toString(),
               QLocale().toString(when, QLocale::ShortFormat));
     EXPECT_EQ(model.data(model.index(1, 2), Qt::DisplayRole).toString(), QString());
-    EXPECT_EQ(model.data(model.index(0, 1), Qt::DisplayRole).toString(),
-              QStringLiteral("   Re: Hi"));
-    EXPECT_EQ(model.data(model.index(1, 1), Qt::DisplayRole).toString(), QStringLiteral("Hi"));
+}
+
+// A listing ordered by thread is a tree: each reply under the message it answers, the core's
+// rows found again through their indexes, and Qt's rules kept as marks change and the listing
+// goes back to a flat order.
+TEST(ItemModels, AThreadedListingIsATreeOfReplies) {
+    vm::ContentsList list;
+    vm::shell::ListModel model(list, &codePage);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    list.SetColumns({{"ID", 0.5}, {"Subj", 0.5, vm::ColumnRole::Subject}});
+    const struct {
+        const char* key;
+        const char* subject;
+        int indent;
+    } rows[] = {{"a", "Hi", 0},
+                {"b", "Re: Hi", 1},
+                {"c", "Re: Re: Hi", 2},
+                {"d", "Re: Hi again", 1},
+                {"e", "Other", 0}};
+    for (const auto& r : rows) {
+        vm::Row row{r.key, r.key,    {r.subject},     vm::RowKind::UnreadMessage,
+                    4,     r.indent, vm::MessageRef{}};
+        list.AddRow(std::move(row));
+    }
+    EXPECT_TRUE(model.Sync());
+    ASSERT_TRUE(model.Threaded());
+    EXPECT_EQ(model.rowCount(), 2);
+    const QModelIndex hi = model.index(0, 0);
+    EXPECT_EQ(model.rowCount(hi), 2);
+    const QModelIndex again = model.index(1, 1, hi);
+    EXPECT_EQ(model.data(again, Qt::DisplayRole).toString(), QStringLiteral("Re: Hi again"));
+    EXPECT_EQ(model.FlatRow(again), 3);
+    EXPECT_EQ(model.parent(again), hi);
+    EXPECT_EQ(model.IndexOfRow(2).parent(), model.index(0, 0, hi));
+    EXPECT_EQ(model.FlatRow(model.index(1, 0)), 4);
+
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    list.SetMark(2, vm::MarkCode::Read);
+    EXPECT_FALSE(model.Sync());
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(model.FlatRow(changed[0][0].toModelIndex()), 2);
+
+    list.sortColumn = 1;
+    list.SortOnce();  // any other order is flat again
+    EXPECT_TRUE(model.Sync());
+    EXPECT_FALSE(model.Threaded());
+    EXPECT_EQ(model.rowCount(), 5);
+    EXPECT_EQ(model.rowCount(model.index(0, 0)), 0);
 }
 
 // Rows added under a node, a node's children removed and a packet's areas listed again are
