@@ -297,13 +297,12 @@ void BM_ListEveryHit(benchmark::State& state) {
     AtAreaListing(w.app);
     const bool cancel = false;
     const std::string key = vm::SearchResultsNodeKey(kPacketFile);
-    w.app.browser.results.messages[key] =
+    w.app.browser.results.Begin("Search results for 'the'").messages[kPacketFile] =
         vm::SearchOpenPacket(w.app.ctx, {"the", true, false}, cancel);
-    w.app.browser.results.caption = "Search results for 'the'";
     for (auto _ : state) vm::ListFoundMessages(w.app.ctx, key);
     state.counters["rows"] = static_cast<double>(w.app.browser.list.Size());
     w.app.browser.list.Clear();
-    w.app.browser.results.messages.clear();
+    w.app.browser.results.sets.clear();
     AtAreaListing(w.app);
 }
 BENCHMARK(BM_ListEveryHit)->Unit(benchmark::kMillisecond)->MinTime(1.0);

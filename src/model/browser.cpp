@@ -341,6 +341,12 @@ std::string BbsIdOf(const Tree& tree, const TreeNode& node) {
     return {};
 }
 
+std::string PacketKeyOf(const Tree& tree, const TreeNode& node) {
+    for (const TreeNode* n = &node; n; n = tree.Parent(*n))
+        if (n->kind == NodeKind::Packet) return n->key;
+    return {};
+}
+
 void ResetTree(Tree& tree) {
     tree.Clear();
     tree.Add("", kRootKey, "My Computer", NodeKind::Computer);

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -66,6 +67,8 @@ inline constexpr const char* kNoPacketMarker = "CurPacket";
 
 // The BBS a node belongs to: the node itself or its nearest BBS ancestor; "" for the root.
 std::string BbsIdOf(const Tree& tree, const TreeNode& node);
+// The packet a node lies in: the node itself or its nearest packet ancestor; "" for none.
+std::string PacketKeyOf(const Tree& tree, const TreeNode& node);
 // Removes every node and adds the selected root "My Computer".
 void ResetTree(Tree& tree);
 
@@ -237,12 +240,40 @@ struct OutboxBookkeeping {
 
 // What the Search Results nodes list, kept by the search and the thread commands: the
 // caption and, by node key, the messages of the last search or thread command in each packet.
-struct SearchResults {
-    std::string caption;
+// What one search or thread command found, by the packet file it found it in.
+struct ResultSet {
+    std::uint64_t serial = 0;  // names the set's node, "<packet>:Search<serial>"
+    std::string caption;       // "Search results for 'modem'", "Replies to 'Hi'"
     std::map<std::string, std::vector<FoundMessage>> messages;
     // With the replies a thread command found in the packet, the waiting replies of the
     // outbox that answer the same message: their record numbers in `<id>.upl`, from 1.
     std::map<std::string, std::vector<std::size_t>> waiting;
+    bool Holds(const std::string& packet) const {
+        return messages.count(packet) > 0 || waiting.count(packet) > 0;
+    }
+};
+
+// The last few result sets, newest first: each packet's "Search Results" node shows the newest
+// that found something in it, and holds a node for each set kept.
+struct SearchResults {
+    static constexpr std::size_t kKept = 5;
+    std::deque<ResultSet> sets;
+    std::uint64_t lastSerial = 0;
+    // A new set in front; the oldest beyond kKept goes.
+    ResultSet& Begin(std::string caption) {
+        ResultSet set;
+        set.serial = ++lastSerial;
+        set.caption = std::move(caption);
+        sets.push_front(std::move(set));
+        if (sets.size() > kKept) sets.pop_back();
+        return sets.front();
+    }
+    // The set `serial` names, or for 0 the newest that holds the packet; none when gone.
+    const ResultSet* Find(const std::string& packet, std::uint64_t serial) const {
+        for (const ResultSet& set : sets)
+            if (serial == 0 ? set.Holds(packet) : set.serial == serial) return &set;
+        return nullptr;
+    }
 };
 
 // Find in the message: the text looked for and where the next search starts.

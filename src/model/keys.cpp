@@ -49,9 +49,13 @@ NodeKey NodeKey::Parse(std::string_view key) {
         k.kind = NodeKind::Personal;
     else if (part == kNewFilesPart)
         k.kind = NodeKind::NewFiles;
-    else if (part == kSearchResultsPart)
+    else if (part.substr(0, kSearchResultsPart.size()) == kSearchResultsPart &&
+             part.find_first_not_of("0123456789", kSearchResultsPart.size()) ==
+                 std::string_view::npos) {
         k.kind = NodeKind::SearchResults;
-    else {
+        for (char c : part.substr(kSearchResultsPart.size()))
+            k.resultSet = k.resultSet * 10 + static_cast<std::uint64_t>(c - '0');
+    } else {
         k.kind = NodeKind::Area;
         k.area = part;
     }
@@ -76,8 +80,10 @@ std::string PersonalNodeKey(std::string_view packetFile) {
 std::string NewFilesNodeKey(std::string_view packetFile) {
     return Joined(packetFile, kNewFilesPart);
 }
-std::string SearchResultsNodeKey(std::string_view packetFile) {
-    return Joined(packetFile, kSearchResultsPart);
+std::string SearchResultsNodeKey(std::string_view packetFile, std::uint64_t serial) {
+    std::string part(kSearchResultsPart);
+    if (serial > 0) part += std::to_string(serial);
+    return Joined(packetFile, part);
 }
 
 }  // namespace vm

@@ -2,6 +2,7 @@
 // settings keep, written and read in this one place.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,7 @@ struct NodeKey {
     std::string bbsId;                   // the BBS the node belongs to ("" for the root)
     std::string packetFile;              // a packet or one of its listings: the packet's file name
     std::string area;                    // an area's listing: the area number as the key holds it
+    std::uint64_t resultSet = 0;         // a kept result set's serial; 0 the newest
     static NodeKey Parse(std::string_view key);
 };
 
@@ -35,6 +37,7 @@ std::string AreaConfigNodeKey(std::string_view bbsId);
 std::string AreaNodeKey(std::string_view packetFile, std::string_view area);
 std::string PersonalNodeKey(std::string_view packetFile);
 std::string NewFilesNodeKey(std::string_view packetFile);
-std::string SearchResultsNodeKey(std::string_view packetFile);
+// "<packet>:Search" (the newest results), "<packet>:Search<serial>" (a kept set).
+std::string SearchResultsNodeKey(std::string_view packetFile, std::uint64_t serial = 0);
 
 }  // namespace vm

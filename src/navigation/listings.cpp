@@ -177,7 +177,11 @@ PacketOfNode PacketOf(const AppContext& ctx, const std::string& nodeKey) {
     p.packetFile = key.packetFile;
     p.bbsId = key.bbsId;
     if (const TreeNode* node = ctx.browser.tree.Find(nodeKey)) {
-        if (const TreeNode* packet = ctx.browser.tree.Parent(*node)) {
+        const TreeNode* packet = ctx.browser.tree.Parent(*node);
+        // A kept result set stands under the packet's Search Results node.
+        if (packet && packet->kind == NodeKind::SearchResults)
+            packet = ctx.browser.tree.Parent(*packet);
+        if (packet) {
             p.packetFile = packet->key;
             if (const TreeNode* bbs = ctx.browser.tree.Parent(*packet)) p.bbsId = bbs->key;
         }
@@ -614,11 +618,12 @@ void ListFoundMessages(AppContext& ctx, const std::string& nodeKey) {
     const PacketOfNode p = PacketOf(ctx, nodeKey);
     ctx.events.SetBusy(true);
     UnpackPacket(ctx, p.bbsId, p.packetFile, false);
-    b.contentsCaption = b.results.caption;
+    const ResultSet* set = b.results.Find(p.packetFile, NodeKey::Parse(nodeKey).resultSet);
+    b.contentsCaption = set ? set->caption : std::string("Search Results");
     b.list.Clear();
     b.list.SetColumns(ManyAreasColumns());
-    const auto found = b.results.messages.find(nodeKey);
-    if (found == b.results.messages.end()) {
+    const auto found = set ? set->messages.find(p.packetFile) : decltype(set->messages.end()){};
+    if (!set || found == set->messages.end()) {
         ctx.events.SetBusy(false);
         return;
     }
@@ -652,7 +657,7 @@ void ListFoundMessages(AppContext& ctx, const std::string& nodeKey) {
         b.list.AddNewRow(std::move(row));
     }
     // The waiting replies to the same message follow, as the OutBox lists them.
-    if (const auto waiting = b.results.waiting.find(nodeKey); waiting != b.results.waiting.end()) {
+    if (const auto waiting = set->waiting.find(p.packetFile); waiting != set->waiting.end()) {
         const auto upl = ReadBoundedFile(ctx, ctx.folder.OutFile(p.bbsId + ".upl"), kMaxUplBytes);
         const auto records = ReadUplRecords(upl.value_or(""));
         for (const std::size_t number : waiting->second)

@@ -547,9 +547,8 @@ std::optional<SearchOutcome> CollectSearchResults(AppContext& ctx, const SearchR
             if (n->kind == NodeKind::Packet && n->key != openPacket) packets.push_back(n->key);
     }
 
-    b.results.messages.clear();
-    b.results.waiting.clear();
-    b.results.caption = "Search results for '" + request.text + "'";
+    ResultSet set;
+    set.caption = "Search results for '" + request.text + "'";
     b.statusText = "Searching messages...";
     ctx.events.ProcessPending();
     std::string first;
@@ -559,17 +558,42 @@ std::optional<SearchOutcome> CollectSearchResults(AppContext& ctx, const SearchR
         auto hits = SearchOpenPacket(ctx, request, cancel);
         outcome.cancelled = cancel;
         if (!hits.empty()) {
-            const std::string key = SearchResultsNodeKey(packet);
-            b.tree.Add(packet, key, kResultsNodeText, NodeKind::SearchResults);
             outcome.hits += hits.size();
-            b.results.messages[key] = std::move(hits);
-            if (first.empty()) first = key;
+            set.messages[packet] = std::move(hits);
+            if (first.empty()) first = SearchResultsNodeKey(packet);
         }
         if (outcome.cancelled) break;
+    }
+    if (!set.messages.empty()) {
+        ResultSet& kept = b.results.Begin(std::move(set.caption));
+        kept.messages = std::move(set.messages);
+        ShowResultSets(b);
     }
 
     outcome.open = !first.empty() ? first : request.allPackets ? shown : std::string();
     return outcome;
+}
+
+void ShowResultSets(Browser& b) {
+    // Every packet node of the tree: its Search Results node while a kept set found something
+    // in it, with a node of each such set under it, newest first.
+    std::vector<std::string> packets;
+    for (const TreeNode& node : b.tree.Nodes())
+        if (node.kind == NodeKind::Packet) packets.push_back(node.key);
+    for (const std::string& packet : packets) {
+        const std::string key = SearchResultsNodeKey(packet);
+        // A node whose sets all went stays, and lists nothing.
+        if (!b.results.Find(packet, 0)) {
+            b.tree.RemoveChildren(key);
+            continue;
+        }
+        b.tree.Add(packet, key, kResultsNodeText, NodeKind::SearchResults);
+        b.tree.RemoveChildren(key);
+        for (const ResultSet& set : b.results.sets)
+            if (set.Holds(packet))
+                b.tree.Add(key, SearchResultsNodeKey(packet, set.serial), set.caption,
+                           NodeKind::SearchResults);
+    }
 }
 
 void ReportSearch(Browser& b, const SearchOutcome& outcome, const SearchRequest& request) {

@@ -138,6 +138,9 @@ std::optional<SearchOutcome> CollectSearchResults(AppContext& ctx, const SearchR
                                                   const bool& cancel);
 // The status line and progress once the found node is open.
 void ReportSearch(Browser& b, const SearchOutcome& outcome, const SearchRequest& request);
+// The kept result sets in the tree: each packet's "Search Results" node, with a node for each
+// set that found something in it, newest first, captioned with its search.
+void ShowResultSets(Browser& b);
 
 // The forms a packet search looks for: `text` (bytes in the BBS's `codePage`) and, when it
 // holds letters beyond ASCII, its UTF-8 form as well, in which messages whose CHRS line names

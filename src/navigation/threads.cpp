@@ -233,12 +233,10 @@ std::optional<std::string> CollectReplies(AppContext& ctx) {
         return std::nullopt;
     }
     const std::string node = SearchResultsNodeKey(b.openPacketMarker);
-    b.results.messages.clear();
-    b.results.waiting.clear();
-    b.results.messages[node] = std::move(found);
-    if (!waiting.empty()) b.results.waiting[node] = std::move(waiting);
-    b.results.caption = "Replies to '" + subject + "'";
-    b.tree.Add(b.openPacketMarker, node, "Search Results", NodeKind::SearchResults);
+    ResultSet& set = b.results.Begin("Replies to '" + subject + "'");
+    set.messages[b.openPacketMarker] = std::move(found);
+    if (!waiting.empty()) set.waiting[b.openPacketMarker] = std::move(waiting);
+    ShowResultSets(b);
     b.tree.selectedKey = node;
     return node;
 }

@@ -137,7 +137,8 @@ void WriteListingMarks(AppContext& ctx) {
 bool LeavingPacket(const Browser& b) {
     if (!b.PacketOpen()) return false;
     const TreeNode* node = b.tree.Selected();
-    return !node || node->parentKey != b.openPacketMarker;
+    return !node || node->key == b.openPacketMarker ||
+           PacketKeyOf(b.tree, *node) != b.openPacketMarker;
 }
 
 // Marks the packet cannot take now wait in Data, which the exit and the next unpacking leave

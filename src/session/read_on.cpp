@@ -40,7 +40,7 @@ bool ShowNextUnread(AppContext& ctx) {
     }
     const std::string packet = b.openPacketMarker;
     const std::string shown = node->key;
-    if (shown != packet && node->parentKey != packet) return false;
+    if (PacketKeyOf(b.tree, *node) != packet) return false;
 
     // The areas after the one on screen in the tree's order, then those before it. The marks
     // of the listing on screen are not in the status file yet, but it is not among them.

@@ -239,6 +239,34 @@ TEST(PacketSearch, EveryPacketOfTheBbsGetsItsOwnResults) {
     EXPECT_EQ(app.Column(2), (Strings{"Dan", "Eve"}));
 }
 
+// Earlier searches and reply lists stay as nodes under Search Results, newest first, each
+// captioned with its search and listing what it found; only the last few are kept.
+TEST(PacketSearch, EarlierResultSetsStayUnderSearchResults) {
+    SearchApp app;
+    app.Open("MYBBS.MO1:1");
+    SearchPackets(app.ctx, {"modems", false, false}, app.cancel);
+    SearchPackets(app.ctx, {"zyxel", true, false}, app.cancel);
+    const auto captions = [&] {
+        Strings out;
+        for (const TreeNode* n : app.browser.tree.Children("MYBBS.MO1:Search"))
+            out.push_back(n->text);
+        return out;
+    };
+    EXPECT_EQ(captions(), (Strings{"Search results for 'zyxel'", "Search results for 'modems'"}));
+    EXPECT_EQ(app.Column(2), (Strings{"Dan", "Eve"}));  // the newest is shown
+    const auto older = app.browser.tree.Children("MYBBS.MO1:Search").back()->key;
+    app.Open(older);
+    EXPECT_EQ(app.browser.contentsCaption, "Search results for 'modems'");
+    EXPECT_EQ(app.Column(2), (Strings{"Ann", "Bob", "Dan", "Eve"}));
+    // Replies of a message are a set of their own, in front.
+    app.browser.list.selected = 0;
+    ASSERT_TRUE(CollectReplies(app.ctx));
+    EXPECT_EQ(captions().front(), "Replies to 'Modems'");
+    for (int i = 0; i < 5; ++i) SearchPackets(app.ctx, {"modems", false, false}, app.cancel);
+    EXPECT_EQ(captions().size(), SearchResults::kKept);
+    EXPECT_EQ(app.browser.tree.Find(older), nullptr);
+}
+
 TEST(PacketSearch, StopKeepsWhatWasFound) {
     SearchApp app;
     app.cancel = true;
