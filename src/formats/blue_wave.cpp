@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include "formats/codecs.h"
 
@@ -112,12 +113,34 @@ FtiView ViewFtiRecord(std::string_view record) {
     v.subject = text(fti::kSubject, fti::kSubjectWidth);
     v.date = text(fti::kDate, fti::kDateWidth);
     v.number = ReadWord(record.substr(fti::kNumber, 2));
+    v.flags = ReadWord(record.substr(fti::kFlags, 2));
     v.textOffset = ReadLong(record.substr(fti::kTextOffset, 4));
     v.textLength = ReadLong(record.substr(fti::kTextLength, 4));
     v.zone = ReadWord(record.substr(fti::kZone, 2));
     v.net = ReadWord(record.substr(fti::kNet, 2));
     v.node = ReadWord(record.substr(fti::kNode, 2));
     return v;
+}
+
+std::string FtiFlagsText(unsigned flags) {
+    static constexpr std::pair<unsigned, const char*> kNames[] = {{0x0001, "Private"},
+                                                                  {0x0002, "Crash"},
+                                                                  {0x0004, "Received"},
+                                                                  {0x0008, "Sent"},
+                                                                  {0x0010, "File attached"},
+                                                                  {0x0020, "In transit"},
+                                                                  {0x0080, "Kill/Sent"},
+                                                                  {0x0100, "Local"},
+                                                                  {0x0200, "Hold"},
+                                                                  {0x0800, "File request"},
+                                                                  {0x1000, "Receipt requested"}};
+    std::string text;
+    for (const auto& [bit, name] : kNames)
+        if (flags & bit) {
+            if (!text.empty()) text += ", ";
+            text += name;
+        }
+    return text;
 }
 
 unsigned ClampedPersonal(const MixRecord& record) {

@@ -69,10 +69,14 @@ FtiRecord ParseFtiRecord(std::string_view bytes);
 struct FtiView {
     std::string_view from, to, subject, date;
     unsigned number = 0;
+    unsigned flags = 0;  // the FidoNet attribute word
     long textOffset = 0, textLength = 0;
     long zone = 0, net = 0, node = 0;
 };
 FtiView ViewFtiRecord(std::string_view record);
+
+// The FidoNet attributes of an FTI flags word a reader tells of, in words: "Private, Crash".
+std::string FtiFlagsText(unsigned flags);
 
 // Record readers at the stream's position; nothing when fewer bytes than a record remain
 // (the end of the file for every scan).

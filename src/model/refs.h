@@ -3,6 +3,7 @@
 // threads) finds its message by this reference, never by the row's text.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
@@ -19,6 +20,7 @@ struct MessageRef {
     long senderZone = 0, senderNet = 0, senderNode = 0;  // the origin of its FTI record
     std::string date;                                    // the FTI date field up to its first NUL
     MarkCode mark = MarkCode::Unread;  // as the status file keeps it; the row's icon follows it
+    std::uint16_t attributes = 0;      // the FTI flags word (FidoNet attributes)
 };
 
 struct OutboxRef {

@@ -204,6 +204,7 @@ class MessageRows {
         ref.textOffset = h.textOffset;
         ref.textLength = h.textLength;
         ref.mark = mark;
+        ref.attributes = static_cast<std::uint16_t>(h.flags);
         Row row;
         row.key = NextRowPrefix();
         row.text = Picture(h.number, 5);

@@ -112,10 +112,22 @@ static std::string InfoDocument(const std::string& fontName, int halfPoints,
 
 std::string MessageInfoDocument(const std::string& fontName, int halfPoints,
                                 const std::string& headerBlock, std::string_view date,
-                                std::string_view areaTitle) {
+                                std::string_view areaTitle, const MessageInfoExtras& extras) {
+    std::string body;
+    if (!extras.from.empty()) {
+        body = "{\\b From:} \\par " + EscapeRtf(extras.from) + " \\par ";
+        if (!extras.address.empty()) body += EscapeRtf(extras.address) + " \\par ";
+        body += "\\par ";
+    } else {
+        body = headerBlock;
+    }
+    if (!extras.to.empty()) body += "{\\b To:} \\par " + EscapeRtf(extras.to) + " \\par \\par ";
+    if (!extras.subject.empty())
+        body += "{\\b Subject:} \\par " + EscapeRtf(extras.subject) + " \\par \\par ";
     // Every label starts its line, as "From:" does.
-    const std::string body = headerBlock + "{\\f0\\b Date/Time:} \\par " + EscapeRtf(date) +
-                             " \\par \\par {\\f0\\b Area:} \\par " + EscapeRtf(areaTitle);
+    body += "{\\f0\\b Date/Time:} \\par " + EscapeRtf(date) +
+            " \\par \\par {\\f0\\b Area:} \\par " + EscapeRtf(areaTitle);
+    if (!extras.flags.empty()) body += " \\par \\par {\\b Flags:} \\par " + EscapeRtf(extras.flags);
     return InfoDocument(fontName, halfPoints, body);
 }
 

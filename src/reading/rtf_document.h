@@ -36,11 +36,19 @@ std::vector<std::string> ShownReplyLines(std::string_view line, bool extended, b
 std::string MessageDocument(const std::string& fontName, int halfPoints, const std::string& body);
 std::string ReplyDocument(const std::string& fontName, int halfPoints, const std::string& body);
 
+// What `Info` tells of a message beyond its sender's address, date and area: the header's own
+// fields and its attributes (raw bytes; escaped here).
+struct MessageInfoExtras {
+    std::string_view from, address, to, subject, flags;
+};
+
 // `Info` for a message: the header block (already built, may be empty), the date text and the
-// area title (raw; escaped here).
+// area title (raw; escaped here). With `extras`, the sender's name leads the From block (its
+// address under it), To and Subject follow it and Flags close the document when there are any;
+// every label starts its line.
 std::string MessageInfoDocument(const std::string& fontName, int halfPoints,
                                 const std::string& headerBlock, std::string_view date,
-                                std::string_view areaTitle);
+                                std::string_view areaTitle, const MessageInfoExtras& extras = {});
 
 // `Info` for a reply: the destination address (empty when the net is 0), the date as shown
 // and the area name (raw; escaped here).

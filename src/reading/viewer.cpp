@@ -62,6 +62,7 @@ void ShowMessage(AppContext& ctx) {
     b.senderAddress.clear();
     std::string body;
     std::string header;
+    std::string shownAddress;  // the sender's, as the From block names it
     const char* page = ctx.codePage;
     if (key) {
         const MessageText text = ReadMessageText(ctx.browser, ctx.folder, ctx.codePage, *key);
@@ -73,10 +74,12 @@ void ShowMessage(AppContext& ctx) {
         if (auto address = SenderAddressOf(text.lines)) {
             b.senderAddress = address->substr(0, address->find('@'));
             header = MsgidHeaderBlock(*address);
+            shownAddress = *address;
         } else if (auto origin = OriginAddressOf(key->senderZone, key->senderNet, key->senderNode,
                                                  text.lines)) {
             b.senderAddress = *origin;
             header = MsgidHeaderBlock(*origin);
+            shownAddress = *origin;
         }
         const bool utf8 = IsUtf8(page);
         long long counted = 0;
@@ -105,8 +108,18 @@ void ShowMessage(AppContext& ctx) {
     else
         ctx.messagePane.SetPlainText(body);
     ctx.info.SetCodePage(ctx.codePage);
+    // The header's own fields, as the row shows them (the listings widen them to the long
+    // fields a packet may carry): From, To and Subj stand in the last three text columns.
+    const int subject = b.list.ColumnOf(ColumnRole::Subject);
+    const auto cell = [&](int column) {
+        return subject >= 2 && row ? TrimTrailingBlanks(FieldText(row->Cell(column)))
+                                   : std::string();
+    };
+    const std::string from = cell(subject - 2), to = cell(subject - 1), subj = cell(subject);
+    const std::string flags = key ? FtiFlagsText(key->attributes) : std::string();
     ctx.info.SetRtf(MessageInfoDocument(ctx.window.fontInf.name, InfoHalfPoints(ctx), header,
-                                        key ? key->date : "", title));
+                                        key ? key->date : "", title,
+                                        {from, shownAddress, to, subj, flags}));
 
     if (const Row* shown = std::as_const(b.list).Selected(); shown && IsUnread(*shown))
         b.list.SetMark(static_cast<std::size_t>(b.list.selected), MarkCode::Read);

@@ -11,6 +11,8 @@
 #include "formats/message_date.h"
 #include "model/keys.h"
 #include "reading/message_status.h"
+#include "reading/rtf_reader.h"
+#include "reading/viewer.h"
 #include "session/session.h"
 #include "support/fakes.h"
 #include "support/packet_builder.h"
@@ -164,6 +166,23 @@ TEST_F(Listings, MarksGoToEverySelectedRowAndToWholeAreasAndPackets) {
     EXPECT_EQ(RowByKey("AREA:1234")->sub[3], "0");
     EXPECT_EQ(FindAreaMarks(ReadStatusFile(app.ctx), 1234), "1");
     EXPECT_EQ(FindAreaMarks(ReadStatusFile(app.ctx), 12), "11332");
+}
+
+// The information box of a message shown from its listing tells its header: the sender's
+// name over the address, To, Subject, date, area, and the attributes it carries.
+TEST_F(Listings, TheInformationBoxTellsTheWholeHeader) {
+    PacketSpec spec = Spec();
+    spec.areas[2].messages[1].flags = 0x0001 | 0x0010;  // private, a file attached
+    Unpack(spec);
+    app.browser.tree.Add(kPacket, kPacket + ":12", "Twelve Area", NodeKind::Area);
+    OpenNode(app.ctx, kPacket + ":12");
+    app.browser.list.selected = 1;
+    ShowListItem(app.ctx);
+    const std::string text = ParseRtf(app.info.rtf).PlainText();
+    EXPECT_EQ(text,
+              "From: \nBob \n2:332/7 \n\nTo: \nAll \n\nSubject: \nc \n\n"
+              "Date/Time: \n22 Dec 26  10:00:00 \n\nArea: \nTwelve Area \n\n"
+              "Flags: \nPrivate, File attached ");
 }
 
 TEST_F(Listings, PersonalCountAboveTotalIsTakenAsTotal) {
