@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "formats/code_page.h"
@@ -275,6 +277,23 @@ void BM_BuildReplyPacket(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildReplyPacket)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
+// Packing grows with the replies, not with their square: 100, 1,000 and 10,000 of them.
+void BM_PackReplies(benchmark::State& state) {
+    static std::map<long, std::unique_ptr<OutboxWorld>> worlds;
+    auto& world = worlds[state.range(0)];
+    if (!world) world = std::make_unique<OutboxWorld>(static_cast<unsigned>(state.range(0)));
+    for (auto _ : state)
+        if (!vm::BuildReplyPacket(world->app.ctx)) state.SkipWithError("the reply packet failed");
+    state.counters["replies"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_PackReplies)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5)
+    ->UseRealTime();
+
 void SearchLargePacket(benchmark::State& state, bool fullText) {
     auto& w = LargeWorld();
     AtAreaListing(w.app);
@@ -484,6 +503,9 @@ int main(int argc, char** argv) {
                 "BM_SaveStatusIntoPacket_CopyArchive", 1.5);
     goals.Time("Leaving a personal listing of 20,000 rows", "BM_LeaveWidePersonalListing", 50);
     goals.Time("Packing 200 replies", "BM_BuildReplyPacket", 100);
+    goals.Time("Packing 10,000 replies", "BM_PackReplies/10000", 100);
+    goals.Growth("Packing, 1,000 to 10,000 replies", "BM_PackReplies/1000", "BM_PackReplies/10000",
+                 12);
     goals.Time("Listing 100 BBSes", "BM_ListBbses", 100);
     if (!largeBuilt) {
     } else if (probe.ok) {

@@ -55,9 +55,9 @@ std::vector<fs::path> OutboxFiles(const AppContext& ctx) {
     std::vector<fs::path> files;
     // The temporary of a rewrite cut short (the load marker's own, when the program was
     // killed as it began a load) is no waiting message, and no door is to receive it.
-    for (const auto& name : ListFiles(ctx.folder.Out(), "*.*"))
-        if (!IsLoadMarker(name) && !IsRewriteTemporary(name))
-            files.push_back(ctx.folder.Out() / name);
+    const fs::path out = ctx.folder.Out();
+    for (const auto& name : ListFiles(out, "*.*"))
+        if (!IsLoadMarker(name) && !IsRewriteTemporary(name)) files.push_back(out / name);
     return files;
 }
 

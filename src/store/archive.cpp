@@ -1,5 +1,6 @@
 #include "store/archive.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,8 @@
 #include <optional>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "store/archive_append.h"
 #include "store/files.h"
@@ -120,8 +123,8 @@ enum class EntryOutcome { Written, Refused, WriteFailed };
 // Decompresses one entry into a temporary file of the folder and renames it over the file of
 // that name. Never writes more than the entry's header declares, whatever the data holds.
 EntryOutcome ExtractEntry(zip_t* za, zip_uint64_t index, const std::string& name,
-                          const zip_stat_t& st, const fs::path& folder, std::string* error,
-                          const std::function<void(std::uint64_t)>& wrote) {
+                          const zip_stat_t& st, const fs::path& folder, const fs::path& target,
+                          std::string* error, const std::function<void(std::uint64_t)>& wrote) {
     ZipFileHandle entry(zip_fopen_index(za, index, 0));
     if (!entry) {
         *error = zip_strerror(za);
@@ -166,12 +169,49 @@ EntryOutcome ExtractEntry(zip_t* za, zip_uint64_t index, const std::string& name
         return EntryOutcome::WriteFailed;
     }
     // A rename needs no space; it fails for this name alone (a sub-folder of that name).
-    if (!temp->Commit(ResolveNoCase(folder, name))) {
+    if (!temp->Commit(target)) {
         *error = "Cannot replace " + (folder / name).string() + ": " + std::strerror(errno);
         return EntryOutcome::Refused;
     }
     return EntryOutcome::Written;
 }
+
+// The files of a folder by their names without regard to case, read once: an entry replaces
+// the file of its name in whatever letters it has, and looking each entry up in a listing of
+// the folder would cost the square of the entries for a reply packet of thousands.
+class FolderNames {
+  public:
+    explicit FolderNames(const fs::path& folder) : folder_(folder) {
+        if (DIR* dir = ::opendir(folder.c_str())) {
+            while (const dirent* entry = ::readdir(dir)) {
+                const std::string name(entry->d_name);
+                if (name == "." || name == "..") continue;
+                exact_.insert(name);
+                // The first name in byte order stands for all that differ only in case.
+                auto [it, added] = names_.try_emplace(Folded(name), name);
+                if (!added && name < it->second) it->second = name;
+            }
+            ::closedir(dir);
+        }
+    }
+    // The file of that very name first, as FindNoCase takes it.
+    fs::path Resolve(const std::string& name) const {
+        if (exact_.count(name) > 0) return folder_ / name;
+        const auto it = names_.find(Folded(name));
+        return folder_ / (it == names_.end() ? name : it->second);
+    }
+    void Added(const std::string& name) {
+        if (exact_.count(name) > 0 || names_.count(Folded(name)) > 0) return;
+        exact_.insert(name);
+        names_.emplace(Folded(name), name);
+    }
+
+  private:
+    static std::string Folded(const std::string& name) { return LowerName(name); }
+    fs::path folder_;
+    std::unordered_set<std::string> exact_;
+    std::unordered_map<std::string, std::string> names_;
+};
 
 // A ZIP with no entries: libzip removes an archive rather than write one empty.
 constexpr std::string_view kEmptyZip("PK\x05\x06\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 22);
@@ -206,15 +246,33 @@ std::optional<std::vector<Source>> CheckSources(const std::vector<fs::path>& fil
     return sources;
 }
 
-void DeleteEntriesNamed(zip_t* za, const std::string& name) {
-    const zip_int64_t count = zip_get_num_entries(za, 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
-        const char* entry = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
-        // Names compare without regard to case in the store, so "X.EXP" is the entry "x.Exp"
-        // replaces; keeping both would unpack two files that stand for one.
-        if (entry && EqualsNoCase(entry, name)) zip_delete(za, static_cast<zip_uint64_t>(i));
+// The entries of an open archive by their names folded to lower case, so that adding many
+// files replaces the old entries of each in one look-up instead of a walk over every entry.
+// Names compare without regard to case in the store, so "X.EXP" is the entry "x.Exp"
+// replaces; keeping both would unpack two files that stand for one.
+class EntriesByName {
+  public:
+    explicit EntriesByName(zip_t* za) {
+        const zip_int64_t count = zip_get_num_entries(za, 0);
+        for (zip_int64_t i = 0; i < count; ++i)
+            if (const char* entry = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW))
+                byName_[Folded(entry)].push_back(static_cast<zip_uint64_t>(i));
     }
-}
+    // Deletes every entry of the name.
+    void Delete(zip_t* za, const std::string& name) {
+        const auto it = byName_.find(Folded(name));
+        if (it == byName_.end()) return;
+        for (const zip_uint64_t index : it->second) zip_delete(za, index);
+        byName_.erase(it);
+    }
+    void Added(const std::string& name, zip_uint64_t index) {
+        byName_[Folded(name)].push_back(index);
+    }
+
+  private:
+    static std::string Folded(std::string_view name) { return LowerName(name); }
+    std::unordered_map<std::string, std::vector<zip_uint64_t>> byName_;
+};
 
 // The entries an open archive will hold when closed: those not deleted.
 zip_int64_t LiveEntries(zip_t* za) {
@@ -261,8 +319,9 @@ ArchiveResult RewriteArchive(const fs::path& archive, const std::vector<fs::path
         ZipHandle za(zip_open(temp->Path().c_str(), update ? 0 : ZIP_CREATE | ZIP_TRUNCATE, &code));
         if (!za)
             return Failure("Cannot open the archive " + archive.string() + ": " + OpenError(code));
+        EntriesByName entries(za.get());
         for (const auto& source : *sources) {
-            DeleteEntriesNamed(za.get(), source.name);
+            entries.Delete(za.get(), source.name);
             zip_source_t* data = zip_source_file(za.get(), source.path.c_str(), 0, -1);
             if (!data)
                 return Failure("Cannot read " + source.path.string() + ": " +
@@ -274,8 +333,9 @@ ArchiveResult RewriteArchive(const fs::path& archive, const std::vector<fs::path
                 return Failure("Cannot add " + source.name + ": " + zip_strerror(za.get()));
             }
             zip_set_file_compression(za.get(), static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0);
+            entries.Added(source.name, static_cast<zip_uint64_t>(index));
         }
-        const zip_int64_t entries = LiveEntries(za.get());
+        const zip_int64_t live = LiveEntries(za.get());
         // zip_close writes the data; on success it has released the handle.
         if (zip_close(za.get()) != 0) {
             return Failure("Cannot write " + archive.string() + ": " + zip_strerror(za.get()));
@@ -288,7 +348,7 @@ ArchiveResult RewriteArchive(const fs::path& archive, const std::vector<fs::path
         // come out as one that does not: a packet lost for the sake of its marks. The new
         // archive replaces the old one only when it opens with every entry it should hold.
         ZipHandle check(zip_open(temp->Path().c_str(), ZIP_RDONLY, &code));
-        if (!check || zip_get_num_entries(check.get(), 0) != entries) {
+        if (!check || zip_get_num_entries(check.get(), 0) != live) {
             return Failure("Cannot add to the archive " + archive.string() +
                            ": it is damaged, and a rewrite would not open again");
         }
@@ -352,6 +412,7 @@ ArchiveResult ExtractAll(const fs::path& archive, const fs::path& folder,
         reported = std::max(reported, percent);
         return reported;
     };
+    FolderNames names(folder);
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
         const char* rawName = zip_get_name(za.get(), index, ZIP_FL_ENC_RAW);
@@ -380,7 +441,8 @@ ArchiveResult ExtractAll(const fs::path& archive, const fs::path& folder,
         if (progress)
             wrote = [&](std::uint64_t bytes) { progress(percentAt(done + bytes), plain); };
         const EntryOutcome outcome =
-            ExtractEntry(za.get(), index, plain, st, folder, &error, wrote);
+            ExtractEntry(za.get(), index, plain, st, folder, names.Resolve(plain), &error, wrote);
+        if (outcome == EntryOutcome::Written) names.Added(plain);
         done += st.size;
         switch (outcome) {
             case EntryOutcome::Written:

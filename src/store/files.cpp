@@ -1,5 +1,6 @@
 #include "store/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,7 +16,9 @@ namespace vm {
 
 namespace {
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // "*" and "?" against a name, both compared without regard to case.
 bool GlobMatch(std::string_view name, std::string_view pattern) {
@@ -25,7 +28,8 @@ bool GlobMatch(std::string_view name, std::string_view pattern) {
         if (p < pattern.size() && pattern[p] == '*') {
             starP = p++;
             starN = n;
-        } else if (p < pattern.size() && (pattern[p] == '?' || LowerAscii(pattern[p]) == LowerAscii(name[n]))) {
+        } else if (p < pattern.size() &&
+                   (pattern[p] == '?' || LowerAscii(pattern[p]) == LowerAscii(name[n]))) {
             ++n;
             ++p;
         } else if (starP != std::string_view::npos) {
@@ -119,16 +123,16 @@ void RemoveStaleTemporaries(const fs::path& folder, std::string_view prefix) {
 }
 
 bool LessNoCase(std::string_view a, std::string_view b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [](char x, char y) {
-                                            return static_cast<unsigned char>(LowerAscii(x)) <
-                                                   static_cast<unsigned char>(LowerAscii(y));
-                                        });
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return static_cast<unsigned char>(LowerAscii(x)) <
+               static_cast<unsigned char>(LowerAscii(y));
+    });
 }
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return LowerAscii(x) == LowerAscii(y);
+           });
 }
 
 std::optional<fs::path> FindNoCase(const fs::path& folder, std::string_view name) {
@@ -136,11 +140,18 @@ std::optional<fs::path> FindNoCase(const fs::path& folder, std::string_view name
     std::error_code ec;
     fs::path exact = folder / std::string(name);
     if (fs::exists(fs::symlink_status(exact, ec))) return exact;
+    // The names are read as the directory gives them, without a path made of each: an outbox
+    // of 10,000 messages is looked through for a marker that is mostly not there.
     std::optional<std::string> found;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string entry = it->path().filename().string();
-        if (EqualsNoCase(entry, name) && (!found || entry < *found)) found = std::move(entry);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return std::nullopt;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view entryName(entry->d_name);
+        if (entryName == "." || entryName == "..") continue;
+        if (EqualsNoCase(entryName, name) && (!found || entryName < *found))
+            found = std::string(entryName);
     }
+    ::closedir(dir);
     if (!found) return std::nullopt;
     return folder / *found;
 }
@@ -181,7 +192,9 @@ bool CreateFolder(const fs::path& folder) {
     return fs::is_directory(folder, ec);
 }
 
-void EmptyFolder(const fs::path& folder) { DeleteMatching(folder, "*"); }
+void EmptyFolder(const fs::path& folder) {
+    DeleteMatching(folder, "*");
+}
 
 void RemoveFolder(const fs::path& folder) {
     EmptyFolder(folder);
