@@ -2,7 +2,7 @@
 # fuzz build, which compiles its own instrumented copy of the core.
 set(VM_LAYERS formats store settings model personal reading navigation replies session)
 set(VM_SOURCES_formats
-  blue_wave.cpp code_page.cpp codecs.cpp fido_address.cpp message_date.cpp olc.cpp pdq.cpp
+  bbs_screen.cpp blue_wave.cpp code_page.cpp codecs.cpp fido_address.cpp message_date.cpp olc.cpp pdq.cpp
   reply_records.cpp
   qwk.cpp qwk_convert.cpp rtf_text.cpp status_file.cpp)
 set(VM_SOURCES_store archive.cpp archive_append.cpp files.cpp qwk_work.cpp store.cpp)
