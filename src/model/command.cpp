@@ -52,6 +52,7 @@ constexpr NamedCommand kNames[] = {
     {Command::TakeTagline, "MSG26"},
     {Command::MarkAreaRead, "MSG27"},
     {Command::MarkPacketRead, "MSG28"},
+    {Command::ShowBbsColours, "MSG29"},
     {Command::AddToAddressBook, "BOOK1"},
     {Command::AddAddressBookEntry, "BOOK2"},
     {Command::EditAddressBookEntry, "BOOK3"},

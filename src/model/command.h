@@ -58,6 +58,7 @@ enum class Command : std::uint8_t {
     TakeTagline,
     MarkAreaRead,
     MarkPacketRead,
+    ShowBbsColours,
     // Address Book
     AddToAddressBook,
     AddAddressBookEntry,

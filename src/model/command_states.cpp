@@ -37,6 +37,8 @@ bool Checked(Command command, const CommandFacts& facts) {
             return facts.extendedView;
         case Command::TextView:
             return !facts.extendedView;
+        case Command::ShowBbsColours:
+            return facts.showBbsColours;
         default:
             return false;
     }

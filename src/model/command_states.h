@@ -31,6 +31,7 @@ struct CommandFacts {
     bool canGoBack = false;
     bool canGoForward = false;
     bool extendedView = true;
+    bool showBbsColours = true;  // texts in the BBS's colours are drawn so
 };
 
 CommandState CommandStateOf(Command command, const CommandFacts& facts);

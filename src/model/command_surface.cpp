@@ -39,6 +39,11 @@ MenuItem Disabled(MenuItem item) {
     return item;
 }
 
+MenuItem Checkable(MenuItem item) {
+    item.checkable = true;
+    return item;
+}
+
 MenuItem Submenu(std::string name, std::string caption, std::vector<MenuItem> items) {
     MenuItem item = Item(std::move(name), std::move(caption));
     item.submenu = std::move(items);
@@ -339,6 +344,8 @@ std::vector<MenuAdditions> BuildReaderMenuItems() {
                     "Mark every unread message of this area read"),
              Helped(Disabled(Item(Command::MarkPacketRead, "Mark &Packet Read", "Ctrl+Shift+P")),
                     "Mark every unread message of the packet read"),
+             Helped(Checkable(Item(Command::ShowBbsColours, "Show BBS &Colours", "Ctrl+Shift+B")),
+                    "Draw messages, bulletins and file lists in the colours of the BBS"),
          }},
     };
 }
@@ -432,6 +439,7 @@ bool ToolbarEntryVisible(const ToolbarButton& button, const WindowState& window)
 void InitialCommandState(AppContext& ctx) {
     ctx.browser.commandFacts = CommandFacts{};
     SelectViewMode(ctx.browser, ctx.window, ctx.window.viewExtended);
+    ctx.browser.commandFacts.showBbsColours = ctx.window.showBbsColours;
 }
 
 void SelectViewMode(Browser& browser, WindowState& window, bool extended) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/bbs_screen.h"
+
 namespace vm {
 
 // The title of the program's window and of its prompts.
@@ -58,6 +60,9 @@ class TextPane {
     virtual std::string UnwritableCharacters() const = 0;
     virtual void SetRtf(const std::string& rtf) = 0;
     virtual void SetPlainText(const std::string& text) = 0;
+    // A text drawn as the BBS drew it: rows of cells of the pane's page, in their colours on
+    // black. The pane's plain text is then the characters drawn.
+    virtual void SetScreen(const std::vector<std::vector<ScreenCell>>& rows) = 0;
     virtual std::string PlainText() const = 0;
     virtual std::string Rtf() const = 0;
     virtual void SetReadOnly(bool readOnly) = 0;

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <utility>
 
+#include "formats/bbs_screen.h"
 #include "formats/blue_wave.h"
 #include "formats/code_page.h"
 #include "formats/codecs.h"
@@ -51,6 +52,22 @@ void ShowBbs(AppContext& ctx, const Row& row) {
                                     FieldText(header.aliasName)));
 }
 
+// The screen of a text that holds colour codes or escape sequences, its control lines left
+// out; nothing for a plain text.
+std::optional<BbsScreen> DrawnScreen(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        if (IsControlLine(line)) continue;
+        text += line;
+        text += "\r\n";
+    }
+    const ColourCodes codes = UsedColourCodes(text);
+    if (!codes.Any()) return std::nullopt;
+    BbsScreen screen(codes);
+    screen.Feed(text);
+    return screen;
+}
+
 void ShowMessage(AppContext& ctx) {
     Browser& b = ctx.browser;
     b.statusText = "Loading message...";
@@ -63,6 +80,7 @@ void ShowMessage(AppContext& ctx) {
     std::string body;
     std::string header;
     std::string shownAddress;  // the sender's, as the From block names it
+    std::optional<BbsScreen> art;
     const char* page = ctx.codePage;
     if (key) {
         const MessageText text = ReadMessageText(ctx.browser, ctx.folder, ctx.codePage, *key);
@@ -82,6 +100,8 @@ void ShowMessage(AppContext& ctx) {
             shownAddress = *origin;
         }
         const bool utf8 = IsUtf8(page);
+        // A text in the BBS's colours is drawn as the BBS drew it, in the extended view.
+        if (ctx.window.viewExtended && ctx.window.showBbsColours) art = DrawnScreen(text.lines);
         long long counted = 0;
         RepaintPacer pacer(ctx.events);
         for (const std::string& line : text.lines) {
@@ -102,7 +122,9 @@ void ShowMessage(AppContext& ctx) {
 
     const std::string title = AreaTitle(ctx.browser, ctx.folder, key ? key->area : 0);
     ctx.messagePane.SetCodePage(page);
-    if (ctx.window.viewExtended)
+    if (art)
+        ctx.messagePane.SetScreen(art->Rows());
+    else if (ctx.window.viewExtended)
         ctx.messagePane.SetRtf(
             MessageDocument(ctx.window.fontMsg.name, MessageHalfPoints(ctx), body));
     else

@@ -12,6 +12,7 @@
 #include "reading/message_status.h"
 #include "reading/outbox_editing.h"
 #include "reading/unpacked_packet.h"
+#include "reading/viewer.h"
 #include "replies/area_config.h"
 #include "replies/reply_packet.h"
 #include "store/files.h"
@@ -229,6 +230,18 @@ void ReopenLastPlace(AppContext& ctx, const std::string& lastKey) {
         default:
             break;
     }
+}
+
+void ToggleBbsColours(AppContext& ctx) {
+    Browser& b = ctx.browser;
+    ctx.window.showBbsColours = !ctx.window.showBbsColours;
+    b.commandFacts.showBbsColours = ctx.window.showBbsColours;
+    if (b.list.kind == ListingKind::NewFiles) {
+        ShowNewFiles(ctx);
+        return;
+    }
+    const Row* row = b.list.Selected();
+    if (b.itemShown && row && IsMessage(*row)) ShowListItem(ctx);
 }
 
 bool RelistDownloadFolder(AppContext& ctx, const std::string& bbsKey) {

@@ -25,6 +25,9 @@ void StartBrowser(AppContext& ctx);
 // listing without being unpacked, which waits for the user as any opening does. A key whose
 // BBS is gone leaves the root open.
 void ReopenLastPlace(AppContext& ctx, const std::string& lastKey);
+// "Show BBS &Colours": switches drawing texts in the BBS's colours on or off and shows the
+// message or the new-files list on screen again in the new way.
+void ToggleBbsColours(AppContext& ctx);
 // The browser closes: the guard, the message status, the reply packet, the status file into
 // the open packet, then `Out` (only when packed) and `Work` are emptied. The caller writes the
 // settings afterwards. False, and nothing done, when the user pressed Cancel on the question of

@@ -13,6 +13,7 @@ constexpr std::size_t kLayoutLength = 400;
 constexpr std::size_t kNodeLength = 400;
 constexpr std::size_t kMaxColumns = 32;
 constexpr const char* kLastNodeKey = "Node";
+constexpr const char* kShowColoursKey = "ShowBbsColours";
 
 std::optional<std::vector<int>> Numbers(std::string_view text) {
     std::vector<int> out;
@@ -86,14 +87,17 @@ std::map<std::string, ListLayout> ReadListLayouts(const std::filesystem::path& i
     return out;
 }
 
-bool WriteRemembered(const std::filesystem::path& iniFile,
-                     const std::map<std::string, ListLayout>& layouts,
-                     const std::string& lastNode) {
+bool WriteRemembered(const std::filesystem::path& iniFile, const Remembered& remembered) {
     IniFile ini(iniFile);
-    for (const auto& [kind, layout] : layouts)
+    for (const auto& [kind, layout] : remembered.layouts)
         ini.Set(kListLayoutSection, kind, FormatListLayout(layout));
-    ini.Set(kLastPlaceSection, kLastNodeKey, lastNode);
+    ini.Set(kLastPlaceSection, kLastNodeKey, remembered.lastNode);
+    ini.Set(kViewSection, kShowColoursKey, remembered.showBbsColours ? "1" : "0");
     return ini.Save();
+}
+
+bool ReadShowBbsColours(const std::filesystem::path& iniFile) {
+    return IniFile(iniFile).Read(kViewSection, kShowColoursKey, "1", 1) != "0";
 }
 
 std::string ReadLastNode(const std::filesystem::path& iniFile) {

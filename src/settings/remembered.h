@@ -1,6 +1,6 @@
 // What the window remembers between runs beyond the keys of [Velmorinth]: the columns of each
 // kind of listing (widths, order, the column sorted by) in [List Layouts], one key per kind,
-// and the node the user was in last in [Last Place].
+// the node the user was in last in [Last Place], and the view's own switches in [View].
 #pragma once
 
 #include <filesystem>
@@ -13,6 +13,7 @@ namespace vm {
 
 inline constexpr const char* kListLayoutSection = "List Layouts";
 inline constexpr const char* kLastPlaceSection = "Last Place";
+inline constexpr const char* kViewSection = "View";
 
 struct ListLayout {
     std::vector<int> widths;  // pixels, by column
@@ -30,9 +31,16 @@ std::string FormatListLayout(const ListLayout& layout);
 // The layouts kept of these kinds of listing, by name.
 std::map<std::string, ListLayout> ReadListLayouts(const std::filesystem::path& iniFile,
                                                   const std::vector<std::string>& kinds);
-// Keeps them (and the last place) in one write; false when the file cannot be written.
-bool WriteRemembered(const std::filesystem::path& iniFile,
-                     const std::map<std::string, ListLayout>& layouts, const std::string& lastNode);
+// What the window keeps between runs, written in one go.
+struct Remembered {
+    std::map<std::string, ListLayout> layouts;
+    std::string lastNode;
+    bool showBbsColours = true;  // [View] ShowBbsColours
+};
+// Keeps it all in one write; false when the file cannot be written.
+bool WriteRemembered(const std::filesystem::path& iniFile, const Remembered& remembered);
+// "Show BBS &Colours" as the user left it; on when never set.
+bool ReadShowBbsColours(const std::filesystem::path& iniFile);
 // The key of the node the user was in when the program was left last; "" none.
 std::string ReadLastNode(const std::filesystem::path& iniFile);
 

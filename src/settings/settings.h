@@ -39,6 +39,7 @@ struct WindowState {
     double treeWidth = 0;                                    // HorRazio: left of SpartiOR, twips
     double listHeight = 0;                                   // VerRazio: top of SpartiVER, twips
     bool viewExtended = true;                                // button 24 pressed
+    bool showBbsColours = true;  // "Show BBS &Colours": texts drawn as the BBS drew them
     std::array<bool, kToolbarGroupCount> toolbarGroups{true, true, true, true, true, true, true};
     PaneFont fontNav{"MS Sans Serif", 8};
     PaneFont fontCon{"MS Sans Serif", 8};
@@ -68,7 +69,8 @@ struct LoadedSettings {
 // size of `screen` for a maximised window, the size read otherwise.
 LoadedSettings LoadSettings(const std::filesystem::path& iniFile, const ScreenFacts& screen);
 // HorRazio = width / 4, VerRazio = height / 2.5.
-void SplitterDefaults(double windowWidth, double windowHeight, double& treeWidth, double& listHeight);
+void SplitterDefaults(double windowWidth, double windowHeight, double& treeWidth,
+                      double& listHeight);
 
 // Whether the settings file is there and made read-only (no write permission for anyone, or
 // none for this user).

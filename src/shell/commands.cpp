@@ -133,6 +133,7 @@ void MainWindow::BindCommands() {
     });
     bind(vm::Command::ExtendedView, [&ctx] { vm::SelectViewMode(ctx.browser, ctx.window, true); });
     bind(vm::Command::TextView, [&ctx] { vm::SelectViewMode(ctx.browser, ctx.window, false); });
+    bind(vm::Command::ShowBbsColours, [&ctx] { vm::ToggleBbsColours(ctx); });
 
     bind(vm::Command::OpenListItem, [&ctx] { vm::OpenListItem(ctx); });
 

@@ -796,6 +796,7 @@ void MainWindow::LoadRemembered() {
     std::vector<std::string> names;
     for (vm::ListingKind kind : vm::kAllListingKinds) names.emplace_back(vm::ListingKindName(kind));
     layouts_ = vm::ReadListLayouts(folder_.SettingsFile(), names);
+    window_.showBbsColours = vm::ReadShowBbsColours(folder_.SettingsFile());
     for (vm::ListingKind kind : vm::kAllListingKinds)
         if (const auto it = layouts_.find(vm::ListingKindName(kind));
             it != layouts_.end() && it->second.sortColumn >= 0)
@@ -819,7 +820,8 @@ void MainWindow::WriteRememberedState() {
     std::map<std::string, vm::ListLayout> kept;
     for (const auto& [name, layout] : layouts_)
         if (!layout.widths.empty()) kept.emplace(name, layout);
-    vm::WriteRemembered(folder_.SettingsFile(), kept, browser_.tree.selectedKey);
+    vm::WriteRemembered(folder_.SettingsFile(),
+                        {std::move(kept), browser_.tree.selectedKey, window_.showBbsColours});
 }
 
 void MainWindow::SyncCommands() {

@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QTextBlock>
@@ -317,6 +320,73 @@ void RichTextPane::FillRtf(const std::string& rtf, bool partAllowed) {
             const long long paragraphs =
                 partOnly ? part.marks + 1 : static_cast<long long>(parsed.paragraphs.size());
             AppendPartNote(cursor, paragraphs - static_cast<long long>(p));
+        }
+    });
+}
+
+namespace {
+
+QColor ScreenColour(std::uint32_t colour) {
+    // The VGA palette BBS art is drawn for, then xterm's cube and greys.
+    static constexpr QRgb kClassic[16] = {
+        0x000000, 0xAA0000, 0x00AA00, 0xAA5500, 0x0000AA, 0xAA00AA, 0x00AAAA, 0xAAAAAA,
+        0x555555, 0xFF5555, 0x55FF55, 0xFFFF55, 0x5555FF, 0xFF55FF, 0x55FFFF, 0xFFFFFF};
+    if (colour & vm::kRgbColour) return QColor(QRgb(colour & 0xFFFFFF));
+    if (colour < 16) return QColor(kClassic[colour]);
+    if (colour < 232) {
+        static constexpr int kLevels[6] = {0, 95, 135, 175, 215, 255};
+        const std::uint32_t c = colour - 16;
+        return QColor(kLevels[c / 36], kLevels[c / 6 % 6], kLevels[c % 6]);
+    }
+    const int grey = 8 + 10 * static_cast<int>(std::min<std::uint32_t>(colour, 255) - 232);
+    return QColor(grey, grey, grey);
+}
+
+QFont ScreenFont(const QFont& pane) {
+    // Block and box characters of CP437 join where the font draws them to its full height.
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    if (!QFontInfo(font).fixedPitch()) font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSizeF(pane.pointSizeF() > 0 ? pane.pointSizeF() : 10);
+    font.setStyleHint(QFont::Monospace);
+    return font;
+}
+
+}  // namespace
+
+void RichTextPane::SetScreen(const std::vector<std::vector<vm::ScreenCell>>& rows) {
+    wholePlain_.clear();
+    wholeRtf_.clear();
+    const QFont font = ScreenFont(this->font());
+    QTextBlockFormat block;
+    block.setBackground(Qt::black);
+    block.setLineHeight(QFontMetricsF(font).height(), QTextBlockFormat::FixedHeight);
+    block.setTopMargin(0);
+    block.setBottomMargin(0);
+    Load([&](QTextCursor& cursor) {
+        cursor.setBlockFormat(block);
+        for (std::size_t r = 0; r < rows.size() && r < std::size_t(kShownLines); ++r) {
+            if (r > 0) cursor.insertBlock(block);
+            const auto& row = rows[r];
+            std::size_t i = 0;
+            while (i < row.size()) {
+                // A run of cells of one look goes in as one piece of text.
+                std::size_t j = i + 1;
+                while (j < row.size() && row[j].fg == row[i].fg && row[j].bg == row[i].bg &&
+                       row[j].bold == row[i].bold && row[j].reverse == row[i].reverse)
+                    ++j;
+                const vm::ScreenCell& look = row[i];
+                std::uint32_t fg = look.fg, bg = look.bg;
+                if (look.bold && fg < 8) fg += 8;  // bright, as a DOS screen shows bold
+                if (look.reverse) std::swap(fg, bg);
+                QTextCharFormat format;
+                format.setFont(font);
+                format.setForeground(ScreenColour(fg));
+                if (bg != vm::kDefaultBackground) format.setBackground(ScreenColour(bg));
+                std::string bytes;
+                for (std::size_t k = i; k < j; ++k) bytes += static_cast<char>(row[k].ch);
+                cursor.insertText(Decode(bytes, codePage_), format);
+                i = j;
+            }
         }
     });
 }

@@ -19,6 +19,7 @@ class RichTextPane : public QTextEdit, public vm::TextPane {
     std::string UnwritableCharacters() const override;
     void SetRtf(const std::string& rtf) override;
     void SetPlainText(const std::string& text) override;
+    void SetScreen(const std::vector<std::vector<vm::ScreenCell>>& rows) override;
     std::string PlainText() const override;
     std::string Rtf() const override;
     void SetReadOnly(bool readOnly) override;

@@ -31,7 +31,9 @@ TEST(ListLayout, KeptInSectionsOfTheirOwnBesideTheSettings) {
     ListLayout area;
     area.widths = {50, 100};
     area.order = {1, 0};
-    ASSERT_TRUE(WriteRemembered(file, {{"AreaMessages", area}}, "DEMO.MO1:1"));
+    EXPECT_TRUE(ReadShowBbsColours(file));  // on until the user turns it off
+    ASSERT_TRUE(WriteRemembered(file, {{{"AreaMessages", area}}, "DEMO.MO1:1", false}));
+    EXPECT_FALSE(ReadShowBbsColours(file));
     const auto read = ReadListLayouts(file, {"AreaMessages", "Outbox"});
     ASSERT_EQ(read.size(), 1u);
     EXPECT_EQ(read.at("AreaMessages"), area);

@@ -114,10 +114,23 @@ class FakeTextPane : public TextPane {
     void SetRtf(const std::string& r) override {
         rtf = r;
         plain.clear();
+        screen.clear();
     }
     void SetPlainText(const std::string& t) override {
         plain = t;
         rtf.clear();
+        screen.clear();
+    }
+    // The rows of the last text drawn as a BBS screen; its characters are the plain text.
+    std::vector<std::vector<ScreenCell>> screen;
+    void SetScreen(const std::vector<std::vector<ScreenCell>>& rows) override {
+        screen = rows;
+        rtf.clear();
+        plain.clear();
+        for (const auto& row : rows) {
+            for (const ScreenCell& cell : row) plain += static_cast<char>(cell.ch);
+            plain += '\n';
+        }
     }
     std::string PlainText() const override { return plain; }
     std::string Rtf() const override { return rtf; }
