@@ -54,6 +54,10 @@ InfHeader ParseInfHeader(std::string_view bytes) {
     h.sysopName = Field(bytes, 192, 41);
     h.bbsName = Field(bytes, 235, 65);
     h.userFlags = Word(bytes, 307);
+    for (std::size_t i = 0; i < 5; ++i) {
+        std::string name = FieldText(Field(bytes, 1 + 13 * i, 13));
+        if (!name.empty()) h.readerFiles.push_back(std::move(name));
+    }
     return h;
 }
 

@@ -24,6 +24,9 @@ struct InfHeader {
     std::string sysopName;  // 41
     std::string bbsName;    // 65
     unsigned userFlags = 0;
+    // The files the door gives the reader to show (welcome screens, bulletins): five names of
+    // 13 bytes from offset 1, the empty ones left out.
+    std::vector<std::string> readerFiles;
 };
 
 struct InfAreaRecord {

@@ -371,6 +371,8 @@ const char* ListingKindName(ListingKind kind) {
             return "SearchResults";
         case ListingKind::NewFiles:
             return "NewFiles";
+        case ListingKind::Bulletins:
+            return "Bulletins";
         case ListingKind::Outbox:
             return "Outbox";
         case ListingKind::AddressBook:

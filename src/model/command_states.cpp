@@ -52,6 +52,7 @@ bool EnabledUnder(NodeKind node, Command command, const CommandFacts& f, bool at
     const bool outbox = node == NodeKind::Outbox;
     const bool book = node == NodeKind::AddressBook;
     const bool files = node == NodeKind::NewFiles;
+    const bool bulletins = node == NodeKind::Bulletins;
     const bool row = f.rowShown;
     switch (command) {
         case Command::NewMessage:
@@ -81,13 +82,13 @@ bool EnabledUnder(NodeKind node, Command command, const CommandFacts& f, bool at
         case Command::SelectAll:
             return f.editing || (row && messages);
         case Command::Copy:
-            return files || f.textShown || f.editing;
+            return files || f.textShown || f.editing || (row && bulletins);
         case Command::Print:
         case Command::SaveToFile:
-            return book || files || (row && (messages || outbox));
+            return book || files || (row && (messages || outbox || bulletins));
         case Command::Find:
         case Command::FindNext:
-            return files || (row && (messages || outbox));
+            return files || (row && (messages || outbox || bulletins));
         case Command::AddAddressBookEntry:
             return book;
         case Command::EditAddressBookEntry:
@@ -109,7 +110,7 @@ bool EnabledUnder(NodeKind node, Command command, const CommandFacts& f, bool at
         case Command::MarkAreaRead:
             return node == NodeKind::Area || (row && node == NodeKind::Packet);
         case Command::MarkPacketRead:
-            return messages || files || node == NodeKind::Packet;
+            return messages || files || bulletins || node == NodeKind::Packet;
         case Command::GoToOriginal:
             if (!row) return false;
             if (messages) return f.namesOriginal.value_or(true);

@@ -11,6 +11,7 @@ constexpr std::string_view kAddressBookPart = "history";
 constexpr std::string_view kAreaConfigPart = "ini";
 constexpr std::string_view kPersonalPart = "Personal";
 constexpr std::string_view kNewFilesPart = "Files";
+constexpr std::string_view kBulletinsPart = "Bulletins";
 constexpr std::string_view kSearchResultsPart = "Search";
 
 std::string Joined(std::string_view owner, std::string_view part) {
@@ -49,6 +50,8 @@ NodeKey NodeKey::Parse(std::string_view key) {
         k.kind = NodeKind::Personal;
     else if (part == kNewFilesPart)
         k.kind = NodeKind::NewFiles;
+    else if (part == kBulletinsPart)
+        k.kind = NodeKind::Bulletins;
     else if (part.substr(0, kSearchResultsPart.size()) == kSearchResultsPart &&
              part.find_first_not_of("0123456789", kSearchResultsPart.size()) ==
                  std::string_view::npos) {
@@ -79,6 +82,9 @@ std::string PersonalNodeKey(std::string_view packetFile) {
 }
 std::string NewFilesNodeKey(std::string_view packetFile) {
     return Joined(packetFile, kNewFilesPart);
+}
+std::string BulletinsNodeKey(std::string_view packetFile) {
+    return Joined(packetFile, kBulletinsPart);
 }
 std::string SearchResultsNodeKey(std::string_view packetFile, std::uint64_t serial) {
     std::string part(kSearchResultsPart);

@@ -37,6 +37,7 @@ std::string AreaConfigNodeKey(std::string_view bbsId);
 std::string AreaNodeKey(std::string_view packetFile, std::string_view area);
 std::string PersonalNodeKey(std::string_view packetFile);
 std::string NewFilesNodeKey(std::string_view packetFile);
+std::string BulletinsNodeKey(std::string_view packetFile);
 // "<packet>:Search" (the newest results), "<packet>:Search<serial>" (a kept set).
 std::string SearchResultsNodeKey(std::string_view packetFile, std::uint64_t serial = 0);
 

@@ -15,6 +15,7 @@ enum class ListingKind {
     Personal,
     SearchResults,
     NewFiles,
+    Bulletins,
     Outbox,
     AddressBook,
     AreaConfig,
@@ -23,10 +24,10 @@ enum class ListingKind {
 // The name a kind of listing is remembered by in the settings ("AreaMessages").
 const char* ListingKindName(ListingKind kind);
 inline constexpr ListingKind kAllListingKinds[] = {
-    ListingKind::Bbses,        ListingKind::Packets,  ListingKind::Areas,
-    ListingKind::AreaMessages, ListingKind::Personal, ListingKind::SearchResults,
-    ListingKind::NewFiles,     ListingKind::Outbox,   ListingKind::AddressBook,
-    ListingKind::AreaConfig};
+    ListingKind::Bbses,        ListingKind::Packets,   ListingKind::Areas,
+    ListingKind::AreaMessages, ListingKind::Personal,  ListingKind::SearchResults,
+    ListingKind::NewFiles,     ListingKind::Bulletins, ListingKind::Outbox,
+    ListingKind::AddressBook,  ListingKind::AreaConfig};
 
 enum class NodeKind : int {
     Computer = 1,
@@ -40,6 +41,8 @@ enum class NodeKind : int {
     NewFiles = 16,
     // The messages a search or a thread command found in the packet, of any of its areas.
     SearchResults = 21,
+    // The files the packet names for the reader to show: welcome screens, bulletins.
+    Bulletins = 22,
 };
 
 enum class RowKind : int {
@@ -57,6 +60,7 @@ enum class RowKind : int {
     ForwardedMessage = 18,
     UnsubscribedArea = 19,
     SubscribedArea = 20,
+    Bulletin = 22,
 };
 
 // Listings whose rows come from many areas, each row naming its area in the column after the ID

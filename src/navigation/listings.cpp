@@ -22,6 +22,7 @@
 #include "model/repaint_pacer.h"
 #include "navigation/packets.h"
 #include "reading/message_status.h"
+#include "reading/viewer.h"
 #include "store/files.h"
 #include "store/store.h"
 
@@ -295,6 +296,9 @@ PacketSums ListPacketAreas(AppContext& ctx, const std::string& packetFile) {
     const std::string filesKey = NewFilesNodeKey(packetFile);
     b.tree.Add(packetFile, filesKey, "New Files", NodeKind::NewFiles);
     b.list.AddRow({filesKey, "", {"New Files", "", "", ""}, RowKind::NewFiles, 16});
+    // The welcome screens and bulletins the door sent, where it sent any.
+    if (!BulletinFiles(ctx, bbsId).empty())
+        b.tree.Add(packetFile, BulletinsNodeKey(packetFile), "Bulletins", NodeKind::Bulletins);
 
     const auto areas = ReadBoundedInfAreas(ctx, ctx.folder.WorkFile(bbsId + ".inf"));
     const auto index = ReadIndex(ctx, ctx.folder.WorkFile(bbsId + ".mix"));
@@ -552,6 +556,38 @@ void ListOutbox(AppContext& ctx) {
     b.foreignRecordsTold = foreign > 0 ? told : std::string();
 }
 
+void ListBulletins(AppContext& ctx, const std::string& nodeKey) {
+    Browser& b = ctx.browser;
+    b.list.kind = ListingKind::Bulletins;
+    b.contentsCaption = "Bulletins";
+    b.list.Clear();
+    b.list.SetColumns({{"Name", 1 / 3.0}, {"Size", 1 / 5.0}});
+    const PacketOfNode p = PacketOf(ctx, nodeKey);
+    for (const std::string& name : BulletinFiles(ctx, p.bbsId)) {
+        std::error_code ec;
+        const auto size = fs::file_size(ctx.folder.WorkFile(name), ec);
+        Row row;
+        row.key = "BLT:" + name;
+        row.text = name;
+        row.sub = {ctx.clock.GroupedNumber(ec ? 0 : size) + " Bytes"};
+        row.kind = RowKind::Bulletin;
+        row.largeIcon = 16;
+        b.list.AddRow(std::move(row));
+    }
+}
+
+std::vector<std::string> BulletinFiles(const AppContext& ctx, const std::string& bbsId) {
+    const auto headerBytes = ReadFileRange(ctx.folder.WorkFile(bbsId + ".inf"), 0, kInfHeaderSize);
+    std::vector<std::string> present;
+    for (const std::string& name : ParseInfHeader(headerBytes.value_or("")).readerFiles) {
+        // Only a plain name inside Work, once.
+        if (!IsPlainName(name) || std::find(present.begin(), present.end(), name) != present.end())
+            continue;
+        if (FindNoCase(ctx.folder.Work(), name)) present.push_back(name);
+    }
+    return present;
+}
+
 void ShowNewFiles(AppContext& ctx) {
     ctx.browser.list.kind = ListingKind::NewFiles;
     ctx.browser.contentsCaption = "New File List";
@@ -569,23 +605,7 @@ void ShowNewFiles(AppContext& ctx) {
         ctx.prompts.Message("Newfiles file not found!", kProgramTitle, Icon::None);
         return;
     }
-    std::string rtf =
-        "{\\rtf1\\ansi\\deff0\\deftab720 {\\fonttbl{\\f0\\fswiss Courier;}} "
-        "{\\colortbl\\red0\\green0\\blue0;} \\deflang1040\\pard\\plain\\f2\\fs19 ";
-    rtf.reserve(rtf.size() + text->size() + text->size() / 8);
-    // Lines end in CR LF, a lone LF or a lone CR, as a text reader takes them; the last line
-    // needs no end.
-    std::string_view rest = *text;
-    while (!rest.empty()) {
-        const auto end = rest.find_first_of("\r\n");
-        rtf += EscapeRtf(rest.substr(0, end));
-        rtf += " \\par ";
-        if (end == std::string_view::npos) break;
-        const std::size_t skip = rest.compare(end, 2, "\r\n") == 0 ? 2 : 1;
-        rest.remove_prefix(end + skip);
-    }
-    ctx.messagePane.SetCodePage(ctx.codePage);
-    ctx.messagePane.SetRtf(rtf);
+    ShowDoorText(ctx, *text);
 }
 
 void ForEachPacketMessage(AppContext& ctx, const std::function<bool(const PacketMessage&)>& visit) {

@@ -31,8 +31,13 @@ void ListOutbox(AppContext& ctx);
 // Its Date cell is the record's date on the local clock.
 Row OutboxRow(const UplRecord& record, std::size_t recordNumber, const std::string& areaTitle,
               const Clock& clock);
-// Shows Work/newfiles.bw in `messaggio`; the list keeps its rows.
+// Shows Work/newfiles.bw in `messaggio`, drawn in the BBS's colours where it has them.
 void ShowNewFiles(AppContext& ctx);
+// The reader files the packet's INF header names that Work holds, in the header's order.
+std::vector<std::string> BulletinFiles(const AppContext& ctx, const std::string& bbsId);
+// "<pkt>:Bulletins": a row for each of them, with its size.
+void ListBulletins(AppContext& ctx, const std::string& nodeKey);
+
 // One message header of the packet in Work, as the scan below visits it.
 struct PacketMessage {
     FoundMessage place;

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <optional>
 
+#include "formats/bbs_screen.h"
 #include "formats/code_page.h"
 #include "formats/codecs.h"
 #include "model/bounded_reads.h"
@@ -98,6 +99,35 @@ ThreadIds ThreadIdsOf(const std::vector<std::string>& lines) {
 
 bool IsControlLine(std::string_view line) {
     return line.find('\x01') != std::string_view::npos;
+}
+
+bool IsKludgeLine(std::string_view line) {
+    if (line.empty() || line[0] != '\x01') return false;
+    if (line.substr(1, 4) == "Via ") return true;
+    // A kludge's name is a word of capitals ("MSGID", "TZUTC", "X-MAILER"); a colour code is
+    // one letter, and the text after it is written as text is.
+    std::size_t i = 1;
+    while (i < line.size() && (std::isupper(static_cast<unsigned char>(line[i])) ||
+                               std::isdigit(static_cast<unsigned char>(line[i])) || line[i] == '-'))
+        ++i;
+    return i >= 3 && (i == line.size() || line[i] == ':' || line[i] == ' ');
+}
+
+std::vector<std::string> WithoutColourCodes(const std::vector<std::string>& lines) {
+    std::vector<std::string> kludges;
+    std::string text;
+    for (const std::string& line : lines) {
+        if (IsKludgeLine(line)) {
+            kludges.push_back(line);
+            continue;
+        }
+        text += line;
+        text += "\r\n";
+    }
+    if (!HoldsColourCodes(text)) return lines;
+    std::vector<std::string> out = std::move(kludges);
+    for (std::string& line : SplitLines(PlainTextOfBbsScreen(text))) out.push_back(std::move(line));
+    return out;
 }
 
 std::optional<std::string> MsgidAddress(std::string_view line) {

@@ -39,6 +39,14 @@ std::optional<MessageText> ReadMessageFile(const AppContext& ctx,
 
 // A line carrying the character 1: a kludge for mail software, not text written by a person.
 bool IsControlLine(std::string_view line);
+// A kludge by its form: Ctrl-A, a word of capitals and a colon or blank ("^AMSGID:",
+// "^ATZUTC 0100"), or "^AVia ". A line of text with Synchronet's Ctrl-A colour codes is none.
+bool IsKludgeLine(std::string_view line);
+
+// The lines of a text in the BBS's colours as the screen shows them, for quoting, printing and
+// saving: its kludges first, as they were, then the characters drawn, without the codes. A
+// text without colour codes comes back as it is.
+std::vector<std::string> WithoutColourCodes(const std::vector<std::string>& lines);
 
 // The sender's address a MSGID control line gives ("1:234/56.7@fidonet"), or nothing when
 // the line is none or its first word is no FidoNet address.

@@ -130,7 +130,10 @@ bool ListedControlLine(std::string_view line) {
 
 // The lines of a message or waiting reply as they go on paper or into the file: control
 // lines are for mail software and left out.
-void WriteMessageLines(AppContext& ctx, ListingOutput& out, const MessageText& text) {
+void WriteMessageLines(AppContext& ctx, ListingOutput& out, const MessageText& message) {
+    // A text in the BBS's colours goes out as its characters, without the codes.
+    MessageText text = message;
+    text.lines = WithoutColourCodes(message.lines);
     long long total = 0;
     for (const std::string& line : text.lines) total += static_cast<long long>(line.size()) + 1;
     long long counted = 0;
@@ -144,8 +147,9 @@ void WriteMessageLines(AppContext& ctx, ListingOutput& out, const MessageText& t
 // The new-file list: doors write it on every system, so CR LF, a lone CR and a lone LF all
 // end a line; empty lines are left out.
 void WriteFileList(AppContext& ctx, ListingOutput& out, const fs::path& file) {
+    // A list in the BBS's colours goes out as its characters, without the codes.
     if (auto list = ReadMessageFile(ctx, file)) {
-        for (const std::string& line : list->lines)
+        for (const std::string& line : WithoutColourCodes(list->lines))
             if (!line.empty()) out.TextLine(line, ctx.codePage);
     }
 }
@@ -227,6 +231,17 @@ bool WriteListing(AppContext& ctx, ListingOutput& out) {
             out.Line(Labelled(kDateLabel, ctx.clock.GeneralDateTime(ctx.clock.NowLocalSeconds())));
             WriteRule(out);
             WriteFileList(ctx, out, ctx.folder.WorkFile("newfiles.bw"));
+            return true;
+        }
+        case NodeKind::Bulletins: {
+            const Row* row = b.list.Selected();
+            if (!row || row->kind != RowKind::Bulletin || !IsPlainName(row->text)) return false;
+            SetStep(ctx, std::string(verb) + " bulletin...");
+            WriteBanner(out);
+            out.Line(Labelled(kPacketLabel, b.openPacketMarker));
+            out.Line(Labelled(kSubjectLabel, DecodeText(row->text, ctx.codePage)));
+            WriteRule(out);
+            WriteFileList(ctx, out, ResolveNoCase(ctx.folder.Work(), row->text));
             return true;
         }
         default:

@@ -57,7 +57,7 @@ void ShowBbs(AppContext& ctx, const Row& row) {
 std::optional<BbsScreen> DrawnScreen(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) {
-        if (IsControlLine(line)) continue;
+        if (IsKludgeLine(line)) continue;
         text += line;
         text += "\r\n";
     }
@@ -251,6 +251,9 @@ void ShowListItem(AppContext& ctx) {
             case RowKind::Outbox:
                 ShowReply(ctx);
                 break;
+            case RowKind::Bulletin:
+                ShowBulletin(ctx, *row);
+                break;
             case RowKind::AddressBook:
                 ctx.messagePane.SetCodePage(ctx.codePage);
                 ctx.messagePane.SetPlainText(row->Cell(2));
@@ -260,6 +263,48 @@ void ShowListItem(AppContext& ctx) {
         }
     }
     Finish(ctx);
+}
+
+// A text the door sent for the reader to show (the new-files list, a bulletin), in the message
+// pane: drawn as the BBS drew it when it holds colour codes and the colours are on, otherwise
+// line by line. CR LF, a lone LF or a lone CR end a line, as a text reader takes them; the
+// last line needs no end.
+void ShowDoorText(AppContext& ctx, std::string_view text) {
+    ctx.messagePane.SetCodePage(ctx.codePage);
+    if (ctx.window.showBbsColours && ctx.window.viewExtended) {
+        const ColourCodes codes = UsedColourCodes(text);
+        if (codes.Any()) {
+            BbsScreen screen(codes);
+            screen.Feed(text);
+            ctx.messagePane.SetScreen(screen.Rows());
+            return;
+        }
+    }
+    std::string rtf =
+        "{\\rtf1\\ansi\\deff0\\deftab720 {\\fonttbl{\\f0\\fswiss Courier;}} "
+        "{\\colortbl\\red0\\green0\\blue0;} \\deflang1040\\pard\\plain\\f2\\fs19 ";
+    rtf.reserve(rtf.size() + text.size() + text.size() / 8);
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        const auto end = rest.find_first_of("\r\n");
+        rtf += EscapeRtf(rest.substr(0, end));
+        rtf += " \\par ";
+        if (end == std::string_view::npos) break;
+        const std::size_t skip = rest.compare(end, 2, "\r\n") == 0 ? 2 : 1;
+        rest.remove_prefix(end + skip);
+    }
+    ctx.messagePane.SetRtf(rtf);
+}
+
+void ShowBulletin(AppContext& ctx, const Row& row) {
+    const auto file = FindNoCase(ctx.folder.Work(), row.text);
+    if (!file || !IsPlainName(row.text)) return;
+    const BoundedFile read = ReadFileUpTo(*file, kMaxTextFileBytes);
+    if (read.refusedSize > 0) {
+        TellRefusedFile(ctx.prompts, *file, read.refusedSize, kMaxTextFileBytes);
+        return;
+    }
+    if (read.bytes) ShowDoorText(ctx, *read.bytes);
 }
 
 }  // namespace vm

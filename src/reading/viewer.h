@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "model/app_context.h"
 
@@ -15,5 +16,12 @@ void ShowListItem(AppContext& ctx);
 // The title of a message's area: the tree node's text, or for a listing of many areas
 // (Personal Messages, Search Results) the title of the area's record in the INF copy.
 std::string AreaTitle(const Browser& browser, const ProgramFolder& folder, long area);
+
+// A text the door sent for the reader to show (the new-files list, a bulletin), in the message
+// pane: drawn as the BBS drew it when it holds colour codes and the colours are on in the
+// extended view, otherwise line by line.
+void ShowDoorText(AppContext& ctx, std::string_view text);
+// A bulletin row (the file of Work it names) in `messaggio`, as ShowDoorText shows it.
+void ShowBulletin(AppContext& ctx, const Row& row);
 
 }  // namespace vm

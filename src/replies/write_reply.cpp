@@ -162,7 +162,8 @@ std::vector<std::string> AnsweredLines(const AppContext& ctx, std::string& unwri
         text = ReadMessageText(ctx.browser, ctx.folder, ctx.codePage, *key);
     }
     if (!text) return {};
-    std::vector<std::string> lines = CopiedLines(text->lines);
+    // Quoted and forwarded as the characters the screen shows, without the BBS's codes.
+    std::vector<std::string> lines = CopiedLines(WithoutColourCodes(text->lines));
     for (std::string& line : lines)
         line = Transcode(line, text->codePage, ctx.codePage, &unwritable);
     return lines;

@@ -130,6 +130,9 @@ void OpenNode(AppContext& ctx, const std::string& key) {
         case NodeKind::NewFiles:
             ShowNewFiles(ctx);
             break;
+        case NodeKind::Bulletins:
+            ListBulletins(ctx, key);
+            break;
         case NodeKind::Outbox:
             ListOutbox(ctx);
             break;
@@ -220,6 +223,7 @@ void ReopenLastPlace(AppContext& ctx, const std::string& lastKey) {
         case NodeKind::Area:
         case NodeKind::Personal:
         case NodeKind::NewFiles:
+        case NodeKind::Bulletins:
         case NodeKind::SearchResults: {
             const auto& rows = b.list.Rows();
             for (std::size_t i = 0; i < rows.size(); ++i)
@@ -238,6 +242,10 @@ void ToggleBbsColours(AppContext& ctx) {
     b.commandFacts.showBbsColours = ctx.window.showBbsColours;
     if (b.list.kind == ListingKind::NewFiles) {
         ShowNewFiles(ctx);
+        return;
+    }
+    if (const Row* bulletin = b.list.Selected(); bulletin && bulletin->kind == RowKind::Bulletin) {
+        ShowBulletin(ctx, *bulletin);
         return;
     }
     const Row* row = b.list.Selected();

@@ -54,6 +54,8 @@ QIcon NodeIcon(vm::NodeKind kind) {
             return ThemeIcon("folder-download");
         case vm::NodeKind::SearchResults:
             return ThemeIcon("edit-find");
+        case vm::NodeKind::Bulletins:
+            return ThemeIcon("folder-documents");
     }
     return ThemeIcon("generic");
 }
@@ -88,6 +90,8 @@ QIcon RowIcon(vm::RowKind kind) {
             return ThemeIcon("list-remove");
         case vm::RowKind::SubscribedArea:
             return ThemeIcon("list-add");
+        case vm::RowKind::Bulletin:
+            return ThemeIcon("text-x-generic");
     }
     return {};
 }

@@ -11,6 +11,7 @@
 #include "formats/message_date.h"
 #include "model/keys.h"
 #include "reading/message_status.h"
+#include "reading/message_text.h"
 #include "reading/rtf_reader.h"
 #include "reading/viewer.h"
 #include "session/session.h"
@@ -183,6 +184,63 @@ TEST_F(Listings, TheInformationBoxTellsTheWholeHeader) {
               "From: \nBob \n2:332/7 \n\nTo: \nAll \n\nSubject: \nc \n\n"
               "Date/Time: \n22 Dec 26  10:00:00 \n\nArea: \nTwelve Area \n\n"
               "Flags: \nPrivate, File attached ");
+}
+
+// A message in the BBS's colours is drawn in the extended view, as the characters the screen
+// shows; switched off, or in the text view, its codes show as they are. Quoting and printing
+// take the characters without the codes.
+TEST_F(Listings, AMessageInColoursIsDrawnAndQuotedWithoutItsCodes) {
+    PacketSpec spec = Spec();
+    spec.areas[2].messages[0].text =
+        "\x01MSGID: 2:332/7 1234abcd\r\n\x1b[1;31mWARNING\x1b[0m doors down\r\n"
+        "\x01rSynchronet \x01gcolours\x01n too\r\n";
+    Unpack(spec);
+    app.browser.tree.Add(kPacket, kPacket + ":12", "Twelve Area", NodeKind::Area);
+    OpenNode(app.ctx, kPacket + ":12");
+    app.browser.list.selected = 0;
+    ShowListItem(app.ctx);
+    ASSERT_GE(app.messagePane.screen.size(), 2u);
+    EXPECT_EQ(app.messagePane.screen[0][0].fg, 1u);
+    EXPECT_TRUE(app.messagePane.screen[0][0].bold);
+    EXPECT_EQ(app.messagePane.PlainText(), "WARNING doors down\nSynchronet colours too\n");
+    EXPECT_EQ(WithoutColourCodes(SplitLines(spec.areas[2].messages[0].text)),
+              (std::vector<std::string>{"\x01MSGID: 2:332/7 1234abcd", "WARNING doors down",
+                                        "Synchronet colours too"}));
+
+    ToggleBbsColours(app.ctx);  // off: the codes as they are, the Ctrl-A line hidden as today
+    EXPECT_TRUE(app.messagePane.screen.empty());
+    EXPECT_NE(ParseRtf(app.messagePane.rtf).PlainText().find("[1;31mWARNING"), std::string::npos);
+    EXPECT_FALSE(app.window.showBbsColours);
+    EXPECT_FALSE(app.browser.State(Command::ShowBbsColours).checked);
+    ToggleBbsColours(app.ctx);
+    EXPECT_FALSE(app.messagePane.screen.empty());
+}
+
+// The files the INF header names for the reader become the Bulletins node of the packet, a row
+// each that Work holds, shown drawn in their colours.
+TEST_F(Listings, BulletinsTheDoorNamesAreListedAndDrawn) {
+    PacketSpec spec = Spec();
+    spec.readerFiles = {"welcome.ans", "GONE.TXT", "../escape"};
+    Unpack(spec);
+    WriteFile(app.root / "Work" / "WELCOME.ANS",
+              "\x1b[2J\x1b[1;33mHello\x1b[0m caller\r\n\x1a"
+              "SAUCE");
+    ListPacketAreas(app.ctx, kPacket);
+    ASSERT_NE(app.browser.tree.Find(kPacket + ":Bulletins"), nullptr);
+    OpenNode(app.ctx, kPacket + ":Bulletins");
+    EXPECT_EQ(app.browser.contentsCaption, "Bulletins");
+    ASSERT_EQ(Column(0), std::vector<std::string>{"welcome.ans"});
+    app.browser.list.selected = 0;
+    ShowListItem(app.ctx);
+    ASSERT_FALSE(app.messagePane.screen.empty());
+    EXPECT_EQ(app.messagePane.screen[0][0].fg, 3u);
+    EXPECT_EQ(app.messagePane.PlainText(), "Hello caller\n");
+    EXPECT_TRUE(app.browser.State(Command::Print).enabled);
+
+    // A packet that names none has no such node.
+    Unpack(Spec());
+    ListPacketAreas(app.ctx, kPacket);
+    EXPECT_EQ(app.browser.tree.Find(kPacket + ":Bulletins"), nullptr);
 }
 
 TEST_F(Listings, PersonalCountAboveTotalIsTakenAsTotal) {

@@ -59,6 +59,8 @@ std::string infHeader(const PacketSpec& spec) {
     put(h, 192, PadField(spec.sysop, 41));
     put(h, 235, PadField(spec.bbsName, 65));
     put(h, 307, WriteWord(spec.userFlags));
+    for (std::size_t i = 0; i < spec.readerFiles.size() && i < 5; ++i)
+        put(h, 1 + 13 * i, PadField(spec.readerFiles[i].substr(0, 12), 13));
     put(h, kInfHeaderLengthOffset, WriteWord(kInfHeaderSize));
     put(h, kInfAreaLengthOffset, WriteWord(kInfAreaRecordSize));
     put(h, kMixLengthOffset, WriteWord(kMixRecordSize));

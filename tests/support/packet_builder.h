@@ -58,6 +58,8 @@ struct PacketSpec {
     std::vector<BuilderArea> areas;
     std::optional<std::string> newFiles;                            // newfiles.bw content
     std::vector<std::pair<std::string, std::string>> extraMembers;  // further archive entries
+    // The files the INF header names for the reader to show (at most five of 12 characters).
+    std::vector<std::string> readerFiles;
     // Every text's CR LF line ends are written as these; without `finalLineEnd` a text's last
     // line has none, and the next text follows it at once.
     LineEnds lineEnds = LineEnds::CrLf;
