@@ -98,6 +98,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     root = argv[1];
+    // Art as BBSes send it: ANSI with cursor moves, Avatar, @X, Ctrl-A, pipe and heart codes.
+    Seed("bbs_screen", "ansi", std::string("\x41") + "\x1b[2J\x1b[1;36m\xc9\xcd\xbb\r\n\x1b[5;10H"
+                                                 "\x1b[s\x1b[44mX\x1b[u\x1b[K\x1b[38;5;208mY\x1b[0m\x1a" "SAUCE");
+    Seed("bbs_screen", "avatar", std::string("\x42") + "\x16\x01\x1f" "A\x19-\x10\x16\x08\x02\x05\x0c");
+    Seed("bbs_screen", "codes", std::string("\x7c") + "@X1Fa@X07|12b|07\x01hc\x01n\x03" "1d\x03" "0");
+    Seed("bbs_screen", "music", std::string("\xc1") + "\x1b[MT120 L8 CDEFG\x0e\x1b[?7hplain\ttab\b\r\n");
     const fs::path scratch = root / ".scratch";
     fs::create_directories(scratch);
 

@@ -478,7 +478,10 @@ std::string BbsScreen::PlainText() const {
     for (const auto& row : rows_) {
         std::string line;
         line.reserve(row.size());
-        for (const ScreenCell& cell : row) line += static_cast<char>(cell.ch);
+        // A cell may hold a line end a repeat drew (CP437 shows it as a glyph): in the text
+        // it is a blank, so that a line is a row.
+        for (const ScreenCell& cell : row)
+            line += cell.ch == '\n' || cell.ch == '\r' || cell.ch == 0 ? ' ' : static_cast<char>(cell.ch);
         const auto end = line.find_last_not_of(' ');
         line.erase(end == std::string::npos ? 0 : end + 1);
         lines.push_back(std::move(line));

@@ -351,6 +351,25 @@ QFont ScreenFont(const QFont& pane) {
     return font;
 }
 
+// The characters of screen cells: the page's own, and in CP437 the glyphs a DOS screen shows
+// for the control bytes (smileys, arrows, the house), which art draws with.
+QString ScreenText(const std::string& bytes, const char* codePage) {
+    static const char16_t kGlyphs[32] = {
+        u' ',    u'\u263A', u'\u263B', u'\u2665', u'\u2666', u'\u2663', u'\u2660', u'\u2022',
+        u'\u25D8', u'\u25CB', u'\u25D9', u'\u2642', u'\u2640', u'\u266A', u'\u266B', u'\u263C',
+        u'\u25BA', u'\u25C4', u'\u2195', u'\u203C', u'\u00B6', u'\u00A7', u'\u25AC', u'\u21A8',
+        u'\u2191', u'\u2193', u'\u2192', u'\u2190', u'\u221F', u'\u2194', u'\u25B2', u'\u25BC'};
+    QString text = Decode(bytes, codePage);
+    if (std::string_view(codePage) != "CP437" || text.size() != static_cast<qsizetype>(bytes.size()))
+        return text;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 32) text[i] = QChar(kGlyphs[c]);
+        else if (c == 0x7F) text[i] = QChar(u'\u2302');
+    }
+    return text;
+}
+
 }  // namespace
 
 void RichTextPane::SetScreen(const std::vector<std::vector<vm::ScreenCell>>& rows) {
@@ -384,7 +403,7 @@ void RichTextPane::SetScreen(const std::vector<std::vector<vm::ScreenCell>>& row
                 if (bg != vm::kDefaultBackground) format.setBackground(ScreenColour(bg));
                 std::string bytes;
                 for (std::size_t k = i; k < j; ++k) bytes += static_cast<char>(row[k].ch);
-                cursor.insertText(Decode(bytes, codePage_), format);
+                cursor.insertText(ScreenText(bytes, codePage_), format);
                 i = j;
             }
         }
