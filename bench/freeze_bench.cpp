@@ -253,6 +253,24 @@ void HugeStatusFile() {
     w.Close();
 }
 
+void BbsArt() {
+    vm::testing::PacketSpec spec;
+    spec.id = "ART";
+    const std::string art = AnsiBulletin();
+    spec.readerFiles = {"WELCOME.ANS"};
+    spec.extraMembers.emplace_back("WELCOME.ANS", art);
+    spec.areas.push_back({"1", "ART", "Art", 1, {Message(art)}, {}, true});
+    SpecWorld world(spec);
+    Window w(world.app.root, "100 KB of ANSI art");
+    w.Click("open the BBS", "ART");
+    w.Click("open the packet", "ART.MO1");
+    w.Click("open the bulletins", "ART.MO1:Bulletins");
+    w.ClickRow("show the bulletin", 0);
+    w.Click("open the area", "ART.MO1:1");
+    w.ClickRow("show the message in colours", 0);
+    w.Close();
+}
+
 void SplitArea() {
     vm::testing::PacketSpec spec;
     spec.id = "SPLIT";
@@ -279,6 +297,7 @@ int main(int argc, char** argv) {
     TenMegabyteMessages();
     HugeStatusFile();
     SplitArea();
+    BbsArt();
     WidePacket();
     LargePacket();
     LargeQwkPacket();

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "formats/bbs_screen.h"
 #include "reading/rtf_document.h"
 #include "session/session.h"
 #include "shell/browser_view.h"
@@ -133,6 +134,25 @@ BENCHMARK(BM_MessaggioShows10Mb)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+void BM_ShowAnsiBulletin(benchmark::State& state) {
+    PaneWindow w;
+    const std::string art = AnsiBulletin();
+    for (auto _ : state) {
+        vm::BbsScreen screen(vm::UsedColourCodes(art));
+        screen.Feed(art);
+        w.pane.SetCodePage("CP437");
+        w.pane.SetScreen(screen.Rows());
+        w.pane.viewport()->repaint();
+        QApplication::processEvents();
+        state.PauseTiming();
+        w.pane.Clear();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["bytes"] = static_cast<double>(art.size());
+}
+BENCHMARK(BM_ShowAnsiBulletin)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+
 long StatusKb(const std::string& field) {
     std::ifstream status("/proc/self/status");
     std::string line;
@@ -166,6 +186,7 @@ int main(int argc, char** argv) {
     theWindow.reset();
     GoalTable goals(reporter);
     goals.Time("Lista showing the 20,000 rows", "BM_ListaShows20000Rows", 50);
+    goals.Time("A 100 KB ANSI bulletin drawn and shown", "BM_ShowAnsiBulletin", 50);
     goals.Info("Click on the area in the window (listing and views)", "BM_ClickOn20000MessageArea");
     const char* shapes[2] = {"145,000 lines", "one line"};
     const char* views[2] = {"plain", "extended"};

@@ -265,4 +265,22 @@ std::uintmax_t PlainExtract(const fs::path& archive, const fs::path& folder) {
     return total;
 }
 
+// A bulletin of 100 KB of ANSI art as BBSes send it: a colour for nearly every few cells,
+// cursor moves, shading blocks and box lines over 80 columns; drawn on the screen and shown.
+std::string AnsiBulletin() {
+    std::string art = "\x1b[2J\x1b[0m";
+    int row = 0;
+    while (art.size() < 100'000) {
+        ++row;
+        art += "\x1b[" + std::to_string(row % 200 + 1) + ";1H";
+        for (int column = 0; column < 80; column += 4) {
+            art += "\x1b[" + std::to_string(row % 2) + ";3" + std::to_string((row + column) % 8) +
+                   ";4" + std::to_string((column / 4) % 8) + "m";
+            art += column % 16 == 0 ? "\xb0\xb1\xb2\xdb" : "\xc4\xcd\xba\xc9";
+        }
+        art += "\x1b[0m\r\n";
+    }
+    return art;
+}
+
 }  // namespace vm::bench

@@ -109,4 +109,8 @@ struct FolderApp {
 // The settings every benchmark runs with: message listings sorted by "From".
 void UseBenchSettings(vm::Settings& settings);
 
+// A bulletin of 100 KB of ANSI art as BBSes send it: a colour for every few cells, cursor
+// moves, shading blocks and box lines over 80 columns.
+std::string AnsiBulletin();
+
 }  // namespace vm::bench

@@ -382,6 +382,8 @@ void RichTextPane::SetScreen(const std::vector<std::vector<vm::ScreenCell>>& row
     block.setTopMargin(0);
     block.setBottomMargin(0);
     Load([&](QTextCursor& cursor) {
+        // One edit: the document is laid out once, not at every change of colour.
+        cursor.beginEditBlock();
         cursor.setBlockFormat(block);
         for (std::size_t r = 0; r < rows.size() && r < std::size_t(kShownLines); ++r) {
             if (r > 0) cursor.insertBlock(block);
@@ -407,6 +409,7 @@ void RichTextPane::SetScreen(const std::vector<std::vector<vm::ScreenCell>>& row
                 i = j;
             }
         }
+        cursor.endEditBlock();
     });
 }
 
