@@ -208,6 +208,8 @@ QwkImage ConvertQwkPacket(const QwkPacketFiles& files, const char* codePage,
         put(119, Field(toReader.alias, 43));
         put(192, Field(control.sysop, 41));
         put(235, Field(control.bbsName, 65));
+        for (std::size_t i = 0; i < files.readerFiles.size() && i < 5; ++i)
+            put(1 + 13 * i, Field(files.readerFiles[i].substr(0, 12), 13));
         image.inf = h;
         for (const QwkConference& area : areas) {
             const std::string number = std::to_string(area.number);

@@ -20,6 +20,9 @@ namespace vm {
 // The members of the packet, their bytes; empty where the packet has none.
 struct QwkPacketFiles {
     std::string control, messages, headers, doorId, toReader;
+    // The screens and bulletins the packet holds for the reader (its welcome, news and goodbye
+    // files, BLT-*), as the INF header names them: at most five of 12 characters.
+    std::vector<std::string> readerFiles;
 };
 
 struct QwkImage {

@@ -86,6 +86,18 @@ bool ReadQwkPacketInto(const fs::path& folder, const std::string& bbsId, const c
     files.headers = Member(folder, "HEADERS.DAT", headersLimit);
     files.doorId = Member(folder, "DOOR.ID", kMaxTextMember);
     files.toReader = Member(folder, "TOREADER.EXT", kMaxTextMember);
+    // The welcome, news and goodbye screens CONTROL.DAT names, then the bulletins, where the
+    // packet holds them.
+    {
+        const QwkControl control = ParseControlDat(files.control);
+        std::vector<std::string> names = {control.welcomeFile, control.newsFile};
+        for (const auto& name : ListFiles(folder, "BLT-*")) names.push_back(name);
+        names.push_back(control.goodbyeFile);
+        for (const std::string& name : names)
+            if (files.readerFiles.size() < 5 && !name.empty() && name.size() <= 12 &&
+                IsPlainName(name) && FindNoCase(folder, name))
+                files.readerFiles.push_back(name);
+    }
     const QwkImage image =
         ConvertQwkPacket(files, codePage, [&](int percent) { tell(10 + percent * 6 / 10); });
     files = {};

@@ -12,6 +12,7 @@
 #include "formats/qwk.h"
 #include "navigation/packets_fixture.h"
 #include "navigation/threads.h"
+#include "reading/rtf_reader.h"
 #include "reading/viewer.h"
 #include "replies/area_config.h"
 #include "replies/compose.h"
@@ -68,8 +69,15 @@ TEST(QwkBbs, ItsPacketRegistersItAndOpensIntoItsConferences) {
     EXPECT_EQ(app.RowKeys(), (std::vector<std::string>{"VELM.QWK"}));
     OpenNode(app.ctx, "VELM.QWK");
     EXPECT_EQ(app.ChildKeys("VELM.QWK"),
-              (std::vector<std::string>{"VELM.QWK:Personal", "VELM.QWK:Files", "VELM.QWK:0",
-                                        "VELM.QWK:1001"}));
+              (std::vector<std::string>{"VELM.QWK:Personal", "VELM.QWK:Files", "VELM.QWK:Bulletins",
+                                        "VELM.QWK:0", "VELM.QWK:1001"}));
+    // The welcome screen CONTROL.DAT names is a bulletin; the news and goodbye files it names
+    // are not in the packet.
+    OpenNode(app.ctx, "VELM.QWK:Bulletins");
+    EXPECT_EQ(app.RowKeys(), std::vector<std::string>{"BLT:HELLO"});
+    app.browser.list.selected = 0;
+    ShowListItem(app.ctx);
+    EXPECT_NE(ParseRtf(app.messagePane.rtf).PlainText().find("Welcome"), std::string::npos);
     OpenNode(app.ctx, "VELM.QWK:0");
     const auto& rows = app.browser.list.Rows();
     ASSERT_EQ(rows.size(), 2u);
