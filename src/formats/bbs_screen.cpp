@@ -105,6 +105,16 @@ ColourCodes UsedColourCodes(std::string_view text) {
     return used;
 }
 
+ColourCodes Allowed(ColourCodes used, const ColourCodes& allowed) {
+    used.ansi = used.ansi && allowed.ansi;
+    used.avatar = used.avatar && allowed.avatar;
+    used.pcboard = used.pcboard && allowed.pcboard;
+    used.synchronet = used.synchronet && allowed.synchronet;
+    used.pipe = used.pipe && allowed.pipe;
+    used.wwiv = used.wwiv && allowed.wwiv;
+    return used;
+}
+
 bool HoldsColourCodes(std::string_view text) {
     return UsedColourCodes(text).Any();
 }
@@ -481,7 +491,8 @@ std::string BbsScreen::PlainText() const {
         // A cell may hold a line end a repeat drew (CP437 shows it as a glyph): in the text
         // it is a blank, so that a line is a row.
         for (const ScreenCell& cell : row)
-            line += cell.ch == '\n' || cell.ch == '\r' || cell.ch == 0 ? ' ' : static_cast<char>(cell.ch);
+            line += cell.ch == '\n' || cell.ch == '\r' || cell.ch == 0 ? ' '
+                                                                       : static_cast<char>(cell.ch);
         const auto end = line.find_last_not_of(' ');
         line.erase(end == std::string::npos ? 0 : end + 1);
         lines.push_back(std::move(line));

@@ -42,6 +42,8 @@ struct ColourCodes {
 // The families a text clearly uses: an escape sequence, or several codes of a family (a text
 // that holds "|05" once, or a lone "@X", is taken as plain).
 ColourCodes UsedColourCodes(std::string_view text);
+// The families of `used` that `allowed` leaves on.
+ColourCodes Allowed(ColourCodes used, const ColourCodes& allowed);
 // Whether the text uses any family at all (what makes the extended view draw it).
 bool HoldsColourCodes(std::string_view text);
 

@@ -54,14 +54,15 @@ void ShowBbs(AppContext& ctx, const Row& row) {
 
 // The screen of a text that holds colour codes or escape sequences, its control lines left
 // out; nothing for a plain text.
-std::optional<BbsScreen> DrawnScreen(const std::vector<std::string>& lines) {
+std::optional<BbsScreen> DrawnScreen(const std::vector<std::string>& lines,
+                                     const ColourCodes& allowed) {
     std::string text;
     for (const std::string& line : lines) {
         if (IsKludgeLine(line)) continue;
         text += line;
         text += "\r\n";
     }
-    const ColourCodes codes = UsedColourCodes(text);
+    const ColourCodes codes = Allowed(UsedColourCodes(text), allowed);
     if (!codes.Any()) return std::nullopt;
     BbsScreen screen(codes);
     screen.Feed(text);
@@ -101,7 +102,8 @@ void ShowMessage(AppContext& ctx) {
         }
         const bool utf8 = IsUtf8(page);
         // A text in the BBS's colours is drawn as the BBS drew it, in the extended view.
-        if (ctx.window.viewExtended && ctx.window.showBbsColours) art = DrawnScreen(text.lines);
+        if (ctx.window.viewExtended && ctx.window.showBbsColours)
+            art = DrawnScreen(text.lines, ctx.window.colourFamilies);
         long long counted = 0;
         RepaintPacer pacer(ctx.events);
         for (const std::string& line : text.lines) {
@@ -272,7 +274,7 @@ void ShowListItem(AppContext& ctx) {
 void ShowDoorText(AppContext& ctx, std::string_view text) {
     ctx.messagePane.SetCodePage(ctx.codePage);
     if (ctx.window.showBbsColours && ctx.window.viewExtended) {
-        const ColourCodes codes = UsedColourCodes(text);
+        const ColourCodes codes = Allowed(UsedColourCodes(text), ctx.window.colourFamilies);
         if (codes.Any()) {
             BbsScreen screen(codes);
             screen.Feed(text);

@@ -96,6 +96,19 @@ bool WriteRemembered(const std::filesystem::path& iniFile, const Remembered& rem
     return ini.Save();
 }
 
+ColourCodes ReadColourFamilies(const std::filesystem::path& iniFile) {
+    const IniFile ini(iniFile);
+    const auto on = [&](const char* key) { return ini.Read(kViewSection, key, "1", 1) != "0"; };
+    ColourCodes codes;
+    codes.ansi = on("Ansi");
+    codes.avatar = on("Avatar");
+    codes.pcboard = on("PcBoard");
+    codes.synchronet = on("Synchronet");
+    codes.pipe = on("Pipe");
+    codes.wwiv = on("Wwiv");
+    return codes;
+}
+
 bool ReadShowBbsColours(const std::filesystem::path& iniFile) {
     return IniFile(iniFile).Read(kViewSection, kShowColoursKey, "1", 1) != "0";
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/bbs_screen.h"
+
 namespace vm {
 
 inline constexpr const char* kListLayoutSection = "List Layouts";
@@ -41,6 +43,9 @@ struct Remembered {
 bool WriteRemembered(const std::filesystem::path& iniFile, const Remembered& remembered);
 // "Show BBS &Colours" as the user left it; on when never set.
 bool ReadShowBbsColours(const std::filesystem::path& iniFile);
+// The colour-code families drawn: each on unless its [View] key says 0 (Ansi, Avatar, PcBoard,
+// Synchronet, Pipe, Wwiv), for a BBS whose texts hold "|05" or "@X" as text.
+ColourCodes ReadColourFamilies(const std::filesystem::path& iniFile);
 // The key of the node the user was in when the program was left last; "" none.
 std::string ReadLastNode(const std::filesystem::path& iniFile);
 

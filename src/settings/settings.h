@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "formats/bbs_screen.h"
 #include "settings/ini_file.h"
 
 namespace vm {
@@ -40,6 +41,7 @@ struct WindowState {
     double listHeight = 0;                                   // VerRazio: top of SpartiVER, twips
     bool viewExtended = true;                                // button 24 pressed
     bool showBbsColours = true;  // "Show BBS &Colours": texts drawn as the BBS drew them
+    ColourCodes colourFamilies;  // the code families drawn; [View] keys switch each off
     std::array<bool, kToolbarGroupCount> toolbarGroups{true, true, true, true, true, true, true};
     PaneFont fontNav{"MS Sans Serif", 8};
     PaneFont fontCon{"MS Sans Serif", 8};

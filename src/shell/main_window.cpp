@@ -797,6 +797,7 @@ void MainWindow::LoadRemembered() {
     for (vm::ListingKind kind : vm::kAllListingKinds) names.emplace_back(vm::ListingKindName(kind));
     layouts_ = vm::ReadListLayouts(folder_.SettingsFile(), names);
     window_.showBbsColours = vm::ReadShowBbsColours(folder_.SettingsFile());
+    window_.colourFamilies = vm::ReadColourFamilies(folder_.SettingsFile());
     for (vm::ListingKind kind : vm::kAllListingKinds)
         if (const auto it = layouts_.find(vm::ListingKindName(kind));
             it != layouts_.end() && it->second.sortColumn >= 0)

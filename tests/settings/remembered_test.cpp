@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "settings/ini_file.h"
 #include "support/fakes.h"
 
 namespace vm {
@@ -34,6 +35,13 @@ TEST(ListLayout, KeptInSectionsOfTheirOwnBesideTheSettings) {
     EXPECT_TRUE(ReadShowBbsColours(file));  // on until the user turns it off
     ASSERT_TRUE(WriteRemembered(file, {{{"AreaMessages", area}}, "DEMO.MO1:1", false}));
     EXPECT_FALSE(ReadShowBbsColours(file));
+    // Each family of colour codes on but where the user switched it off.
+    EXPECT_TRUE(ReadColourFamilies(file).pipe);
+    ASSERT_TRUE(IniFile(file).Write(kViewSection, "Pipe", "0"));
+    const ColourCodes families = ReadColourFamilies(file);
+    EXPECT_FALSE(families.pipe);
+    EXPECT_TRUE(families.ansi && families.avatar && families.pcboard && families.synchronet &&
+                families.wwiv);
     const auto read = ReadListLayouts(file, {"AreaMessages", "Outbox"});
     ASSERT_EQ(read.size(), 1u);
     EXPECT_EQ(read.at("AreaMessages"), area);
