@@ -506,6 +506,33 @@ std::string BbsScreen::PlainText() const {
     return text;
 }
 
+std::uint32_t ScreenRgb(std::uint32_t colour) {
+    static constexpr std::array<std::uint32_t, 16> kClassic = {
+        0x000000, 0xAA0000, 0x00AA00, 0xAA5500, 0x0000AA, 0xAA00AA, 0x00AAAA, 0xAAAAAA,
+        0x555555, 0xFF5555, 0x55FF55, 0xFFFF55, 0x5555FF, 0xFF55FF, 0x55FFFF, 0xFFFFFF};
+    if (colour & kRgbColour) return colour & 0xFFFFFF;
+    if (colour < 16) return kClassic[colour];
+    if (colour < 232) {
+        static constexpr std::array<std::uint32_t, 6> kLevels = {0, 95, 135, 175, 215, 255};
+        const std::uint32_t c = colour - 16;
+        return kLevels[c / 36] << 16 | kLevels[c / 6 % 6] << 8 | kLevels[c % 6];
+    }
+    const std::uint32_t grey = 8 + 10 * (std::min<std::uint32_t>(colour, 255) - 232);
+    return grey << 16 | grey << 8 | grey;
+}
+
+std::uint32_t ForegroundOf(const ScreenCell& cell) {
+    std::uint32_t fg = cell.fg;
+    if (cell.bold && fg < 8) fg += 8;  // bright, as a DOS screen shows bold
+    return cell.reverse ? cell.bg : fg;
+}
+
+std::uint32_t BackgroundOf(const ScreenCell& cell) {
+    std::uint32_t fg = cell.fg;
+    if (cell.bold && fg < 8) fg += 8;
+    return cell.reverse ? fg : cell.bg;
+}
+
 std::string PlainTextOfBbsScreen(std::string_view text) {
     BbsScreen screen(UsedColourCodes(text));
     screen.Feed(text);

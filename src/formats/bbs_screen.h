@@ -88,6 +88,14 @@ class BbsScreen {
     std::size_t eraseBudget_ = 64u << 20;
 };
 
+// The colour as 0xRRGGBB: the VGA palette BBS art is drawn for (0-15), xterm's cube and greys
+// (16-255), or the RGB value itself.
+std::uint32_t ScreenRgb(std::uint32_t colour);
+// The colour a cell's characters show in: bold brightens a palette colour 0-7, reverse takes
+// the background's.
+std::uint32_t ForegroundOf(const ScreenCell& cell);
+std::uint32_t BackgroundOf(const ScreenCell& cell);
+
 // The plain characters of a text drawn on the screen: what quoting, printing and saving take.
 std::string PlainTextOfBbsScreen(std::string_view text);
 

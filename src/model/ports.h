@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -88,6 +89,17 @@ class LinePrinter {
     // Asks the user (print dialog); false when cancelled.
     virtual bool Begin() = 0;
     virtual void PrintLine(const std::string& line) = 0;
+    // A line of pieces in their colours (UTF-8 text, 0xRRGGBB ink), for a text in the BBS's
+    // colours; a printer without colour prints the text.
+    struct ColouredPiece {
+        std::string text;
+        std::uint32_t rgb = 0;
+    };
+    virtual void PrintColouredLine(const std::vector<ColouredPiece>& pieces) {
+        std::string line;
+        for (const ColouredPiece& piece : pieces) line += piece.text;
+        PrintLine(line);
+    }
     virtual void End() = 0;
 };
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "formats/bbs_screen.h"
 #include "formats/blue_wave.h"
 #include "formats/code_page.h"
 #include "formats/codecs.h"
@@ -60,6 +61,12 @@ class ListingOutput {
             at += piece;
         }
     }
+    // A line of a text in the BBS's colours; what cannot show colours writes its text.
+    virtual void ColouredLine(const std::vector<LinePrinter::ColouredPiece>& pieces) {
+        std::string line;
+        for (const auto& piece : pieces) line += piece.text;
+        Line(line);
+    }
 };
 
 class PrinterOutput : public ListingOutput {
@@ -67,6 +74,9 @@ class PrinterOutput : public ListingOutput {
     explicit PrinterOutput(LinePrinter& printer) : printer_(printer) {}
     bool Printing() const override { return true; }
     void Line(std::string_view line) override { printer_.PrintLine(std::string(line)); }
+    void ColouredLine(const std::vector<LinePrinter::ColouredPiece>& pieces) override {
+        printer_.PrintColouredLine(pieces);
+    }
 
   private:
     LinePrinter& printer_;
@@ -130,7 +140,49 @@ bool ListedControlLine(std::string_view line) {
 
 // The lines of a message or waiting reply as they go on paper or into the file: control
 // lines are for mail software and left out.
+// On paper, a text in the BBS's colours keeps them: each row of its screen a line of pieces
+// in their inks. Light inks (white, light grey, yellow) would vanish on white paper and print
+// black. False, writing nothing, for a text without colour codes or with the colours off.
+bool PrintInColours(AppContext& ctx, ListingOutput& out, const std::vector<std::string>& lines,
+                    const char* codePage) {
+    if (!out.Printing() || !ctx.window.showBbsColours) return false;
+    std::string text;
+    for (const std::string& line : lines) {
+        if (IsKludgeLine(line)) continue;
+        text += line;
+        text += "\r\n";
+    }
+    const ColourCodes codes = Allowed(UsedColourCodes(text), ctx.window.colourFamilies);
+    if (!codes.Any()) return false;
+    BbsScreen screen(codes);
+    screen.Feed(text);
+    for (const auto& row : screen.Rows()) {
+        std::vector<LinePrinter::ColouredPiece> pieces;
+        std::string bytes;
+        std::uint32_t ink = 0;
+        const auto flush = [&] {
+            if (!bytes.empty()) pieces.push_back({DecodeText(bytes, codePage), ink});
+            bytes.clear();
+        };
+        for (const ScreenCell& cell : row) {
+            std::uint32_t rgb = ScreenRgb(ForegroundOf(cell));
+            const unsigned light =
+                ((rgb >> 16 & 0xFF) * 3 + (rgb >> 8 & 0xFF) * 6 + (rgb & 0xFF)) / 10;
+            if (light > 160) rgb = 0;
+            if (rgb != ink) flush();
+            ink = rgb;
+            bytes += cell.ch == '\n' || cell.ch == '\r' || cell.ch == 0
+                         ? ' '
+                         : static_cast<char>(cell.ch);
+        }
+        flush();
+        out.ColouredLine(pieces);
+    }
+    return true;
+}
+
 void WriteMessageLines(AppContext& ctx, ListingOutput& out, const MessageText& message) {
+    if (PrintInColours(ctx, out, message.lines, message.codePage)) return;
     // A text in the BBS's colours goes out as its characters, without the codes.
     MessageText text = message;
     text.lines = WithoutColourCodes(message.lines);
@@ -149,6 +201,7 @@ void WriteMessageLines(AppContext& ctx, ListingOutput& out, const MessageText& m
 void WriteFileList(AppContext& ctx, ListingOutput& out, const fs::path& file) {
     // A list in the BBS's colours goes out as its characters, without the codes.
     if (auto list = ReadMessageFile(ctx, file)) {
+        if (PrintInColours(ctx, out, list->lines, ctx.codePage)) return;
         for (const std::string& line : WithoutColourCodes(list->lines))
             if (!line.empty()) out.TextLine(line, ctx.codePage);
     }

@@ -62,6 +62,10 @@ bool QtLinePrinter::StartJob() {
 }
 
 void QtLinePrinter::PrintLine(const std::string& line) {
+    PrintColouredLine({{line, 0}});
+}
+
+void QtLinePrinter::PrintColouredLine(const std::vector<ColouredPiece>& pieces) {
     if (!StartJob()) return;
     const QFontMetricsF metrics(painter_->font(), &printer_);
     const double pageHeight = printer_.pageRect(QPrinter::DevicePixel).height();
@@ -74,8 +78,14 @@ void QtLinePrinter::PrintLine(const std::string& line) {
         ++pages_;
         y_ = 0;
     }
-    painter_->drawText(QPointF(0, y_ + metrics.ascent()),
-                       QString::fromStdString(line));
+    double x = 0;
+    for (const ColouredPiece& piece : pieces) {
+        const QString text = QString::fromStdString(piece.text);
+        painter_->setPen(QColor(QRgb(piece.rgb)));
+        painter_->drawText(QPointF(x, y_ + metrics.ascent()), text);
+        x += metrics.horizontalAdvance(text);
+    }
+    painter_->setPen(Qt::black);
     y_ += metrics.lineSpacing();
     ++lines_;
 }

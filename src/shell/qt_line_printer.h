@@ -28,6 +28,7 @@ class QtLinePrinter : public vm::LinePrinter {
     // Shows the print dialog (unless skipped); false when the user cancels it.
     bool Begin() override;
     void PrintLine(const std::string& line) override;
+    void PrintColouredLine(const std::vector<ColouredPiece>& pieces) override;
     // Ends the job and sends it to the printer. A job without a line prints no blank page.
     void End() override;
 

@@ -255,6 +255,7 @@ void RichTextPane::SetPlainText(const std::string& text) {
 
 void RichTextPane::FillRtf(const std::string& rtf, bool partAllowed) {
     wholePlain_.clear();
+    screenBytes_.clear();
     wholeRtf_.clear();
     const RtfPart part = partAllowed ? ShownRtfPart(rtf) : RtfPart{rtf.size()};
     const bool partOnly = part.end < rtf.size();
@@ -327,19 +328,7 @@ void RichTextPane::FillRtf(const std::string& rtf, bool partAllowed) {
 namespace {
 
 QColor ScreenColour(std::uint32_t colour) {
-    // The VGA palette BBS art is drawn for, then xterm's cube and greys.
-    static constexpr QRgb kClassic[16] = {
-        0x000000, 0xAA0000, 0x00AA00, 0xAA5500, 0x0000AA, 0xAA00AA, 0x00AAAA, 0xAAAAAA,
-        0x555555, 0xFF5555, 0x55FF55, 0xFFFF55, 0x5555FF, 0xFF55FF, 0x55FFFF, 0xFFFFFF};
-    if (colour & vm::kRgbColour) return QColor(QRgb(colour & 0xFFFFFF));
-    if (colour < 16) return QColor(kClassic[colour]);
-    if (colour < 232) {
-        static constexpr int kLevels[6] = {0, 95, 135, 175, 215, 255};
-        const std::uint32_t c = colour - 16;
-        return QColor(kLevels[c / 36], kLevels[c / 6 % 6], kLevels[c % 6]);
-    }
-    const int grey = 8 + 10 * static_cast<int>(std::min<std::uint32_t>(colour, 255) - 232);
-    return QColor(grey, grey, grey);
+    return QColor(QRgb(vm::ScreenRgb(colour)));
 }
 
 QFont ScreenFont(const QFont& pane) {
@@ -355,17 +344,20 @@ QFont ScreenFont(const QFont& pane) {
 // for the control bytes (smileys, arrows, the house), which art draws with.
 QString ScreenText(const std::string& bytes, const char* codePage) {
     static const char16_t kGlyphs[32] = {
-        u' ',    u'\u263A', u'\u263B', u'\u2665', u'\u2666', u'\u2663', u'\u2660', u'\u2022',
+        u' ',      u'\u263A', u'\u263B', u'\u2665', u'\u2666', u'\u2663', u'\u2660', u'\u2022',
         u'\u25D8', u'\u25CB', u'\u25D9', u'\u2642', u'\u2640', u'\u266A', u'\u266B', u'\u263C',
         u'\u25BA', u'\u25C4', u'\u2195', u'\u203C', u'\u00B6', u'\u00A7', u'\u25AC', u'\u21A8',
         u'\u2191', u'\u2193', u'\u2192', u'\u2190', u'\u221F', u'\u2194', u'\u25B2', u'\u25BC'};
     QString text = Decode(bytes, codePage);
-    if (std::string_view(codePage) != "CP437" || text.size() != static_cast<qsizetype>(bytes.size()))
+    if (std::string_view(codePage) != "CP437" ||
+        text.size() != static_cast<qsizetype>(bytes.size()))
         return text;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
-        if (c < 32) text[i] = QChar(kGlyphs[c]);
-        else if (c == 0x7F) text[i] = QChar(u'\u2302');
+        if (c < 32)
+            text[i] = QChar(kGlyphs[c]);
+        else if (c == 0x7F)
+            text[i] = QChar(u'\u2302');
     }
     return text;
 }
@@ -374,7 +366,12 @@ QString ScreenText(const std::string& bytes, const char* codePage) {
 
 void RichTextPane::SetScreen(const std::vector<std::vector<vm::ScreenCell>>& rows) {
     wholePlain_.clear();
+    screenBytes_.clear();
     wholeRtf_.clear();
+    for (std::size_t r = 0; r < rows.size() && r < std::size_t(kShownLines); ++r) {
+        if (r > 0) screenBytes_ += '\n';
+        for (const vm::ScreenCell& cell : rows[r]) screenBytes_ += static_cast<char>(cell.ch);
+    }
     const QFont font = ScreenFont(this->font());
     QTextBlockFormat block;
     block.setBackground(Qt::black);
@@ -396,9 +393,7 @@ void RichTextPane::SetScreen(const std::vector<std::vector<vm::ScreenCell>>& row
                        row[j].bold == row[i].bold && row[j].reverse == row[i].reverse)
                     ++j;
                 const vm::ScreenCell& look = row[i];
-                std::uint32_t fg = look.fg, bg = look.bg;
-                if (look.bold && fg < 8) fg += 8;  // bright, as a DOS screen shows bold
-                if (look.reverse) std::swap(fg, bg);
+                const std::uint32_t fg = vm::ForegroundOf(look), bg = vm::BackgroundOf(look);
                 QTextCharFormat format;
                 format.setFont(font);
                 format.setForeground(ScreenColour(fg));
@@ -415,6 +410,7 @@ void RichTextPane::SetScreen(const std::vector<std::vector<vm::ScreenCell>>& row
 
 void RichTextPane::FillPlain(const std::string& text, bool partAllowed) {
     wholePlain_.clear();
+    screenBytes_.clear();
     wholeRtf_.clear();
     const std::size_t end = partAllowed ? ShownEnd(text) : text.size();
     QString decoded = Decode(end < text.size() ? text.substr(0, end) : text, codePage_);
@@ -457,6 +453,8 @@ QString RichTextPane::TypedText() const {
 }
 
 std::string RichTextPane::PlainText() const {
+    // A BBS screen is its cells' bytes: glyphs drawn for control bytes have no place in a page.
+    if (!screenBytes_.empty() && isReadOnly()) return screenBytes_;
     return Encode(ShowsPart() ? WholePlain() : TypedText(), codePage_);
 }
 
@@ -569,6 +567,7 @@ void RichTextPane::Select(std::size_t start, std::size_t length) {
 
 void RichTextPane::Clear() {
     wholePlain_.clear();
+    screenBytes_.clear();
     wholeRtf_.clear();
     Load([](QTextCursor&) {});
 }

@@ -81,8 +81,9 @@ class RichTextPane : public QTextEdit, public vm::TextPane {
 
     const char* codePage_;
     bool loading_ = false;
-    std::string wholePlain_;  // set while a plain text shows in part
-    std::string wholeRtf_;    // set while an RTF document shows in part
+    std::string wholePlain_;   // set while a plain text shows in part
+    std::string screenBytes_;  // the cells' bytes, row by row, while a BBS screen shows
+    std::string wholeRtf_;     // set while an RTF document shows in part
 };
 
 }  // namespace vm::shell

@@ -12,6 +12,7 @@
 #include "model/keys.h"
 #include "reading/message_status.h"
 #include "reading/message_text.h"
+#include "reading/print_save.h"
 #include "reading/rtf_reader.h"
 #include "reading/viewer.h"
 #include "session/session.h"
@@ -206,6 +207,25 @@ TEST_F(Listings, AMessageInColoursIsDrawnAndQuotedWithoutItsCodes) {
     EXPECT_EQ(WithoutColourCodes(SplitLines(spec.areas[2].messages[0].text)),
               (std::vector<std::string>{"\x01MSGID: 2:332/7 1234abcd", "WARNING doors down",
                                         "Synchronet colours too"}));
+
+    // On paper the colours stay, light inks in black; saved, the characters alone.
+    struct ColourPrinter : LinePrinter {
+        std::vector<std::vector<ColouredPiece>> lines;
+        bool Begin() override { return true; }
+        void PrintLine(const std::string& line) override { lines.push_back({{line, 0}}); }
+        void PrintColouredLine(const std::vector<ColouredPiece>& pieces) override {
+            lines.push_back(pieces);
+        }
+        void End() override {}
+    } printer;
+    PrintListItem(app.ctx, printer);
+    ASSERT_GE(printer.lines.size(), 2u);
+    const auto& warning = printer.lines[printer.lines.size() - 2];
+    ASSERT_GE(warning.size(), 2u);
+    EXPECT_EQ(warning[0].text, "WARNING");
+    EXPECT_EQ(warning[0].rgb, 0xFF5555u);
+    EXPECT_EQ(warning[1].text, " doors down");
+    EXPECT_EQ(warning[1].rgb, 0u);  // light grey prints black
 
     ToggleBbsColours(app.ctx);  // off: the codes as they are, the Ctrl-A line hidden as today
     EXPECT_TRUE(app.messagePane.screen.empty());

@@ -7,6 +7,7 @@
 #include <QTextCursor>
 #include <chrono>
 
+#include "formats/bbs_screen.h"
 #include "model/browser.h"
 #include "model/popup_rules.h"
 #include "reading/message_text.h"
@@ -46,6 +47,27 @@ TEST(RichTextPane, ShowsTheProgramsRtfWithItsStyles) {
 
 // A web address of a text being read is one link, without the full stop after it; an edited
 // text has none, and the text given back is the same either way.
+// A BBS screen in the pane: each cell in its colours on black, CP437 blocks and the glyphs of
+// the control bytes as a DOS screen shows them, and the characters as the pane's text.
+TEST(RichTextPane, DrawsABbsScreenInItsColours) {
+    RichTextPane pane(QStringLiteral("messaggio"), "CP437");
+    vm::BbsScreen screen;
+    screen.Feed(
+        "\x1b[1;31m\xdb"
+        "A\x1b[0;44m B\x10\r\nnext");
+    pane.SetScreen(screen.Rows());
+    EXPECT_EQ(pane.toPlainText(), QString::fromUtf8("\u2588A B\u25BA\nnext"));
+    QTextCursor cursor(pane.document());
+    cursor.setPosition(1);
+    EXPECT_EQ(cursor.charFormat().foreground().color(), QColor(0xFF, 0x55, 0x55));
+    cursor.setPosition(3);
+    EXPECT_EQ(cursor.charFormat().background().color(), QColor(0x00, 0x00, 0xAA));
+    EXPECT_EQ(pane.document()->firstBlock().blockFormat().background().color(), QColor(Qt::black));
+    EXPECT_EQ(pane.PlainText(),
+              "\xdb"
+              "A B\x10\nnext");
+}
+
 TEST(RichTextPane, AddressesAreLinksWhileTheTextIsRead) {
     RichTextPane pane("messaggio", "CP437");
     pane.SetPlainText("See https://example.org/a?b=1. Or www.bbs.example:23, or none.\n");
