@@ -23,6 +23,9 @@ CommandState AtStart(Command command, const CommandFacts& facts) {
         case Command::GoForward:
             state.enabled = facts.canGoForward;
             break;
+        case Command::ShowBbsColours:
+            state.enabled = true;  // a way of showing texts: always at hand
+            break;
         default:
             break;
     }

@@ -232,6 +232,7 @@ TEST_F(Listings, AMessageInColoursIsDrawnAndQuotedWithoutItsCodes) {
     EXPECT_NE(ParseRtf(app.messagePane.rtf).PlainText().find("[1;31mWARNING"), std::string::npos);
     EXPECT_FALSE(app.window.showBbsColours);
     EXPECT_FALSE(app.browser.State(Command::ShowBbsColours).checked);
+    EXPECT_TRUE(app.browser.State(Command::ShowBbsColours).enabled);
     ToggleBbsColours(app.ctx);
     EXPECT_FALSE(app.messagePane.screen.empty());
 }

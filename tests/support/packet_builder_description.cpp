@@ -43,6 +43,9 @@ Mail packet (the first statement is "packet"):
       Starts the text of newfiles.bw.
   member NAME
       Starts a further archive member of that name.
+  bulletin NAME
+      The same, and the INF header names it for the reader to show (at most five, of 12
+      characters).
   | TEXT
       A line of the last msg, newfiles or member, ended by CR LF when written. The blank
       after "|" is dropped; "|" alone is an empty line. A line starting with "^A" begins with
@@ -316,9 +319,8 @@ PacketSpec ParsePacketDescription(const std::string& text) {
                 if (!id || id->empty()) fail(st.Line(), "'packet' needs an id");
                 spec.id = *id;
                 checkWidth(st, "id", spec.id, 8);
-                const std::vector<std::string_view> keys = {"sysop",  "login",     "alias",
-                                                            "address", "uflags", "lineends",
-                                                            "nofinalend"};
+                const std::vector<std::string_view> keys = {
+                    "sysop", "login", "alias", "address", "uflags", "lineends", "nofinalend"};
                 if (auto name = st.Positional(keys)) spec.bbsName = *name;
                 checkWidth(st, "BBS name", spec.bbsName, 65);
                 st.Pairs({"nofinalend"}, [&](const std::string& k, const std::string& v) {
@@ -422,10 +424,15 @@ PacketSpec ParsePacketDescription(const std::string& text) {
                 if (spec.newFiles) fail(st.Line(), "a second 'newfiles' statement");
                 spec.newFiles.emplace();
                 target = &*spec.newFiles;
-            } else if (kw == "member") {
+            } else if (kw == "member" || kw == "bulletin") {
                 const auto name = st.Positional({});
-                if (!name || name->empty()) fail(st.Line(), "'member' needs a name");
-                if (st.Positional({})) fail(st.Line(), "'member' takes one name");
+                if (!name || name->empty()) fail(st.Line(), "'" + kw + "' needs a name");
+                if (st.Positional({})) fail(st.Line(), "'" + kw + "' takes one name");
+                if (kw == "bulletin") {
+                    if (spec.readerFiles.size() == 5 || name->size() > 12)
+                        fail(st.Line(), "at most five bulletins of 12 characters");
+                    spec.readerFiles.push_back(*name);
+                }
                 spec.extraMembers.emplace_back(*name, std::string());
                 target = &spec.extraMembers.back().second;
             } else {
