@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "formats/codecs.h"
@@ -526,6 +527,64 @@ TEST(Faults, AKillWhileTheLastWaitingMessageIsDeletedStrandsNoOutbox) {
         for (const auto& text : WaitingTexts(app.root / "Out")) EXPECT_NE(text, "<missing>");
     }
     EXPECT_TRUE(finished);
+}
+
+// Two of three waiting messages deleted at once, killed before each file operation: the one
+// kept is there whole at the next start, each deleted one whole or gone, and no record is
+// left without its text.
+TEST(Faults, AKillWhileSeveralWaitingMessagesAreDeletedKeepsTheRestWhole) {
+    bool finished = false;
+    int kills = 0;
+    for (long n = 1; !finished && n < 80; ++n) {
+        SCOPED_TRACE("killed before file operation " + std::to_string(n));
+        FaultApp app;
+        ReplySpec three;
+        three.id = "MYBBS";
+        for (const char* to : {"Ann", "Bob", "Cid"}) {
+            BuilderReply r;
+            r.to = to;
+            r.subject = "Hello";
+            r.echoTag = "FIDO_CHAT";
+            r.text = std::string("For ") + to + "\r\n";
+            three.replies.push_back(r);
+        }
+        WriteReplyPacket(three, app.downloads / "MYBBS.new");
+        app.prompts.answers = {Answer::No};
+        OpenNode(app.ctx, "MYBBS");
+        OpenNode(app.ctx, "MYBBS:outbox");
+        ASSERT_EQ(app.browser.list.Size(), 3u);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            app.browser.list.selected = 0;
+            app.browser.list.chosen = {0, 2};
+            app.prompts.answers = {Answer::Yes};
+            KillBeforeFileOperation(n);
+            DeleteSelectedWaitingMessage(app.ctx);
+            OpenNode(app.ctx, "MyComputer");  // packs what is left
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        finished = WIFEXITED(status);
+        kills += finished ? 0 : 1;
+
+        Restart(app);
+        app.prompts.answers = {Answer::No};
+        OpenNode(app.ctx, "MYBBS");
+        const std::vector<std::string> texts = WaitingTexts(app.root / "Out");
+        EXPECT_NE(std::find(texts.begin(), texts.end(), "For Bob\r\n"), texts.end())
+            << ::testing::PrintToString(texts);
+        for (const auto& text : texts) {
+            EXPECT_NE(text, "<missing>");
+            EXPECT_TRUE(text == "For Ann\r\n" || text == "For Bob\r\n" || text == "For Cid\r\n")
+                << text;
+        }
+        if (finished) {
+            EXPECT_EQ(texts, std::vector<std::string>{"For Bob\r\n"});
+        }
+    }
+    EXPECT_TRUE(finished);
+    EXPECT_GT(kills, 3);  // the deletions and the packing did file operations to stop between
 }
 
 }  // namespace
