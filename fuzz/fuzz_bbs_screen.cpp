@@ -31,7 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto& rows = screen.Rows();
     if (rows.size() > static_cast<std::size_t>(BbsScreen::kMaxRows)) std::abort();
     for (const auto& row : rows)
-        if (row.size() > static_cast<std::size_t>(BbsScreen::kColumns)) std::abort();
+        if (row.size() > static_cast<std::size_t>(screen.Columns()) ||
+            screen.Columns() > BbsScreen::kMaxColumns)
+            std::abort();
     const std::string plain = screen.PlainText();
     if (static_cast<std::size_t>(std::count(plain.begin(), plain.end(), '\n')) > rows.size())
         std::abort();

@@ -129,9 +129,13 @@ void BbsScreen::EnsureRow(int row) {
     if (static_cast<int>(rows_.size()) <= row) rows_.resize(static_cast<std::size_t>(row) + 1);
 }
 
+void BbsScreen::Widen(int column) {
+    columns_ = std::max(columns_, std::min(column, kMaxColumns));
+}
+
 void BbsScreen::MoveTo(int row, int column) {
     row_ = std::clamp(row, 0, kMaxRows - 1);
-    column_ = std::clamp(column, 0, kColumns - 1);
+    column_ = std::clamp(column, 0, columns_ - 1);
     pendingWrap_ = false;
 }
 
@@ -148,7 +152,7 @@ void BbsScreen::Put(unsigned char ch) {
     ScreenCell cell = pen_;
     cell.ch = ch;
     row[static_cast<std::size_t>(column_)] = cell;
-    if (column_ == kColumns - 1)
+    if (column_ == columns_ - 1)
         pendingWrap_ = true;
     else
         ++column_;
@@ -158,7 +162,7 @@ void BbsScreen::EraseInLine(int mode) {
     EnsureRow(row_);
     auto& row = rows_[static_cast<std::size_t>(row_)];
     const int from = mode == 0 ? column_ : 0;
-    const int to = mode == 1 ? column_ + 1 : kColumns;
+    const int to = mode == 1 ? column_ + 1 : columns_;
     if (eraseBudget_ < static_cast<std::size_t>(to - from)) return;
     eraseBudget_ -= static_cast<std::size_t>(to - from);
     const ScreenCell blank = Blank();
@@ -185,7 +189,7 @@ void BbsScreen::EraseInDisplay(int mode) {
             rows_.resize(static_cast<std::size_t>(row_) + 1);
         return;
     }
-    const std::size_t cells = static_cast<std::size_t>(row_) * kColumns;
+    const std::size_t cells = static_cast<std::size_t>(row_) * static_cast<std::size_t>(columns_);
     if (eraseBudget_ < cells) return;
     eraseBudget_ -= cells;
     for (int r = 0; r < row_ && r < static_cast<int>(rows_.size()); ++r)
@@ -267,6 +271,7 @@ void BbsScreen::Csi(char final, const std::vector<int>& params, bool privateMode
             break;
         case 'H':
         case 'f':
+            Widen(arg(1, 1));
             MoveTo(arg(0, 1) - 1, arg(1, 1) - 1);
             break;
         case 'A':
@@ -288,6 +293,7 @@ void BbsScreen::Csi(char final, const std::vector<int>& params, bool privateMode
             MoveTo(row_ - arg(0, 1), 0);
             break;
         case 'G':
+            Widen(arg(0, 1));
             MoveTo(row_, arg(0, 1) - 1);
             break;
         case 'd':
@@ -460,7 +466,7 @@ void BbsScreen::Feed(std::string_view text) {
                 NewLine();
                 break;
             case '\t':
-                MoveTo(row_, std::min(kColumns - 1, (column_ / 8 + 1) * 8));
+                MoveTo(row_, std::min(columns_ - 1, (column_ / 8 + 1) * 8));
                 break;
             case '\b':
                 MoveTo(row_, column_ - 1);

@@ -1,5 +1,6 @@
 // The screen a BBS draws with ANSI escape sequences and its own colour codes: a virtual
-// terminal of 80 columns fed with the bytes of a text, giving rows of cells (a character of
+// terminal of 80 columns (wider where a text places the cursor further by its column number)
+// fed with the bytes of a text, giving rows of cells (a character of
 // the text's page, its colours and attributes). It reads ANSI/ECMA-48 (SGR with the 16, 256
 // and RGB colours, cursor moves, erase, wrap, tabs; music and anything unknown skipped),
 // Avatar level 0, PCBoard/Wildcat @X codes, Synchronet Ctrl-A codes, Renegade/Mystic pipe
@@ -50,6 +51,9 @@ bool HoldsColourCodes(std::string_view text);
 class BbsScreen {
   public:
     static constexpr int kColumns = 80;
+    // A text that places the cursor past the 80th column by its number (CUP, CHA) asks for a
+    // wider screen; it grows up to this.
+    static constexpr int kMaxColumns = 255;
     static constexpr int kMaxRows = 5000;
     // Bytes taken from one text; the rest is not drawn.
     static constexpr std::size_t kMaxBytes = 4 << 20;
@@ -59,6 +63,8 @@ class BbsScreen {
     // SAUCE record of an art file follows it.
     void Feed(std::string_view bytes);
 
+    // The columns of the screen: 80, or more where the text asked for them.
+    int Columns() const { return columns_; }
     // The rows drawn; a row holds cells up to the last one written or erased.
     const std::vector<std::vector<ScreenCell>>& Rows() const { return rows_; }
     // The characters, one line per row, without the blanks at the end of each line and
@@ -69,6 +75,7 @@ class BbsScreen {
     void Put(unsigned char ch);
     void NewLine();
     void MoveTo(int row, int column);
+    void Widen(int column);  // to hold the column (from 1) a text placed the cursor at
     void EnsureRow(int row);
     void EraseInLine(int mode);
     void EraseInDisplay(int mode);
@@ -80,6 +87,7 @@ class BbsScreen {
     ColourCodes codes_;
     std::vector<std::vector<ScreenCell>> rows_;
     int row_ = 0, column_ = 0;
+    int columns_ = kColumns;
     int savedRow_ = 0, savedColumn_ = 0;
     bool ended_ = false;
     bool pendingWrap_ = false;  // the last column was written: the next character wraps first

@@ -65,6 +65,9 @@ TEST(BbsScreen, EachSequenceDrawsTheCellATerminalShows) {
          "8C",
          0, 0, Cell('C', 7)},
         {"past the right margin", "\x1b[500CX", 0, 79, Cell('X', 7)},
+        {"a wider screen asked for", "\x1b[1;120HX", 0, 119, Cell('X', 7)},
+        {"wide, then wrapping at its width", "\x1b[1;100H\r" + std::string(100, 'x') + "y", 1, 0,
+         Cell('y', 7)},
         // Line ends, tabs, wrap.
         {"tab", "A\tB", 0, 8, Cell('B', 7)},
         {"CR LF", "A\r\nB", 1, 0, Cell('B', 7)},
