@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "shell/rich_text_pane.h"
+#include "shell/thread_view.h"
 
 namespace vm::shell {
 
@@ -74,7 +75,7 @@ BrowserView::BrowserView(const char* codePage, QWidget* parent) : QWidget(parent
     packets_->setSelectionMode(QAbstractItemView::SingleSelection);
     packets_->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
-    lista_ = new QTreeView(this);
+    lista_ = new ThreadView(this);
     lista_->setObjectName(QStringLiteral("Lista"));
     lista_->setAccessibleName(QStringLiteral("Contents"));
     lista_->setRootIsDecorated(false);
