@@ -1,13 +1,17 @@
 // How a listing sits in the contents list: its columns share the list's width.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QScrollBar>
 #include <QTreeView>
 
+#include "formats/code_page.h"
 #include "session/session.h"
+#include "shell/list_model.h"
 #include "shell/main_window.h"
+#include "shell/thread_view.h"
 #include "shell_fixture.h"
 
 namespace vm::shell {
@@ -49,6 +53,36 @@ TEST(ListingView, AnAreaListingCountsItsRowsAndUnreadMessages) {
     auto* primo = main.findChild<QLabel*>("Primo");
     EXPECT_EQ(primo->text(), "3 object(s) (3 unread)");
     EXPECT_EQ(primo->toolTip(), primo->text());
+}
+
+// A thread shown as a tree has its lines: in the branch area of a reply, the dotted line that
+// joins it to the message it answers.
+TEST(ListingView, AThreadTreeDrawsTheLinesOfItsReplies) {
+    vm::ContentsList list;
+    const char* page = vm::kDefaultCodePage;
+    ListModel model(list, &page);
+    ThreadView view;
+    view.setModel(&model);
+    view.setRootIsDecorated(true);
+    view.setItemsExpandable(true);
+    list.SetColumns({{"Subj", 1.0, vm::ColumnRole::Subject}});
+    list.AddRow({"a", "Hi", {}, vm::RowKind::ReadMessage, 4, 0, vm::MessageRef{}});
+    list.AddRow({"b", "Re: Hi", {}, vm::RowKind::ReadMessage, 4, 1, vm::MessageRef{}});
+    list.AddRow({"c", "Re: Hi again", {}, vm::RowKind::ReadMessage, 4, 1, vm::MessageRef{}});
+    model.Sync();
+    view.resize(300, 120);
+    view.expandAll();
+    view.show();
+    QApplication::processEvents();
+    const QImage image = view.viewport()->grab().toImage();
+    // A reply without replies has no arrow: whatever is drawn left of it is its line.
+    const QRect reply = view.visualRect(model.IndexOfRow(2));
+    const QColor base = image.pixelColor(0, reply.center().y());
+    int linePixels = 0;
+    for (int x = 0; x < reply.left(); ++x)
+        for (int y = reply.top(); y <= reply.bottom(); ++y)
+            if (image.pixelColor(x, y) != base) ++linePixels;
+    EXPECT_GT(linePixels, 4);
 }
 
 }  // namespace
