@@ -4,6 +4,10 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
 #include <QTreeView>
 #include <cstdlib>
 #include <fstream>
@@ -153,6 +157,58 @@ void BM_ShowAnsiBulletin(benchmark::State& state) {
 }
 BENCHMARK(BM_ShowAnsiBulletin)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
+// From nothing to the first paint of a window: Velmorinth's main window started on a program
+// folder of one registered BBS, against the floor of an empty Qt Widgets main window built the
+// same way (a menu bar, a tool bar, a central widget, a status bar).
+class PaintSeen : public QObject {
+  public:
+    bool painted = false;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) painted = true;
+        return false;
+    }
+};
+
+void WaitForPaint(QWidget& widget, PaintSeen& seen) {
+    widget.show();
+    for (int i = 0; i < 1000 && !seen.painted; ++i) QApplication::processEvents();
+}
+
+void BM_FirstPaintEmptyWindow(benchmark::State& state) {
+    for (auto _ : state) {
+        QMainWindow window;
+        window.menuBar()->addMenu(QStringLiteral("&File"))->addAction(QStringLiteral("E&xit"));
+        window.addToolBar(QStringLiteral("Tools"))->addAction(QStringLiteral("Help"));
+        auto* central = new QWidget(&window);
+        window.setCentralWidget(central);
+        window.statusBar()->showMessage(QStringLiteral("Ready"));
+        window.resize(1280, 900);
+        PaintSeen seen;
+        central->installEventFilter(&seen);
+        WaitForPaint(window, seen);
+        state.PauseTiming();
+        window.close();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstPaintEmptyWindow)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+
+void BM_FirstPaintMainWindow(benchmark::State& state) {
+    static BbsesWorld world(1);
+    for (auto _ : state) {
+        vm::testing::FakePrompts prompts;
+        vm::shell::MainWindow window(world.app.root, &prompts);
+        PaintSeen seen;
+        window.Browser()->Packets()->viewport()->installEventFilter(&seen);
+        window.Start();
+        WaitForPaint(window, seen);
+        state.PauseTiming();
+        window.close();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstPaintMainWindow)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+
 long StatusKb(const std::string& field) {
     std::ifstream status("/proc/self/status");
     std::string line;
@@ -187,6 +243,8 @@ int main(int argc, char** argv) {
     GoalTable goals(reporter);
     goals.Time("Lista showing the 20,000 rows", "BM_ListaShows20000Rows", 50);
     goals.Time("A 100 KB ANSI bulletin drawn and shown", "BM_ShowAnsiBulletin", 50);
+    goals.Ratio("First paint, against an empty Qt main window", "BM_FirstPaintMainWindow",
+                "BM_FirstPaintEmptyWindow", 1.3);
     goals.Info("Click on the area in the window (listing and views)", "BM_ClickOn20000MessageArea");
     const char* shapes[2] = {"145,000 lines", "one line"};
     const char* views[2] = {"plain", "extended"};
