@@ -494,11 +494,7 @@ std::string BbsScreen::PlainText() const {
     for (const auto& row : rows_) {
         std::string line;
         line.reserve(row.size());
-        // A cell may hold a line end a repeat drew (CP437 shows it as a glyph): in the text
-        // it is a blank, so that a line is a row.
-        for (const ScreenCell& cell : row)
-            line += cell.ch == '\n' || cell.ch == '\r' || cell.ch == 0 ? ' '
-                                                                       : static_cast<char>(cell.ch);
+        for (const ScreenCell& cell : row) line += TextOf(cell);
         const auto end = line.find_last_not_of(' ');
         line.erase(end == std::string::npos ? 0 : end + 1);
         lines.push_back(std::move(line));
@@ -528,15 +524,16 @@ std::uint32_t ScreenRgb(std::uint32_t colour) {
 }
 
 std::uint32_t ForegroundOf(const ScreenCell& cell) {
-    std::uint32_t fg = cell.fg;
-    if (cell.bold && fg < 8) fg += 8;  // bright, as a DOS screen shows bold
+    // Bold is bright, as a DOS screen shows it.
+    const std::uint32_t fg = cell.bold && cell.fg < 8 ? cell.fg + 8 : cell.fg;
     return cell.reverse ? cell.bg : fg;
 }
 
 std::uint32_t BackgroundOf(const ScreenCell& cell) {
-    std::uint32_t fg = cell.fg;
-    if (cell.bold && fg < 8) fg += 8;
-    return cell.reverse ? fg : cell.bg;
+    if (!cell.reverse) return cell.bg;
+    ScreenCell plain = cell;
+    plain.reverse = false;
+    return ForegroundOf(plain);
 }
 
 std::string PlainTextOfBbsScreen(std::string_view text) {

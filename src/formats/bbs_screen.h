@@ -96,6 +96,12 @@ class BbsScreen {
     std::size_t eraseBudget_ = 64u << 20;
 };
 
+// A cell's character in a text: a line end a repeat drew into it (CP437 shows it as a glyph)
+// is a blank there, so that a line of text is a row.
+inline char TextOf(const ScreenCell& cell) {
+    return cell.ch == '\n' || cell.ch == '\r' || cell.ch == 0 ? ' ' : static_cast<char>(cell.ch);
+}
+
 // The colour as 0xRRGGBB: the VGA palette BBS art is drawn for (0-15), xterm's cube and greys
 // (16-255), or the RGB value itself.
 std::uint32_t ScreenRgb(std::uint32_t colour);

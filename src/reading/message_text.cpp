@@ -113,21 +113,34 @@ bool IsKludgeLine(std::string_view line) {
     return i >= 3 && (i == line.size() || line[i] == ':' || line[i] == ' ');
 }
 
-std::vector<std::string> WithoutColourCodes(const std::vector<std::string>& lines) {
-    std::vector<std::string> kludges;
+std::optional<BbsScreen> DrawnScreen(const std::vector<std::string>& lines,
+                                     const ColourCodes& allowed) {
     std::string text;
     for (const std::string& line : lines) {
-        if (IsKludgeLine(line)) {
-            kludges.push_back(line);
-            continue;
-        }
+        if (IsKludgeLine(line)) continue;
         text += line;
         text += "\r\n";
     }
-    if (!HoldsColourCodes(text)) return lines;
-    std::vector<std::string> out = std::move(kludges);
-    for (std::string& line : SplitLines(PlainTextOfBbsScreen(text))) out.push_back(std::move(line));
+    const ColourCodes codes = Allowed(UsedColourCodes(text), allowed);
+    if (!codes.Any()) return std::nullopt;
+    BbsScreen screen(codes);
+    screen.Feed(text);
+    return screen;
+}
+
+std::vector<std::string> WithoutColourCodes(const std::vector<std::string>& lines,
+                                            const BbsScreen& screen) {
+    std::vector<std::string> out;
+    for (const std::string& line : lines)
+        if (IsKludgeLine(line)) out.push_back(line);
+    for (std::string& line : SplitLines(screen.PlainText())) out.push_back(std::move(line));
     return out;
+}
+
+std::vector<std::string> WithoutColourCodes(const std::vector<std::string>& lines,
+                                            const ColourCodes& allowed) {
+    const auto screen = DrawnScreen(lines, allowed);
+    return screen ? WithoutColourCodes(lines, *screen) : lines;
 }
 
 std::optional<std::string> MsgidAddress(std::string_view line) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/bbs_screen.h"
 #include "model/app_context.h"
 #include "model/keys.h"
 
@@ -43,10 +44,18 @@ bool IsControlLine(std::string_view line);
 // "^ATZUTC 0100"), or "^AVia ". A line of text with Synchronet's Ctrl-A colour codes is none.
 bool IsKludgeLine(std::string_view line);
 
+// The screen of a text in the BBS's colours, its kludges left out, drawn with the families of
+// `allowed` that it uses; nothing for a text without colour codes.
+std::optional<BbsScreen> DrawnScreen(const std::vector<std::string>& lines,
+                                     const ColourCodes& allowed);
 // The lines of a text in the BBS's colours as the screen shows them, for quoting, printing and
 // saving: its kludges first, as they were, then the characters drawn, without the codes. A
-// text without colour codes comes back as it is.
-std::vector<std::string> WithoutColourCodes(const std::vector<std::string>& lines);
+// text without colour codes (or with those switched off) comes back as it is.
+std::vector<std::string> WithoutColourCodes(const std::vector<std::string>& lines,
+                                            const ColourCodes& allowed);
+// The same, for the screen DrawnScreen made of `lines`.
+std::vector<std::string> WithoutColourCodes(const std::vector<std::string>& lines,
+                                            const BbsScreen& screen);
 
 // The sender's address a MSGID control line gives ("1:234/56.7@fidonet"), or nothing when
 // the line is none or its first word is no FidoNet address.

@@ -138,24 +138,10 @@ bool ListedControlLine(std::string_view line) {
     return (!line.empty() && line[0] == '\x01') || (line.size() > 1 && line[1] == '\x01');
 }
 
-// The lines of a message or waiting reply as they go on paper or into the file: control
-// lines are for mail software and left out.
 // On paper, a text in the BBS's colours keeps them: each row of its screen a line of pieces
 // in their inks. Light inks (white, light grey, yellow) would vanish on white paper and print
-// black. False, writing nothing, for a text without colour codes or with the colours off.
-bool PrintInColours(AppContext& ctx, ListingOutput& out, const std::vector<std::string>& lines,
-                    const char* codePage) {
-    if (!out.Printing() || !ctx.window.showBbsColours) return false;
-    std::string text;
-    for (const std::string& line : lines) {
-        if (IsKludgeLine(line)) continue;
-        text += line;
-        text += "\r\n";
-    }
-    const ColourCodes codes = Allowed(UsedColourCodes(text), ctx.window.colourFamilies);
-    if (!codes.Any()) return false;
-    BbsScreen screen(codes);
-    screen.Feed(text);
+// black.
+void PrintInColours(ListingOutput& out, const BbsScreen& screen, const char* codePage) {
     for (const auto& row : screen.Rows()) {
         std::vector<LinePrinter::ColouredPiece> pieces;
         std::string bytes;
@@ -171,39 +157,50 @@ bool PrintInColours(AppContext& ctx, ListingOutput& out, const std::vector<std::
             if (light > 160) rgb = 0;
             if (rgb != ink) flush();
             ink = rgb;
-            bytes += cell.ch == '\n' || cell.ch == '\r' || cell.ch == 0
-                         ? ' '
-                         : static_cast<char>(cell.ch);
+            bytes += TextOf(cell);
         }
         flush();
         out.ColouredLine(pieces);
     }
-    return true;
 }
 
+// A text's lines as they go out: its characters without the codes where it has the BBS's
+// colours, the lines as they are where it has none. On paper with the colours on, such a text
+// is printed in them here, and nothing is left to write.
+std::optional<std::vector<std::string>> LinesToWrite(AppContext& ctx, ListingOutput& out,
+                                                     const std::vector<std::string>& lines,
+                                                     const char* codePage) {
+    const auto screen = DrawnScreen(lines, ctx.window.colourFamilies);
+    if (!screen) return lines;
+    if (out.Printing() && ctx.window.showBbsColours) {
+        PrintInColours(out, *screen, codePage);
+        return std::nullopt;
+    }
+    return WithoutColourCodes(lines, *screen);
+}
+
+// The lines of a message or waiting reply as they go on paper or into the file: control
+// lines are for mail software and left out.
 void WriteMessageLines(AppContext& ctx, ListingOutput& out, const MessageText& message) {
-    if (PrintInColours(ctx, out, message.lines, message.codePage)) return;
-    // A text in the BBS's colours goes out as its characters, without the codes.
-    MessageText text = message;
-    text.lines = WithoutColourCodes(message.lines);
+    const auto lines = LinesToWrite(ctx, out, message.lines, message.codePage);
+    if (!lines) return;
     long long total = 0;
-    for (const std::string& line : text.lines) total += static_cast<long long>(line.size()) + 1;
+    for (const std::string& line : *lines) total += static_cast<long long>(line.size()) + 1;
     long long counted = 0;
-    for (const std::string& line : text.lines) {
+    for (const std::string& line : *lines) {
         ShowProgress(ctx, counted, total);
         counted += static_cast<long long>(line.size()) + 1;
-        if (!ListedControlLine(line)) out.TextLine(line, text.codePage);
+        if (!ListedControlLine(line)) out.TextLine(line, message.codePage);
     }
 }
 
 // The new-file list: doors write it on every system, so CR LF, a lone CR and a lone LF all
 // end a line; empty lines are left out.
 void WriteFileList(AppContext& ctx, ListingOutput& out, const fs::path& file) {
-    // A list in the BBS's colours goes out as its characters, without the codes.
     if (auto list = ReadMessageFile(ctx, file)) {
-        if (PrintInColours(ctx, out, list->lines, ctx.codePage)) return;
-        for (const std::string& line : WithoutColourCodes(list->lines))
-            if (!line.empty()) out.TextLine(line, ctx.codePage);
+        if (const auto lines = LinesToWrite(ctx, out, list->lines, ctx.codePage))
+            for (const std::string& line : *lines)
+                if (!line.empty()) out.TextLine(line, ctx.codePage);
     }
 }
 

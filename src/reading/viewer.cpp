@@ -52,23 +52,6 @@ void ShowBbs(AppContext& ctx, const Row& row) {
                                     FieldText(header.aliasName)));
 }
 
-// The screen of a text that holds colour codes or escape sequences, its control lines left
-// out; nothing for a plain text.
-std::optional<BbsScreen> DrawnScreen(const std::vector<std::string>& lines,
-                                     const ColourCodes& allowed) {
-    std::string text;
-    for (const std::string& line : lines) {
-        if (IsKludgeLine(line)) continue;
-        text += line;
-        text += "\r\n";
-    }
-    const ColourCodes codes = Allowed(UsedColourCodes(text), allowed);
-    if (!codes.Any()) return std::nullopt;
-    BbsScreen screen(codes);
-    screen.Feed(text);
-    return screen;
-}
-
 void ShowMessage(AppContext& ctx) {
     Browser& b = ctx.browser;
     b.statusText = "Loading message...";

@@ -163,7 +163,8 @@ std::vector<std::string> AnsweredLines(const AppContext& ctx, std::string& unwri
     }
     if (!text) return {};
     // Quoted and forwarded as the characters the screen shows, without the BBS's codes.
-    std::vector<std::string> lines = CopiedLines(WithoutColourCodes(text->lines));
+    std::vector<std::string> lines =
+        CopiedLines(WithoutColourCodes(text->lines, ctx.window.colourFamilies));
     for (std::string& line : lines)
         line = Transcode(line, text->codePage, ctx.codePage, &unwritable);
     return lines;

@@ -77,14 +77,23 @@ std::string FormatListLayout(const ListLayout& layout) {
            std::to_string(layout.sortColumn) + ',' + (layout.ascending ? "1" : "0");
 }
 
-std::map<std::string, ListLayout> ReadListLayouts(const std::filesystem::path& iniFile,
-                                                  const std::vector<std::string>& kinds) {
+Remembered ReadRemembered(const std::filesystem::path& iniFile,
+                          const std::vector<std::string>& kinds) {
     const IniFile ini(iniFile);
-    std::map<std::string, ListLayout> out;
+    Remembered r;
     for (const std::string& kind : kinds)
         if (const auto text = ini.Find(kListLayoutSection, kind, kLayoutLength))
-            if (auto layout = ParseListLayout(*text)) out.emplace(kind, std::move(*layout));
-    return out;
+            if (auto layout = ParseListLayout(*text)) r.layouts.emplace(kind, std::move(*layout));
+    r.lastNode = ini.Read(kLastPlaceSection, kLastNodeKey, "", kNodeLength);
+    const auto on = [&](const char* key) { return ini.Read(kViewSection, key, "1", 1) != "0"; };
+    r.showBbsColours = on(kShowColoursKey);
+    r.colourFamilies.ansi = on("Ansi");
+    r.colourFamilies.avatar = on("Avatar");
+    r.colourFamilies.pcboard = on("PcBoard");
+    r.colourFamilies.synchronet = on("Synchronet");
+    r.colourFamilies.pipe = on("Pipe");
+    r.colourFamilies.wwiv = on("Wwiv");
+    return r;
 }
 
 bool WriteRemembered(const std::filesystem::path& iniFile, const Remembered& remembered) {
@@ -94,27 +103,6 @@ bool WriteRemembered(const std::filesystem::path& iniFile, const Remembered& rem
     ini.Set(kLastPlaceSection, kLastNodeKey, remembered.lastNode);
     ini.Set(kViewSection, kShowColoursKey, remembered.showBbsColours ? "1" : "0");
     return ini.Save();
-}
-
-ColourCodes ReadColourFamilies(const std::filesystem::path& iniFile) {
-    const IniFile ini(iniFile);
-    const auto on = [&](const char* key) { return ini.Read(kViewSection, key, "1", 1) != "0"; };
-    ColourCodes codes;
-    codes.ansi = on("Ansi");
-    codes.avatar = on("Avatar");
-    codes.pcboard = on("PcBoard");
-    codes.synchronet = on("Synchronet");
-    codes.pipe = on("Pipe");
-    codes.wwiv = on("Wwiv");
-    return codes;
-}
-
-bool ReadShowBbsColours(const std::filesystem::path& iniFile) {
-    return IniFile(iniFile).Read(kViewSection, kShowColoursKey, "1", 1) != "0";
-}
-
-std::string ReadLastNode(const std::filesystem::path& iniFile) {
-    return IniFile(iniFile).Read(kLastPlaceSection, kLastNodeKey, "", kNodeLength);
 }
 
 }  // namespace vm

@@ -30,23 +30,20 @@ struct ListLayout {
 std::optional<ListLayout> ParseListLayout(const std::string& text);
 std::string FormatListLayout(const ListLayout& layout);
 
-// The layouts kept of these kinds of listing, by name.
-std::map<std::string, ListLayout> ReadListLayouts(const std::filesystem::path& iniFile,
-                                                  const std::vector<std::string>& kinds);
-// What the window keeps between runs, written in one go.
+// What the window keeps between runs, read and written in one go.
 struct Remembered {
-    std::map<std::string, ListLayout> layouts;
-    std::string lastNode;
-    bool showBbsColours = true;  // [View] ShowBbsColours
+    std::map<std::string, ListLayout> layouts;  // by the name of the kind of listing
+    std::string lastNode;        // the node the user was in when the program was left; "" none
+    bool showBbsColours = true;  // [View] ShowBbsColours: on when never set
+    // The colour-code families drawn: each on unless its [View] key says 0 (Ansi, Avatar,
+    // PcBoard, Synchronet, Pipe, Wwiv), for a BBS whose texts hold "|05" or "@X" as text. Set
+    // by the user in the file, never written.
+    ColourCodes colourFamilies;
 };
+// All of it from one reading of the file; layouts of these kinds of listing only.
+Remembered ReadRemembered(const std::filesystem::path& iniFile,
+                          const std::vector<std::string>& kinds);
 // Keeps it all in one write; false when the file cannot be written.
 bool WriteRemembered(const std::filesystem::path& iniFile, const Remembered& remembered);
-// "Show BBS &Colours" as the user left it; on when never set.
-bool ReadShowBbsColours(const std::filesystem::path& iniFile);
-// The colour-code families drawn: each on unless its [View] key says 0 (Ansi, Avatar, PcBoard,
-// Synchronet, Pipe, Wwiv), for a BBS whose texts hold "|05" or "@X" as text.
-ColourCodes ReadColourFamilies(const std::filesystem::path& iniFile);
-// The key of the node the user was in when the program was left last; "" none.
-std::string ReadLastNode(const std::filesystem::path& iniFile);
 
 }  // namespace vm

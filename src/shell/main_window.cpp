@@ -306,10 +306,9 @@ void MainWindow::Start() {
     FitOnScreen();
     // A window manager puts its frame round the window a moment after it shows.
     QTimer::singleShot(300, this, &MainWindow::FitOnScreen);
-    const std::string lastPlace = vm::ReadLastNode(folder_.SettingsFile());
-    Run([this, &lastPlace] {
+    Run([this] {
         vm::StartBrowser(*ctx_);
-        vm::ReopenLastPlace(*ctx_, lastPlace);
+        vm::ReopenLastPlace(*ctx_, lastPlace_);
     });
     if (settingsReadOnly_)
         ctx_->prompts.Message("The settings file " + folder_.SettingsFile().string() +
@@ -795,9 +794,11 @@ bool MainWindow::ApplyKeptLayout() {
 void MainWindow::LoadRemembered() {
     std::vector<std::string> names;
     for (vm::ListingKind kind : vm::kAllListingKinds) names.emplace_back(vm::ListingKindName(kind));
-    layouts_ = vm::ReadListLayouts(folder_.SettingsFile(), names);
-    window_.showBbsColours = vm::ReadShowBbsColours(folder_.SettingsFile());
-    window_.colourFamilies = vm::ReadColourFamilies(folder_.SettingsFile());
+    vm::Remembered remembered = vm::ReadRemembered(folder_.SettingsFile(), names);
+    layouts_ = std::move(remembered.layouts);
+    lastPlace_ = std::move(remembered.lastNode);
+    window_.showBbsColours = remembered.showBbsColours;
+    window_.colourFamilies = remembered.colourFamilies;
     for (vm::ListingKind kind : vm::kAllListingKinds)
         if (const auto it = layouts_.find(vm::ListingKindName(kind));
             it != layouts_.end() && it->second.sortColumn >= 0)
@@ -821,8 +822,8 @@ void MainWindow::WriteRememberedState() {
     std::map<std::string, vm::ListLayout> kept;
     for (const auto& [name, layout] : layouts_)
         if (!layout.widths.empty()) kept.emplace(name, layout);
-    vm::WriteRemembered(folder_.SettingsFile(),
-                        {std::move(kept), browser_.tree.selectedKey, window_.showBbsColours});
+    vm::WriteRemembered(folder_.SettingsFile(), {std::move(kept), browser_.tree.selectedKey,
+                                                 window_.showBbsColours, window_.colourFamilies});
 }
 
 void MainWindow::SyncCommands() {

@@ -151,6 +151,7 @@ class MainWindow : public QMainWindow {
     std::map<std::string, vm::ListLayout> layouts_;
     vm::ListingKind shownKind_ = vm::ListingKind::None;  // the kind whose columns are shown
     std::size_t shownColumns_ = 0;
+    std::string lastPlace_;  // the node the user was in when the program was left last
     void KeepShownLayout();
     bool ApplyKeptLayout();
     void LoadRemembered();

@@ -188,7 +188,7 @@ class FolderNames {
                 if (name == "." || name == "..") continue;
                 exact_.insert(name);
                 // The first name in byte order stands for all that differ only in case.
-                auto [it, added] = names_.try_emplace(Folded(name), name);
+                auto [it, added] = names_.try_emplace(LowerName(name), name);
                 if (!added && name < it->second) it->second = name;
             }
             ::closedir(dir);
@@ -197,17 +197,16 @@ class FolderNames {
     // The file of that very name first, as FindNoCase takes it.
     fs::path Resolve(const std::string& name) const {
         if (exact_.count(name) > 0) return folder_ / name;
-        const auto it = names_.find(Folded(name));
+        const auto it = names_.find(LowerName(name));
         return folder_ / (it == names_.end() ? name : it->second);
     }
     void Added(const std::string& name) {
-        if (exact_.count(name) > 0 || names_.count(Folded(name)) > 0) return;
+        if (exact_.count(name) > 0 || names_.count(LowerName(name)) > 0) return;
         exact_.insert(name);
-        names_.emplace(Folded(name), name);
+        names_.emplace(LowerName(name), name);
     }
 
   private:
-    static std::string Folded(const std::string& name) { return LowerName(name); }
     fs::path folder_;
     std::unordered_set<std::string> exact_;
     std::unordered_map<std::string, std::string> names_;
@@ -256,21 +255,20 @@ class EntriesByName {
         const zip_int64_t count = zip_get_num_entries(za, 0);
         for (zip_int64_t i = 0; i < count; ++i)
             if (const char* entry = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW))
-                byName_[Folded(entry)].push_back(static_cast<zip_uint64_t>(i));
+                byName_[LowerName(entry)].push_back(static_cast<zip_uint64_t>(i));
     }
     // Deletes every entry of the name.
     void Delete(zip_t* za, const std::string& name) {
-        const auto it = byName_.find(Folded(name));
+        const auto it = byName_.find(LowerName(name));
         if (it == byName_.end()) return;
         for (const zip_uint64_t index : it->second) zip_delete(za, index);
         byName_.erase(it);
     }
     void Added(const std::string& name, zip_uint64_t index) {
-        byName_[Folded(name)].push_back(index);
+        byName_[LowerName(name)].push_back(index);
     }
 
   private:
-    static std::string Folded(std::string_view name) { return LowerName(name); }
     std::unordered_map<std::string, std::vector<zip_uint64_t>> byName_;
 };
 

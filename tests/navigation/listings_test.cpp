@@ -204,7 +204,7 @@ TEST_F(Listings, AMessageInColoursIsDrawnAndQuotedWithoutItsCodes) {
     EXPECT_EQ(app.messagePane.screen[0][0].fg, 1u);
     EXPECT_TRUE(app.messagePane.screen[0][0].bold);
     EXPECT_EQ(app.messagePane.PlainText(), "WARNING doors down\nSynchronet colours too\n");
-    EXPECT_EQ(WithoutColourCodes(SplitLines(spec.areas[2].messages[0].text)),
+    EXPECT_EQ(WithoutColourCodes(SplitLines(spec.areas[2].messages[0].text), ColourCodes{}),
               (std::vector<std::string>{"\x01MSGID: 2:332/7 1234abcd", "WARNING doors down",
                                         "Synchronet colours too"}));
 

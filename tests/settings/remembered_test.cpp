@@ -32,20 +32,21 @@ TEST(ListLayout, KeptInSectionsOfTheirOwnBesideTheSettings) {
     ListLayout area;
     area.widths = {50, 100};
     area.order = {1, 0};
-    EXPECT_TRUE(ReadShowBbsColours(file));  // on until the user turns it off
-    ASSERT_TRUE(WriteRemembered(file, {{{"AreaMessages", area}}, "DEMO.MO1:1", false}));
-    EXPECT_FALSE(ReadShowBbsColours(file));
+    const std::vector<std::string> kinds = {"AreaMessages", "Outbox"};
+    EXPECT_TRUE(ReadRemembered(file, kinds).showBbsColours);  // on until the user turns it off
+    ASSERT_TRUE(WriteRemembered(file, {{{"AreaMessages", area}}, "DEMO.MO1:1", false, {}}));
+    EXPECT_FALSE(ReadRemembered(file, kinds).showBbsColours);
     // Each family of colour codes on but where the user switched it off.
-    EXPECT_TRUE(ReadColourFamilies(file).pipe);
+    EXPECT_TRUE(ReadRemembered(file, kinds).colourFamilies.pipe);
     ASSERT_TRUE(IniFile(file).Write(kViewSection, "Pipe", "0"));
-    const ColourCodes families = ReadColourFamilies(file);
+    const Remembered read = ReadRemembered(file, kinds);
+    const ColourCodes& families = read.colourFamilies;
     EXPECT_FALSE(families.pipe);
     EXPECT_TRUE(families.ansi && families.avatar && families.pcboard && families.synchronet &&
                 families.wwiv);
-    const auto read = ReadListLayouts(file, {"AreaMessages", "Outbox"});
-    ASSERT_EQ(read.size(), 1u);
-    EXPECT_EQ(read.at("AreaMessages"), area);
-    EXPECT_EQ(ReadLastNode(file), "DEMO.MO1:1");
+    ASSERT_EQ(read.layouts.size(), 1u);
+    EXPECT_EQ(read.layouts.at("AreaMessages"), area);
+    EXPECT_EQ(read.lastNode, "DEMO.MO1:1");
     std::ifstream in(file, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), {});
     EXPECT_NE(text.find("[Velmorinth]\r\nDefDest=All\r\n"), std::string::npos) << text;
