@@ -8,6 +8,7 @@
 // the large packet in a process of its own and prints its peak memory beyond the program at
 // rest and the bytes it read while listing.
 #include <benchmark/benchmark.h>
+#include <sched.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -294,8 +295,7 @@ BENCHMARK(BM_PackReplies)
     ->MinTime(0.5)
     ->UseRealTime();
 
-void SearchLargePacket(benchmark::State& state, bool fullText) {
-    auto& w = LargeWorld();
+void SearchPacket(benchmark::State& state, PacketWorld& w, bool fullText) {
     AtAreaListing(w.app);
     const bool cancel = false;
     std::size_t hits = 0;
@@ -304,6 +304,72 @@ void SearchLargePacket(benchmark::State& state, bool fullText) {
         hits = vm::SearchOpenPacket(w.app.ctx, {"qzxjv", fullText, false}, cancel).size();
     state.counters["hits"] = static_cast<double>(hits);
 }
+
+void SearchLargePacket(benchmark::State& state, bool fullText) {
+    SearchPacket(state, LargeWorld(), fullText);
+}
+
+// One read() pass over a file of the packet in Work, through the window the search reads by.
+void ReadOnce(benchmark::State& state, PacketWorld& w, const char* extension) {
+    AtAreaListing(w.app);
+    const auto file = vm::FindNoCase(w.app.folder.Work(), std::string(kBbsId) + extension);
+    std::string window(std::size_t{1} << 20, '\0');
+    for (auto _ : state) {
+        std::ifstream in(file.value_or(fs::path()), std::ios::binary);
+        std::size_t total = 0;
+        while (in.read(window.data(), static_cast<std::streamsize>(window.size())) ||
+               in.gcount() > 0)
+            total += static_cast<std::size_t>(in.gcount());
+        benchmark::DoNotOptimize(total);
+    }
+}
+
+// The search on a machine of two cores: the process may run on two of them only (threads
+// started from here inherit that).
+class TwoCores {
+  public:
+    TwoCores() {
+        ::sched_getaffinity(0, sizeof before_, &before_);
+        cpu_set_t two;
+        CPU_ZERO(&two);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu)
+            if (CPU_ISSET(cpu, &before_)) CPU_SET(cpu, &two), ++taken;
+        ::sched_setaffinity(0, sizeof two, &two);
+    }
+    ~TwoCores() { ::sched_setaffinity(0, sizeof before_, &before_); }
+
+  private:
+    cpu_set_t before_;
+};
+
+void BM_HeaderSearch_ReadFtiOnce(benchmark::State& state) {
+    ReadOnce(state, LargeWorld(), ".fti");
+}
+BENCHMARK(BM_HeaderSearch_ReadFtiOnce)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
+void BM_FullTextSearchShortTexts(benchmark::State& state) {
+    SearchPacket(state, ShortTextWorld(), true);
+}
+BENCHMARK(BM_FullTextSearchShortTexts)->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
+void BM_FullTextSearchShortTexts_ReadDatOnce(benchmark::State& state) {
+    ReadOnce(state, ShortTextWorld(), ".dat");
+}
+BENCHMARK(BM_FullTextSearchShortTexts_ReadDatOnce)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
+void BM_FullTextSearchTwoCores(benchmark::State& state) {
+    const TwoCores two;
+    SearchPacket(state, ShortTextWorld(), true);
+}
+BENCHMARK(BM_FullTextSearchTwoCores)->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
+
+void BM_FullTextSearchMillion(benchmark::State& state) {
+    SearchPacket(state, MillionWorld(), true);
+}
+BENCHMARK(BM_FullTextSearchMillion)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+void BM_FullTextSearchMillion_ReadDatOnce(benchmark::State& state) {
+    ReadOnce(state, MillionWorld(), ".dat");
+}
+BENCHMARK(BM_FullTextSearchMillion_ReadDatOnce)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_HeaderSearch(benchmark::State& state) {
     SearchLargePacket(state, false);
@@ -333,18 +399,7 @@ BENCHMARK(BM_FullTextSearch)->Unit(benchmark::kMillisecond)->Iterations(10)->Use
 
 // Reading the packet's `.dat` once, in the window the search reads it through.
 void BM_FullTextSearch_ReadDatOnce(benchmark::State& state) {
-    auto& w = LargeWorld();
-    AtAreaListing(w.app);
-    const auto dat = vm::FindNoCase(w.app.folder.Work(), std::string(kBbsId) + ".dat");
-    std::string window(std::size_t{1} << 20, '\0');
-    for (auto _ : state) {
-        std::ifstream in(dat.value_or(fs::path()), std::ios::binary);
-        std::size_t total = 0;
-        while (in.read(window.data(), static_cast<std::streamsize>(window.size())) ||
-               in.gcount() > 0)
-            total += static_cast<std::size_t>(in.gcount());
-        benchmark::DoNotOptimize(total);
-    }
+    ReadOnce(state, LargeWorld(), ".dat");
 }
 BENCHMARK(BM_FullTextSearch_ReadDatOnce)
     ->Unit(benchmark::kMillisecond)
@@ -490,8 +545,16 @@ int main(int argc, char** argv) {
     goals.Time("Listing the personal messages", "BM_ListPersonal", 150);
     goals.Time("Header search over the whole packet", "BM_HeaderSearch", 100);
     goals.Time("Listing 100,000 search hits", "BM_ListEveryHit", 150);
+    goals.Ratio("Header search, against reading the FTI once", "BM_HeaderSearch",
+                "BM_HeaderSearch_ReadFtiOnce", 1.0);
     goals.Ratio("Full-text search, against reading .dat once", "BM_FullTextSearch",
-                "BM_FullTextSearch_ReadDatOnce", 1.5);
+                "BM_FullTextSearch_ReadDatOnce", 1.0);
+    goals.Ratio("Full-text search of short texts, against reading .dat once",
+                "BM_FullTextSearchShortTexts", "BM_FullTextSearchShortTexts_ReadDatOnce", 1.0);
+    goals.Ratio("The same on two cores", "BM_FullTextSearchTwoCores",
+                "BM_FullTextSearchShortTexts_ReadDatOnce", 1.5);
+    goals.Ratio("Full-text search of 1,000,000 messages, against reading .dat once",
+                "BM_FullTextSearchMillion", "BM_FullTextSearchMillion_ReadDatOnce", 1.0);
     goals.Time("Filter of the 20,000-row listing", "BM_FilterBigArea", 16);
     goals.Time("Next unread across areas", "BM_NextUnreadAcrossAreas", 20);
     goals.Time("Showing an 8 KB message (extended view)", "BM_ShowLongestMessage", 2);

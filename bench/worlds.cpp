@@ -148,6 +148,16 @@ bool LargeWorldBuilt() {
     return LargeSlot() != nullptr;
 }
 
+PacketWorld& ShortTextWorld() {
+    static const auto world = std::make_unique<PacketWorld>(kShortTextPacket);
+    return *world;
+}
+
+PacketWorld& MillionWorld() {
+    static const auto world = std::make_unique<PacketWorld>(kMillionPacket);
+    return *world;
+}
+
 PacketWorld& LightWorld(unsigned bigArea) {
     static std::map<unsigned, std::unique_ptr<PacketWorld>> worlds;
     auto& world = worlds[bigArea];

@@ -46,6 +46,12 @@ struct PacketWorld {
 // The large packet, built on first use and kept for the whole run.
 PacketWorld& LargeWorld();
 bool LargeWorldBuilt();
+// Echomail as it mostly is: 100,000 messages of about 390 bytes in 500 areas.
+inline constexpr PacketShape kShortTextPacket{100000, 500, 20000, 300, 480, 2};
+PacketWorld& ShortTextWorld();
+// A million messages of such texts in 2,000 areas.
+inline constexpr PacketShape kMillionPacket{1000000, 2000, 20000, 300, 480, 2};
+PacketWorld& MillionWorld();
 // A light packet (short texts) whose first area holds `bigArea` messages and whose other 499
 // areas hold 80,000 between them, so two of them differ only in the size of that area.
 PacketWorld& LightWorld(unsigned bigArea);

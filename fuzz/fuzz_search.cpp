@@ -1,6 +1,7 @@
 // The text search on any bytes: the matcher against a plain byte-by-byte search under the
 // same case folding, in every code page, and the reader threads against the plain search, text
-// by text, on a `.dat` cut into texts by the input, some of them overlapping.
+// by text, on a `.dat` cut into texts by the input, some of them overlapping, handed over and
+// read in place in file order.
 #include <algorithm>
 
 #include "formats/code_page.h"
@@ -75,5 +76,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (Plain(text, needle, 0, fold) != std::string_view::npos) expected.push_back(id);
     }
     VM_FUZZ_CHECK(hits == expected);
+
+    // The same texts in file order, read from where they lie rather than handed over.
+    std::vector<TextSpan> ordered = spans;
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const TextSpan& a, const TextSpan& b) { return a.offset < b.offset; });
+    std::uint64_t end = 0;
+    for (const TextSpan& t : ordered) end = std::max(end, t.offset + t.length);
+    TextSearch inPlace(dat, matchers, 1 + data[0] % 3);
+    inPlace.UseOrderedTexts(
+        ordered.size(), [&](std::size_t k) { return ordered[k]; },
+        ordered.empty() ? 0 : ordered.front().offset, end);
+    VM_FUZZ_CHECK(inPlace.Finish([](std::uint64_t, std::uint64_t) { return true; }));
+    std::vector<std::uint32_t> found = inPlace.Hits();
+    std::sort(found.begin(), found.end());
+    std::vector<std::uint32_t> holding;
+    for (std::uint32_t id = 0; id < ordered.size(); ++id) {
+        const std::string_view text = std::string_view(hay).substr(
+            std::min<std::size_t>(ordered[id].offset, hay.size()), ordered[id].length);
+        if (Plain(text, needle, 0, fold) != std::string_view::npos) holding.push_back(id);
+    }
+    VM_FUZZ_CHECK(found == holding);
     return 0;
 }

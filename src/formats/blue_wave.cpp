@@ -71,12 +71,17 @@ InfAreaRecord ParseInfAreaRecord(std::string_view bytes) {
     return r;
 }
 
-MixRecord ParseMixRecord(std::string_view bytes) {
+MixRecord ParseMixRecordNumbers(std::string_view bytes) {
     MixRecord r;
-    r.areaNumber = Field(bytes, 0, 6);
-    r.total = Word(bytes, 6);
+    r.total = Word(bytes, kMixAreaNumberWidth);
     r.personal = Word(bytes, 8);
     r.ftiOffset = Long(bytes, 10);
+    return r;
+}
+
+MixRecord ParseMixRecord(std::string_view bytes) {
+    MixRecord r = ParseMixRecordNumbers(bytes);
+    r.areaNumber = Field(bytes, 0, kMixAreaNumberWidth);
     return r;
 }
 
@@ -87,6 +92,9 @@ constexpr std::size_t kDate = 144, kDateWidth = 20, kNumber = 164, kReplyTo = 16
 constexpr std::size_t kNextReply = 168, kTextOffset = 170, kTextLength = 174, kFlags = 178;
 constexpr std::size_t kZone = 180, kNet = 182, kNode = 184;
 }  // namespace fti
+static_assert(kFtiSearchedFields[0][0] == fti::kFrom && kFtiSearchedFields[1][0] == fti::kTo &&
+              kFtiSearchedFields[2][0] == fti::kSubject &&
+              kFtiSearchedFields[2][1] == fti::kSubject + fti::kSubjectWidth);
 
 FtiRecord ParseFtiRecord(std::string_view bytes) {
     FtiRecord r;
@@ -124,6 +132,11 @@ FtiView ViewFtiRecord(std::string_view record) {
     v.net = ReadWord(record.substr(fti::kNet, 2));
     v.node = ReadWord(record.substr(fti::kNode, 2));
     return v;
+}
+
+FtiTextPlace FtiTextPlaceOf(std::string_view record) {
+    return {ReadLong(record.substr(fti::kTextOffset, 4)),
+            ReadLong(record.substr(fti::kTextLength, 4))};
 }
 
 std::string FtiFlagsText(unsigned flags) {

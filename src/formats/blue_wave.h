@@ -44,6 +44,11 @@ struct MixRecord {
     std::int32_t ftiOffset = 0;
 };
 
+// A MIX record's counts and offset, its area number left out (kept as the record's first
+// kMixAreaNumberWidth bytes): what a scan of every entry needs, without a copy.
+inline constexpr std::size_t kMixAreaNumberWidth = 6;
+MixRecord ParseMixRecordNumbers(std::string_view bytes);
+
 // The personal count as the listings take it: a stored count above the total is the total.
 unsigned ClampedPersonal(const MixRecord& record);
 
@@ -77,6 +82,14 @@ struct FtiView {
     long zone = 0, net = 0, node = 0;
 };
 FtiView ViewFtiRecord(std::string_view record);
+// Where a record's text lies in `.dat`, as stored (a reader takes a negative value as 0).
+struct FtiTextPlace {
+    std::int32_t offset = 0, length = 0;
+};
+FtiTextPlace FtiTextPlaceOf(std::string_view record);
+// The text fields a header search looks in, each up to its first NUL: From, To and Subject,
+// as [start, end) within a record.
+inline constexpr std::size_t kFtiSearchedFields[3][2] = {{0, 36}, {36, 72}, {72, 144}};
 
 // The FidoNet attributes of an FTI flags word a reader tells of, in words: "Private, Crash".
 std::string FtiFlagsText(unsigned flags);

@@ -608,25 +608,54 @@ void ShowNewFiles(AppContext& ctx) {
     ShowDoorText(ctx, *text);
 }
 
-void ForEachPacketMessage(AppContext& ctx, const std::function<bool(const PacketMessage&)>& visit) {
+std::vector<HeaderRun> PacketHeaderRuns(AppContext& ctx) {
     const std::string base = ctx.browser.CurrentBbsId();
     const fs::path fti = ctx.folder.WorkFile(base + ".fti");
-    std::uint64_t budget = HeaderBudget(fti);
-    const std::uint64_t total = budget;
-    std::uint64_t done = 0;
-    std::unordered_map<long, long> earlier;
-    for (const MixRecord& entry : ReadIndex(ctx, ctx.folder.WorkFile(base + ".mix"))) {
-        const long value = AreaNumberValue(entry.areaNumber);
-        long& before = earlier[value];
-        long position = before;
+    std::error_code ec;
+    const std::uint64_t size = fs::file_size(fti, ec);
+    std::uint64_t budget = ec ? 0 : size / kFtiRecordSize;
+    // The index read in place, record by record: a search starts with it.
+    const std::string mix =
+        ReadBoundedFile(ctx, ctx.folder.WorkFile(base + ".mix"), kMaxMixBytes).value_or("");
+    const std::string_view index(mix);
+    std::vector<HeaderRun> runs;
+    runs.reserve(index.size() / kMixRecordSize);
+    std::unordered_map<long, long> earlier(index.size() / kMixRecordSize);
+    for (std::size_t at = 0; at + kMixRecordSize <= index.size(); at += kMixRecordSize) {
+        const MixRecord entry = ParseMixRecordNumbers(index.substr(at, kMixRecordSize));
+        HeaderRun run;
+        run.area = AreaNumberValue(index.substr(at, kMixAreaNumberWidth));
+        long& before = earlier[run.area];
+        run.firstPosition = before + 1;
         before += entry.total;
-        const std::string block = ReadAreaHeaders(fti, entry, budget);
-        std::uint64_t offset = static_cast<std::uint64_t>(std::max<long>(0, entry.ftiOffset));
+        if (entry.ftiOffset >= 0 && static_cast<std::uint64_t>(entry.ftiOffset) < size) {
+            run.ftiOffset = static_cast<std::uint64_t>(entry.ftiOffset);
+            run.count = std::min<std::uint64_t>(
+                {entry.total, budget, (size - run.ftiOffset) / kFtiRecordSize});
+            budget -= run.count;
+        }
+        runs.push_back(run);
+    }
+    return runs;
+}
+
+void ForEachPacketMessage(AppContext& ctx, const std::function<bool(const PacketMessage&)>& visit) {
+    const fs::path fti = ctx.folder.WorkFile(ctx.browser.CurrentBbsId() + ".fti");
+    const std::vector<HeaderRun> runs = PacketHeaderRuns(ctx);
+    std::uint64_t total = 0, done = 0;
+    for (const HeaderRun& run : runs) total += run.count;
+    for (const HeaderRun& run : runs) {
+        if (run.count == 0) continue;
+        std::string block =
+            ReadFileRange(fti, run.ftiOffset, static_cast<std::size_t>(run.count * kFtiRecordSize))
+                .value_or("");
+        block.resize(block.size() - block.size() % kFtiRecordSize);
+        long position = run.firstPosition;
+        std::uint64_t offset = run.ftiOffset;
         bool going = true;
         ForEachHeader(block, [&](const HeaderView& m) {
             if (!going) return;
-            ++position;
-            going = visit(PacketMessage{{value, position, offset}, m, done++, total});
+            going = visit(PacketMessage{{run.area, position++, offset}, m, done++, total});
             offset += kFtiRecordSize;
         });
         if (!going) return;

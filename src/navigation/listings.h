@@ -48,6 +48,16 @@ struct PacketMessage {
 // Visits every message header of the packet in Work in index order, with each message's
 // position counted as the area listings count it; the visit returns false to stop.
 void ForEachPacketMessage(AppContext& ctx, const std::function<bool(const PacketMessage&)>& visit);
+// The FTI records one index entry of the packet in Work names, as the scan above visits them:
+// whole records inside the file, no more over all entries than the file holds.
+struct HeaderRun {
+    long area = 0;
+    long firstPosition = 1;  // the position of the run's first message
+    std::uint64_t ftiOffset = 0;
+    std::uint64_t count = 0;
+};
+// Every entry's run in index order (runs of no record included).
+std::vector<HeaderRun> PacketHeaderRuns(AppContext& ctx);
 // The Search Results node `nodeKey`: its messages of Browser::found, in that order, with the
 // columns of the Personal Messages listing and the marks of the status file.
 void ListFoundMessages(AppContext& ctx, const std::string& nodeKey);

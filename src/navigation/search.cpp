@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -14,6 +15,9 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
+#endif
+#if defined(__linux__)
+#include <sched.h>
 #endif
 
 #include "formats/code_page.h"
@@ -28,15 +32,46 @@ namespace vm {
 namespace {
 
 constexpr const char* kResultsNodeText = "Search Results";
-// How much of `.dat` one read takes: the texts of a packet are streamed through this window.
-constexpr std::size_t kTextWindow = std::size_t{1} << 20;
-// Texts go to the reader threads in runs of about this many bytes, to at most this many
-// threads; the window hears of their progress this often.
-constexpr std::uint64_t kBatchBytes = std::uint64_t{4} << 20;
-constexpr std::size_t kMostReaders = 4;
+// How much of a file one read takes: small enough that a reader scans what it read while it
+// is still in the core's own cache.
+constexpr std::size_t kTextWindow = std::size_t{1} << 18;
+// At most this many reader threads; the window hears of their progress this often.
+constexpr std::size_t kMostReaders = 8;
 constexpr std::chrono::milliseconds kProgressEvery{40};
-// Header scans let pending events run this often, so the window repaints and Stop is heard.
-constexpr std::uint64_t kHeadersBetweenEvents = 4096;
+
+// The windows the readers read into, kept from one search to the next: a fresh window
+// costs its pages' first touch, and giving it back costs every core a flush.
+class KeptWindows {
+  public:
+    // A window and room for a needle's length past it.
+    static constexpr std::size_t kSize = kTextWindow + 4096;
+    static std::unique_ptr<char[]> Take() {
+        {
+            const std::lock_guard lock(Mutex());
+            auto& kept = Kept();
+            if (!kept.empty()) {
+                auto window = std::move(kept.back());
+                kept.pop_back();
+                return window;
+            }
+        }
+        return std::unique_ptr<char[]>(new char[kSize]);
+    }
+    static void Give(std::unique_ptr<char[]> window) {
+        const std::lock_guard lock(Mutex());
+        if (Kept().size() < kMostReaders) Kept().push_back(std::move(window));
+    }
+
+  private:
+    static std::mutex& Mutex() {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static std::vector<std::unique_ptr<char[]>>& Kept() {
+        static std::vector<std::unique_ptr<char[]>> kept;
+        return kept;
+    }
+};
 
 // Progress in tenths; events run at each new tenth and whenever `often` says so. Returns false
 // once the user asked to stop.
@@ -47,103 +82,21 @@ bool Step(AppContext& ctx, std::uint64_t done, std::uint64_t total, bool often,
     return !cancel;
 }
 
-bool HeaderMatches(const std::vector<TextMatcher>& matchers, const FtiView& h) {
-    return std::any_of(matchers.begin(), matchers.end(), [&](const TextMatcher& m) {
-        return m.In(h.from) || m.In(h.to) || m.In(h.subject);
-    });
-}
-
 }  // namespace
 
-// The texts of `.dat` read in ascending order of offset through one window of kTextWindow
-// bytes; a text longer than the window is searched in pieces that overlap by the needle's
-// length less one, so no match across a piece's end is missed. What one text's scan found
-// answers the texts after it that start inside what it scanned: texts that overlap, or many
-// headers naming one text, cost one pass over the bytes they share.
-class TextSearch::Stream {
-  public:
-    explicit Stream(const fs::path& file) : in_(file, std::ios::binary) {
-        in_.rdbuf()->pubsetbuf(nullptr, 0);
-        window_.resize(kTextWindow);
+char* SearchWindow::Data(std::size_t size) {
+    if (size > KeptWindows::kSize) {
+        // A needle longer than the room kept: a window of its own, not kept.
+        if (!large_ || largeSize_ < size) large_.reset(new char[size]), largeSize_ = size;
+        return large_.get();
     }
-    bool Open() const { return in_.is_open(); }
-    std::uint64_t BytesRead() const { return bytesRead_; }
+    if (!bytes_) bytes_ = KeptWindows::Take();
+    return bytes_.get();
+}
 
-    bool Holds(const TextMatcher& m, std::uint64_t offset, std::uint64_t length) {
-        const std::size_t n = m.Size();
-        if (n == 0 || length < n) return false;
-        const std::uint64_t end = offset + length;
-        Scan& s = ScanOf(m);
-        std::uint64_t from = offset;
-        if (s.valid && offset >= s.from) {
-            if (s.match != kNone && s.match >= offset) return s.match + n <= end;
-            if (s.match == kNone) {
-                if (end <= s.to) return false;
-                // No match lies wholly before s.to: the scan goes on from there.
-                const std::uint64_t resume = s.to - std::min<std::uint64_t>(s.to, n - 1);
-                if (offset <= resume) from = resume;
-            }
-        }
-        if (from == offset) s.from = offset;
-        s.valid = true;
-        s.match = FirstMatch(m, from, end);
-        s.to = s.match == kNone ? end : s.match + n;
-        return s.match != kNone;
-    }
-
-  private:
-    static constexpr std::uint64_t kNone = ~std::uint64_t{0};
-    // From `from` on, the first match starts at `match` (kNone: none lies wholly in
-    // [from, to)).
-    struct Scan {
-        bool valid = false;
-        std::uint64_t from = 0, to = 0, match = kNone;
-    };
-    Scan& ScanOf(const TextMatcher& m) {
-        for (auto& [matcher, scan] : scans_)
-            if (matcher == &m) return scan;
-        return scans_.emplace_back(&m, Scan{}).second;
-    }
-
-    // The first place in [from, end) where a match lies wholly; kNone when there is none (or
-    // the file ends first).
-    std::uint64_t FirstMatch(const TextMatcher& m, std::uint64_t from, std::uint64_t end) {
-        const std::size_t n = m.Size();
-        std::uint64_t pos = from;
-        while (pos < end) {
-            if (pos < start_ || pos >= start_ + filled_ ||
-                (start_ + filled_ < end && start_ + filled_ - pos < n)) {
-                if (!Fill(pos)) return kNone;
-            }
-            const std::uint64_t stop = std::min(end, start_ + filled_);
-            const std::string_view piece(window_.data() + (pos - start_),
-                                         static_cast<std::size_t>(stop - pos));
-            if (const std::size_t at = m.Find(piece); at != std::string_view::npos) return pos + at;
-            if (stop == end || piece.size() < n) return kNone;
-            pos = stop - (n - 1);
-        }
-        return kNone;
-    }
-
-  private:
-    bool Fill(std::uint64_t at) {
-        if (at != next_) {
-            in_.clear();
-            in_.seekg(static_cast<std::streamoff>(at));
-        }
-        in_.read(window_.data(), static_cast<std::streamsize>(window_.size()));
-        filled_ = static_cast<std::uint64_t>(in_.gcount());
-        start_ = at;
-        next_ = at + filled_;
-        bytesRead_ += filled_;
-        return filled_ > 0;
-    }
-
-    std::ifstream in_;
-    std::string window_;
-    std::uint64_t start_ = 0, filled_ = 0, next_ = 0, bytesRead_ = 0;
-    std::vector<std::pair<const TextMatcher*, Scan>> scans_;
-};
+SearchWindow::~SearchWindow() {
+    if (bytes_) KeptWindows::Give(std::move(bytes_));
+}
 
 TextMatcher::TextMatcher(std::string_view needle, const char* codePage) {
     const auto folding = CaseFolding(codePage);
@@ -280,143 +233,320 @@ std::size_t TextMatcher::Find(std::string_view hay, std::size_t from) const {
     return Horspool(hay, from);
 }
 
-struct TextSearch::Batch {
-    struct Text {
-        TextSpan span;
-        std::uint32_t id;
+namespace {
+
+// Reader threads kept from one search to the next, parked until the next: starting a thread
+// costs about as much as scanning a megabyte. Each runs a task where its caller may run.
+class ReaderPool {
+  public:
+    static ReaderPool& Shared() {
+        static ReaderPool pool;
+        return pool;
+    }
+    ~ReaderPool() {
+        {
+            const std::lock_guard lock(mutex_);
+            quitting_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : threads_) t.join();
+    }
+
+    // Runs task(worker) for worker in [0, count) on threads of the pool, once each; the
+    // number started, 0 when the pool is busy with another caller's or has no thread.
+    std::size_t Start(std::size_t count, std::function<void(std::size_t)> task) {
+        std::unique_lock lock(mutex_);
+        if (running_ > 0) return 0;
+        while (threads_.size() < count) {
+            try {
+                threads_.emplace_back([this, index = threads_.size()] { Park(index); });
+            } catch (const std::system_error&) {
+                break;  // no more threads to be had: those there do the work
+            }
+        }
+        count = std::min(count, threads_.size());
+        if (count == 0) return 0;
+        task_ = std::move(task);
+        wanted_ = count;
+        running_ = count;
+#if defined(__linux__)
+        allowed_ok_ = ::sched_getaffinity(0, sizeof allowed_, &allowed_) == 0;
+#endif
+        ++generation_;
+        lock.unlock();
+        wake_.notify_all();
+        return count;
+    }
+    // Waits up to `most` for the task to end on every thread; true once it has.
+    bool WaitFor(std::chrono::milliseconds most) {
+        std::unique_lock lock(mutex_);
+        return ended_.wait_for(lock, most, [&] { return running_ == 0; });
+    }
+
+  private:
+    void Park(std::size_t index) {
+        std::uint64_t seen = 0;
+        for (;;) {
+            std::function<void(std::size_t)>* task = nullptr;
+            // A search starts its texts right after its headers: a thread that waits on its
+            // core a moment is there for them, where one woken anew may queue behind another.
+            for (const auto until = std::chrono::steady_clock::now() + kSpinBeforeParking;
+                 seen != 0 && generation_.load() == seen &&
+                 std::chrono::steady_clock::now() < until;)
+                std::this_thread::yield();
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [&] { return quitting_ || generation_ != seen; });
+                if (quitting_) return;
+                seen = generation_;
+                if (index >= wanted_) continue;
+                task = &task_;
+#if defined(__linux__)
+                if (allowed_ok_) ::sched_setaffinity(0, sizeof allowed_, &allowed_);
+#endif
+            }
+            (*task)(index);
+            const std::lock_guard lock(mutex_);
+            if (--running_ == 0) ended_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_, ended_;
+    std::vector<std::thread> threads_;
+    std::function<void(std::size_t)> task_;
+    static constexpr std::chrono::microseconds kSpinBeforeParking{500};
+    std::atomic<std::uint64_t> generation_{0};
+    std::size_t wanted_ = 0, running_ = 0;
+    bool quitting_ = false;
+#if defined(__linux__)
+    cpu_set_t allowed_{};
+    bool allowed_ok_ = false;
+#endif
+};
+
+// Runs job(worker, k) for every k in [0, jobs) on up to `threads` reader threads, each with a
+// worker number of its own below `threads`, while the caller waits. `poll` is called on the
+// caller's thread about every 40 ms and once at the end; false from it, or `stop` set, leaves
+// the jobs not yet begun. Without a thread to be had, the caller runs the jobs. False once
+// stopped.
+bool RunJobs(std::size_t jobs, std::size_t threads, std::atomic<bool>& stop,
+             const std::function<void(std::size_t, std::size_t)>& job,
+             const std::function<bool()>& poll) {
+    std::atomic<std::size_t> next{0};
+    const auto work = [&](std::size_t worker) {
+        while (!stop.load(std::memory_order_relaxed)) {
+            const std::size_t k = next.fetch_add(1, std::memory_order_relaxed);
+            if (k >= jobs) return;
+            job(worker, k);
+        }
     };
-    std::vector<Text> texts;
-    std::vector<std::uint32_t> hits;
-    std::uint64_t bytes = 0;
+    // The caller is a reader too, between its looks at the window; the pool lends the rest.
+    const std::size_t helpers = jobs == 0 ? 0 : std::min(threads, jobs) - 1;
+    const std::size_t started =
+        helpers == 0 ? 0 : ReaderPool::Shared().Start(helpers, [&](std::size_t w) { work(w + 1); });
+    bool going = true;
+    for (auto last = std::chrono::steady_clock::now(); !stop.load(std::memory_order_relaxed);) {
+        const std::size_t k = next.fetch_add(1, std::memory_order_relaxed);
+        if (k >= jobs) break;
+        job(0, k);
+        if (const auto now = std::chrono::steady_clock::now(); now - last >= kProgressEvery) {
+            last = now;
+            if (!poll()) going = false, stop = true;
+        }
+    }
+    for (bool all = started == 0; going;) {
+        if (started > 0) all = ReaderPool::Shared().WaitFor(kProgressEvery);
+        if (stop.load() || !poll()) {
+            going = false;
+            stop = true;
+        }
+        if (all) break;
+    }
+    // Stopped: the jobs begun end first, for they use what the caller holds.
+    while (started > 0 && !ReaderPool::Shared().WaitFor(kProgressEvery)) {
+    }
+    return going;
+}
+
+}  // namespace
+
+// A piece of the bytes the texts cover: matches are looked for starting in [from, to), in the
+// bytes up to `end` (the needles' length less one further, or the end of the covered run).
+struct TextSearch::Piece {
+    std::uint64_t from, to, end;
 };
 
 TextSearch::TextSearch(const fs::path& file, const std::vector<TextMatcher>& matchers,
                        std::size_t readers)
     : file_(file), matchers_(matchers), readers_(std::max<std::size_t>(1, readers)) {}
 
-TextSearch::~TextSearch() {
-    Stop();
-    Close();
-}
-
 std::size_t TextSearch::DefaultReaders() {
-    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostReaders);
+    std::size_t cores = std::thread::hardware_concurrency();
+#if defined(__linux__)
+    // The cores this process may run on, which a container or `taskset` can make fewer.
+    cpu_set_t allowed;
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        cores = static_cast<std::size_t>(CPU_COUNT(&allowed));
+#endif
+    return std::clamp<std::size_t>(cores, 1, kMostReaders);
 }
 
 void TextSearch::Add(std::uint32_t id, TextSpan span) {
     // Headers that name the text just before them share its result: a packet whose every
-    // header points at one long text has it read once, not once per header.
+    // header points at one long text keeps it once, not once per header.
     if (lastId_ && span.offset == lastSpan_.offset && span.length == lastSpan_.length) {
         sameText_.emplace_back(id, *lastId_);
         return;
     }
     lastId_ = id;
     lastSpan_ = span;
-    if (!filling_) filling_ = std::make_unique<Batch>();
-    filling_->texts.push_back({span, id});
-    filling_->bytes += span.length;
-    if (filling_->bytes >= kBatchBytes) Hand();
+    texts_.push_back({span.offset,
+                      static_cast<std::uint32_t>(std::min<std::uint64_t>(span.length, UINT32_MAX)),
+                      id});
 }
 
-void TextSearch::Hand() {
-    if (!filling_) return;
-    std::unique_ptr<Batch> batch = std::move(filling_);
-    // In file order, so each reader goes through its part of `.dat` forward. Hits are
-    // reserved here: a reader never allocates.
-    std::stable_sort(batch->texts.begin(), batch->texts.end(),
-                     [](const auto& a, const auto& b) { return a.span.offset < b.span.offset; });
-    batch->hits.reserve(batch->texts.size());
-    queued_ += batch->bytes;
-    {
-        const std::lock_guard lock(mutex_);
-        batches_.push_back(std::move(batch));
-        waiting_.push_back(batches_.back().get());
-    }
-    work_.notify_one();
-    if (pool_.size() < readers_ && pool_.size() < batches_.size()) {
-        try {
-            streams_.push_back(std::make_unique<Stream>(file_));
-            pool_.emplace_back([this, stream = streams_.back().get()] { Read(*stream); });
-        } catch (const std::system_error&) {
-            // No more threads to be had: those running, or Finish itself, read the rest.
-        }
-    }
+void TextSearch::UseOrderedTexts(std::size_t count, TextAt textAt, std::uint64_t from,
+                                 std::uint64_t end) {
+    ordered_ = std::move(textAt);
+    orderedCount_ = count;
+    orderedFrom_ = from;
+    orderedEnd_ = end;
 }
 
-void TextSearch::Read(Stream& texts) {
-    for (;;) {
-        Batch* batch = nullptr;
-        {
-            std::unique_lock lock(mutex_);
-            work_.wait(lock, [&] { return !waiting_.empty() || closing_; });
-            if (waiting_.empty()) return;
-            batch = waiting_.front();
-            waiting_.pop_front();
+// The matches of each matcher in the piece, as (offset << 8 | matcher). After a match only the
+// next text starting beyond it can want another: every text starting at or before the match
+// either holds it whole or ends before a later one could end. So a piece finds at most one
+// match per text, however often the word comes.
+void TextSearch::ScanPiece(const Piece& piece, const SharedReadFile& file, SearchWindow& window,
+                           std::vector<std::uint64_t>& found) {
+    const auto length = static_cast<std::size_t>(piece.end - piece.from);
+    char* into = window.Data(length);
+    const std::string_view bytes(into, file.ReadAt(piece.from, into, length));
+    bytesRead_.fetch_add(bytes.size(), std::memory_order_relaxed);
+    const auto starts = static_cast<std::size_t>(piece.to - piece.from);
+    const std::size_t count = Count();
+    for (std::size_t k = 0; k < matchers_.size(); ++k) {
+        std::size_t from = 0;
+        std::optional<std::size_t> next;  // the first text starting past the last match
+        for (;;) {
+            const std::size_t at = matchers_[k].Find(bytes, from);
+            if (at == std::string_view::npos || at >= starts) break;
+            const std::uint64_t match = piece.from + at;
+            found.push_back(match << 8 | k);
+            if (!next) {
+                // Found once by halving, then walked forward: the matches come in order.
+                std::size_t low = 0, high = count;
+                while (low < high) {
+                    const std::size_t mid = low + (high - low) / 2;
+                    if (At(mid).offset <= match)
+                        low = mid + 1;
+                    else
+                        high = mid;
+                }
+                next = low;
+            }
+            while (*next < count && At(*next).offset <= match) ++*next;
+            if (*next == count) break;
+            const std::uint64_t start = At(*next).offset;
+            if (start >= piece.to) break;
+            from = static_cast<std::size_t>(start - piece.from);
         }
-        Search(texts, *batch);
-        {
-            const std::lock_guard lock(mutex_);
-            ++searched_;
-        }
-        ended_.notify_all();
     }
-}
-
-void TextSearch::Search(Stream& texts, Batch& batch) {
-    std::uint64_t mine = 0;
-    for (const Batch::Text& text : batch.texts) {
-        if (stop_.load(std::memory_order_relaxed)) break;
-        const TextSpan& s = text.span;
-        // A second form of the text reads the same window again, not the file.
-        const bool holds =
-            texts.Open() && std::any_of(matchers_.begin(), matchers_.end(), [&](const auto& m) {
-                return texts.Holds(m, s.offset, s.length);
-            });
-        if (holds) batch.hits.push_back(text.id);
-        mine += s.length;
-        if (mine >= kTextWindow) {
-            done_.fetch_add(mine, std::memory_order_relaxed);
-            mine = 0;
-        }
-    }
-    done_.fetch_add(mine, std::memory_order_relaxed);
+    done_.fetch_add(starts, std::memory_order_relaxed);
 }
 
 bool TextSearch::Finish(const TextProgress& progress) {
-    Hand();
-    if (pool_.empty() && !batches_.empty()) {
-        // Not one reader thread: this thread reads every batch itself.
-        Stream texts(file_);
-        for (;;) {
-            Batch* batch = nullptr;
-            {
-                const std::lock_guard lock(mutex_);
-                if (waiting_.empty()) break;
-                batch = waiting_.front();
-                waiting_.pop_front();
+    const SharedReadFile file(file_);
+    const std::uint64_t fileSize = file.Size();
+    std::size_t longest = 0;
+    for (const TextMatcher& m : matchers_) longest = std::max(longest, m.Size());
+
+    // The runs of bytes the texts cover, cut into pieces of a window each.
+    std::vector<Piece> pieces;
+    std::uint64_t total = 0;
+    const auto cover = [&](std::uint64_t from, std::uint64_t end) {
+        end = std::min(end, fileSize);
+        if (end <= from) return;
+        total += end - from;
+        for (std::uint64_t at = from; at < end; at += kTextWindow)
+            pieces.push_back({at, std::min(end, at + kTextWindow),
+                              std::min(end, at + kTextWindow + longest - 1)});
+    };
+    if (ordered_) {
+        cover(orderedFrom_, orderedEnd_);
+    } else {
+        // Texts as a door writes them are in file order already.
+        const auto byOffset = [](const Text& a, const Text& b) { return a.offset < b.offset; };
+        if (!std::is_sorted(texts_.begin(), texts_.end(), byOffset))
+            std::stable_sort(texts_.begin(), texts_.end(), byOffset);
+        std::uint64_t runFrom = 0, runEnd = 0;
+        for (const Text& t : texts_) {
+            if (t.offset >= fileSize) continue;
+            const std::uint64_t end = std::min(fileSize, t.offset + t.length);
+            if (t.offset > runEnd) {
+                cover(runFrom, runEnd);
+                runFrom = t.offset;
             }
-            Search(texts, *batch);
-            ++searched_;
-            if (!progress(done_.load(), queued_)) Stop();
+            runEnd = std::max(runEnd, end);
         }
-        bytesRead_ += texts.BytesRead();
+        cover(runFrom, runEnd);
     }
-    bool going = !stop_;
-    for (;;) {
-        std::unique_lock lock(mutex_);
-        const bool all =
-            ended_.wait_for(lock, kProgressEvery, [&] { return searched_ == batches_.size(); });
-        lock.unlock();
-        if (going && !progress(done_.load(), queued_)) {
-            going = false;
-            Stop();
+
+    std::vector<std::vector<std::uint64_t>> found(pieces.size());
+    std::vector<SearchWindow> windows(readers_);
+    const bool going = RunJobs(
+        longest == 0 ? 0 : pieces.size(), readers_, stop_,
+        [&](std::size_t worker, std::size_t k) {
+            ScanPiece(pieces[k], file, windows[worker], found[k]);
+        },
+        [&] { return progress(Done(), total); });
+    GiveMatches(found, fileSize);
+    return going;
+}
+
+void TextSearch::GiveMatches(const std::vector<std::vector<std::uint64_t>>& found,
+                             std::uint64_t fileSize) {
+    // Each matcher's matches in ascending order: the pieces are, and so is each piece's list.
+    std::vector<std::vector<std::uint64_t>> at(matchers_.size());
+    bool any = false;
+    for (const auto& piece : found)
+        for (const std::uint64_t f : piece) {
+            at[f & 0xff].push_back(f >> 8);
+            any = true;
         }
-        if (all) break;
+    if (any) {
+        // The texts in blocks, each found its first match by halving and then walked.
+        constexpr std::size_t kBlock = std::size_t{1} << 16;
+        const std::size_t count = Count();
+        std::vector<std::vector<std::uint32_t>> hits((count + kBlock - 1) / kBlock);
+        std::atomic<bool> never{false};
+        RunJobs(
+            hits.size(), readers_, never,
+            [&](std::size_t, std::size_t block) {
+                const std::size_t first = block * kBlock, last = std::min(count, first + kBlock);
+                std::vector<std::size_t> next(matchers_.size());
+                for (std::size_t k = 0; k < matchers_.size(); ++k)
+                    next[k] = static_cast<std::size_t>(
+                        std::lower_bound(at[k].begin(), at[k].end(), At(first).offset) -
+                        at[k].begin());
+                for (std::size_t t = first; t < last; ++t) {
+                    const TextSpan text = At(t);
+                    if (text.offset >= fileSize) continue;
+                    const std::uint64_t end = std::min(fileSize, text.offset + text.length);
+                    bool holds = false;
+                    for (std::size_t k = 0; k < matchers_.size(); ++k) {
+                        std::size_t& i = next[k];
+                        while (i < at[k].size() && at[k][i] < text.offset) ++i;
+                        // The first match from the text's start on: no later one ends sooner.
+                        if (i < at[k].size() && at[k][i] + matchers_[k].Size() <= end) holds = true;
+                    }
+                    if (holds) hits[block].push_back(IdOf(t));
+                }
+            },
+            [] { return true; });
+        for (const auto& block : hits) hits_.insert(hits_.end(), block.begin(), block.end());
     }
-    Close();
-    for (const auto& stream : streams_) bytesRead_ += stream->BytesRead();
-    for (const auto& batch : batches_)
-        hits_.insert(hits_.end(), batch->hits.begin(), batch->hits.end());
     if (!sameText_.empty()) {
         std::sort(hits_.begin(), hits_.end());
         const std::size_t searched = hits_.size();
@@ -424,21 +554,10 @@ bool TextSearch::Finish(const TextProgress& progress) {
             if (std::binary_search(hits_.begin(), hits_.begin() + searched, first))
                 hits_.push_back(id);
     }
-    return going;
 }
 
 void TextSearch::Stop() {
     stop_ = true;
-}
-
-void TextSearch::Close() {
-    {
-        const std::lock_guard lock(mutex_);
-        closing_ = true;
-    }
-    work_.notify_all();
-    for (std::thread& t : pool_)
-        if (t.joinable()) t.join();
 }
 
 bool FindInMessage(AppContext& ctx, const std::string& text) {
@@ -484,44 +603,176 @@ std::vector<TextMatcher> SearchMatchers(const std::string& text, const char* cod
     return matchers;
 }
 
+namespace {
+
+// The FTI is read in pieces of whole records of about a window each.
+constexpr std::uint64_t kRecordsPerPiece = kTextWindow / kFtiRecordSize;
+
+struct HeaderPiece {
+    std::uint64_t offset, records;
+    std::uint64_t firstVisit;  // its first record's number among every record the runs visit
+};
+
+// Whether `n` bytes at `at` of a record lie in its From, To or Subject, before the field's
+// first NUL: where a header's own text holds them.
+bool InSearchedField(const char* record, std::size_t at, std::size_t n) {
+    for (const auto& [start, end] : kFtiSearchedFields)
+        if (at >= start && at < end)
+            return at + n <= end && std::memchr(record + start, 0, at + n - start) == nullptr;
+    return false;
+}
+
+// Where the texts of a piece of the FTI lie: whether their offsets ascend, the first and
+// the last offset, and the furthest end.
+struct PieceTexts {
+    bool ascending = true;
+    std::uint64_t first = 0, last = 0, end = 0;
+};
+
+// Where a header's text lies, as a header can hold it. Left unset when made: the readers
+// set every one.
+struct TextPlace {
+    std::uint32_t offset, length;
+};
+
+// Scans one piece of the FTI as raw bytes: a match inside a searched field marks its record
+// in `hit`. With `places`, where each record's text lies is kept there, and told of in
+// `texts`.
+void ScanHeaders(const SharedReadFile& fti, SearchWindow& block, const HeaderPiece& piece,
+                 const std::vector<TextMatcher>& matchers, std::vector<char>& hit,
+                 TextPlace* places, PieceTexts* texts) {
+    const auto length = static_cast<std::size_t>(piece.records * kFtiRecordSize);
+    char* into = block.Data(length);
+    std::string_view bytes(into, fti.ReadAt(piece.offset, into, length));
+    bytes = bytes.substr(0, bytes.size() - bytes.size() % kFtiRecordSize);
+    for (const TextMatcher& m : matchers) {
+        for (std::size_t from = 0;;) {
+            const std::size_t at = m.Find(bytes, from);
+            if (at == std::string_view::npos) break;
+            const std::size_t record = at / kFtiRecordSize;
+            if (InSearchedField(bytes.data() + record * kFtiRecordSize, at % kFtiRecordSize,
+                                m.Size())) {
+                hit[piece.firstVisit + record] = 1;
+                from = (record + 1) * kFtiRecordSize;
+            } else {
+                from = at + 1;
+            }
+        }
+    }
+    if (!places) return;
+    // Records the file no longer holds have no text.
+    for (std::size_t r = bytes.size() / kFtiRecordSize; r < piece.records; ++r)
+        places[piece.firstVisit + r] = {0, 0};
+    for (std::size_t r = 0; r * kFtiRecordSize < bytes.size(); ++r) {
+        const FtiTextPlace place = FtiTextPlaceOf(bytes.substr(r * kFtiRecordSize, kFtiRecordSize));
+        const TextPlace t{static_cast<std::uint32_t>(std::max(0, place.offset)),
+                          static_cast<std::uint32_t>(std::max(0, place.length))};
+        places[piece.firstVisit + r] = t;
+        if (r == 0)
+            texts->first = t.offset;
+        else if (t.offset < texts->last)
+            texts->ascending = false;
+        texts->last = t.offset;
+        texts->end = std::max<std::uint64_t>(texts->end, std::uint64_t{t.offset} + t.length);
+    }
+}
+
+}  // namespace
+
 std::vector<FoundMessage> SearchOpenPacket(AppContext& ctx, const SearchRequest& request,
                                            const bool& cancel) {
     const std::vector<TextMatcher> m = SearchMatchers(request.text, ctx.codePage);
-    std::vector<FoundMessage> found;
-    if (!request.fullText) {
-        ForEachPacketMessage(ctx, [&](const PacketMessage& pm) {
-            if (HeaderMatches(m, pm.header)) found.push_back(pm.place);
-            return Step(ctx, pm.done, pm.total, pm.done % kHeadersBetweenEvents == 0, cancel);
+    const std::string base = ctx.browser.CurrentBbsId();
+    const std::vector<HeaderRun> runs = PacketHeaderRuns(ctx);
+    std::vector<HeaderPiece> pieces;
+    std::uint64_t visits = 0;
+    // Runs that follow each other in the file, as a door writes them, are read as one.
+    std::uint64_t segmentFrom = 0, segmentRecords = 0, segmentVisit = 0;
+    const auto cut = [&] {
+        for (std::uint64_t r = 0; r < segmentRecords; r += kRecordsPerPiece)
+            pieces.push_back({segmentFrom + r * kFtiRecordSize,
+                              std::min(kRecordsPerPiece, segmentRecords - r), segmentVisit + r});
+    };
+    for (const HeaderRun& run : runs) {
+        if (run.count == 0) continue;
+        if (segmentRecords == 0 || run.ftiOffset != segmentFrom + segmentRecords * kFtiRecordSize) {
+            cut();
+            segmentFrom = run.ftiOffset;
+            segmentRecords = 0;
+            segmentVisit = visits;
+        }
+        segmentRecords += run.count;
+        visits += run.count;
+    }
+    cut();
+    const std::uint64_t headerBytes = visits * kFtiRecordSize;
+    const auto dat = request.fullText ? FindNoCase(ctx.folder.Work(), base + ".dat") : std::nullopt;
+    std::error_code error;
+    const std::uint64_t datBytes = dat ? fs::file_size(*dat, error) : std::uint64_t{0};
+    const std::uint64_t total = headerBytes + (error ? 0 : datBytes);
+
+    // The headers first, every reader on pieces of its own: the records whose fields hold the
+    // text, and (for a full-text search) where their texts lie.
+    const SharedReadFile fti(ctx.folder.WorkFile(base + ".fti"));
+    std::vector<char> hit(visits, 0);
+    const std::unique_ptr<TextPlace[]> places(dat ? new TextPlace[visits] : nullptr);
+    std::vector<PieceTexts> texts(dat ? pieces.size() : 0);
+    const std::size_t readers = TextSearch::DefaultReaders();
+    std::atomic<bool> stop{cancel};  // Stop may have been pressed already
+    std::atomic<std::uint64_t> headersDone{0};
+    std::vector<SearchWindow> blocks(readers);
+    bool going = RunJobs(
+        pieces.size(), readers, stop,
+        [&](std::size_t worker, std::size_t k) {
+            ScanHeaders(fti, blocks[worker], pieces[k], m, hit, places.get(),
+                        dat ? &texts[k] : nullptr);
+            headersDone.fetch_add(pieces[k].records * kFtiRecordSize, std::memory_order_relaxed);
+        },
+        [&] { return Step(ctx, headersDone.load(), total, true, cancel); });
+
+    // Then the texts. Where the headers name them in file order, as doors write them, the
+    // readers take each from where the headers put it; else they are handed over in order.
+    if (going && dat) {
+        const auto textOf = [&](std::size_t k) {
+            return TextSpan{places[k].offset, places[k].length};
+        };
+        bool ordered = true;
+        std::uint64_t from = texts.empty() ? 0 : texts.front().first, end = 0;
+        for (std::size_t k = 0; k < texts.size(); ++k) {
+            ordered =
+                ordered && texts[k].ascending && (k == 0 || texts[k].first >= texts[k - 1].last);
+            end = std::max(end, texts[k].end);
+        }
+        TextSearch search(*dat, m, readers);
+        if (ordered) {
+            search.UseOrderedTexts(static_cast<std::size_t>(visits), textOf, from, end);
+        } else {
+            search.Reserve(static_cast<std::size_t>(visits));
+            for (std::uint64_t k = 0; k < visits; ++k)
+                if (!hit[k]) search.Add(static_cast<std::uint32_t>(k), textOf(k));
+        }
+        search.Finish([&](std::uint64_t done, std::uint64_t) {
+            return Step(ctx, headerBytes + std::min(done, datBytes), total, true, cancel);
         });
-        return found;
+        for (std::uint32_t id : search.Hits()) hit[id] = 1;
     }
 
-    // The texts are searched by reader threads while the headers are still being read.
-    const auto dat = FindNoCase(ctx.folder.Work(), ctx.browser.CurrentBbsId() + ".dat");
-    std::error_code error;
-    const std::uint64_t datBytes = dat ? fs::file_size(*dat, error) : 0;
-    TextSearch texts(dat.value_or(fs::path()), m, TextSearch::DefaultReaders());
-    std::vector<FoundMessage> all;
-    std::vector<char> hit;
-    bool going = true;
-    ForEachPacketMessage(ctx, [&](const PacketMessage& pm) {
-        const auto id = static_cast<std::uint32_t>(all.size());
-        all.push_back(pm.place);
-        hit.push_back(HeaderMatches(m, pm.header) ? 1 : 0);
-        if (!hit.back())
-            texts.Add(id, {static_cast<std::uint64_t>(std::max(0L, pm.header.textOffset)),
-                           static_cast<std::uint64_t>(std::max(0L, pm.header.textLength))});
-        going = Step(ctx, std::min(texts.Done(), datBytes), datBytes,
-                     pm.done % kHeadersBetweenEvents == 0, cancel);
-        return going;
-    });
-    if (!going) texts.Stop();
-    texts.Finish([&](std::uint64_t done, std::uint64_t total) {
-        return Step(ctx, done, total, true, cancel);
-    });
-    for (std::uint32_t id : texts.Hits()) hit[id] = 1;
-    for (std::size_t k = 0; k < all.size(); ++k)
-        if (hit[k]) found.push_back(all[k]);
+    std::vector<FoundMessage> found;
+    std::uint64_t visit = 0;
+    for (const HeaderRun& run : runs) {
+        // From hit to hit: most records are none.
+        const char* first = hit.data() + visit;
+        for (const char* at = first;
+             (at = static_cast<const char*>(std::memchr(
+                  at, 1,
+                  static_cast<std::size_t>(run.count) - static_cast<std::size_t>(at - first))));
+             ++at) {
+            const auto r = static_cast<std::uint64_t>(at - first);
+            found.push_back({run.area, run.firstPosition + static_cast<long>(r),
+                             run.ftiOffset + r * kFtiRecordSize});
+        }
+        visit += run.count;
+    }
     return found;
 }
 

@@ -4,17 +4,13 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -53,29 +49,51 @@ struct TextSpan {
 // Told how many bytes of how many handed over are searched; false stops the search.
 using TextProgress = std::function<bool(std::uint64_t done, std::uint64_t total)>;
 
-// The texts of one `.dat` searched for a text by reader threads, while the caller
-// goes on finding which texts to search. Texts are handed over in runs of a few megabytes, each
-// read forward in file order through a window of its own, so memory stays flat. Without a
-// thread to be had, Finish reads them itself.
+// The bytes a reader thread reads into for the length of a search, taken from those the
+// searches before left.
+class SearchWindow {
+  public:
+    SearchWindow() = default;
+    SearchWindow(SearchWindow&&) = default;
+    ~SearchWindow();
+    // Room for `size` bytes.
+    char* Data(std::size_t size);
+
+  private:
+    std::unique_ptr<char[]> bytes_, large_;
+    std::size_t largeSize_ = 0;
+};
+
+// The texts of one `.dat` searched for a text. The bytes the texts cover are scanned once,
+// in pieces that reader threads share out, and each match is given to the texts
+// that hold it whole: the cost is that of reading the bytes, however short the texts. Without
+// a thread to be had, Finish scans them itself.
 class TextSearch {
   public:
     // A text holds the search's text when any of `matchers` finds it; they are kept by
     // reference and must outlive the search.
     TextSearch(const fs::path& file, const std::vector<TextMatcher>& matchers, std::size_t readers);
-    ~TextSearch();
     TextSearch(const TextSearch&) = delete;
     TextSearch& operator=(const TextSearch&) = delete;
 
-    // As many readers as the machine has cores, up to four.
+    // As many readers as the process has cores to run on, up to eight.
     static std::size_t DefaultReaders();
+    // Room for `texts` texts, which a caller knowing their number saves growing for.
+    void Reserve(std::size_t texts) { texts_.reserve(texts); }
     // Text `id` is to be searched; its bytes are [span.offset, span.offset + span.length).
     void Add(std::uint32_t id, TextSpan span);
-    // Bytes searched so far, from any thread.
+    // In place of Add: `count` texts in ascending order of offset, the k-th (id k) told by
+    // `textAt`, which the readers call from their threads until Finish returns; the texts are
+    // never copied. They lie within [from, end), where the search looks.
+    using TextAt = std::function<TextSpan(std::size_t)>;
+    void UseOrderedTexts(std::size_t count, TextAt textAt, std::uint64_t from, std::uint64_t end);
+    // Bytes scanned so far, from any thread.
     std::uint64_t Done() const { return done_.load(std::memory_order_relaxed); }
-    // Waits until every text handed over is searched, or the search stopped. `progress` is
-    // called on this thread about every 40 ms and once at the end. False once stopped.
+    // Scans the texts handed over, or until the search is stopped. `progress` (bytes scanned
+    // of the bytes the texts cover) is called on this thread about every 40 ms and once at
+    // the end. False once stopped.
     bool Finish(const TextProgress& progress);
-    // No more texts are read; Finish then returns soon.
+    // No more bytes are scanned; Finish then returns soon.
     void Stop();
     // The ids of the texts that hold the text, in no order; complete once Finish returned.
     const std::vector<std::uint32_t>& Hits() const { return hits_; }
@@ -83,28 +101,32 @@ class TextSearch {
     std::uint64_t BytesRead() const { return bytesRead_; }
 
   private:
-    class Stream;
-    struct Batch;
-    void Hand();
-    void Read(Stream& texts);
-    void Search(Stream& texts, Batch& batch);
-    void Close();
+    struct Text {
+        std::uint64_t offset;
+        std::uint32_t length;  // as far as a 32-bit length reaches, which is what headers hold
+        std::uint32_t id;
+    };
+    struct Piece;
+    void ScanPiece(const Piece& piece, const SharedReadFile& file, SearchWindow& window,
+                   std::vector<std::uint64_t>& found);
+    void GiveMatches(const std::vector<std::vector<std::uint64_t>>& found, std::uint64_t fileSize);
+    std::size_t Count() const { return ordered_ ? orderedCount_ : texts_.size(); }
+    TextSpan At(std::size_t k) const {
+        return ordered_ ? ordered_(k) : TextSpan{texts_[k].offset, texts_[k].length};
+    }
+    std::uint32_t IdOf(std::size_t k) const {
+        return ordered_ ? static_cast<std::uint32_t>(k) : texts_[k].id;
+    }
 
     const fs::path file_;
     const std::vector<TextMatcher>& matchers_;
     const std::size_t readers_;
-    std::unique_ptr<Batch> filling_;
-    std::vector<std::unique_ptr<Batch>> batches_;  // every batch handed over, kept for its hits
-    std::deque<Batch*> waiting_;
-    std::vector<std::unique_ptr<Stream>> streams_;
-    std::vector<std::thread> pool_;
-    std::mutex mutex_;
-    std::condition_variable work_, ended_;
-    std::size_t searched_ = 0;
-    bool closing_ = false;
+    std::vector<Text> texts_;
+    TextAt ordered_;
+    std::size_t orderedCount_ = 0;
+    std::uint64_t orderedFrom_ = 0, orderedEnd_ = 0;
     std::atomic<bool> stop_{false};
-    std::atomic<std::uint64_t> done_{0};
-    std::uint64_t queued_ = 0, bytesRead_ = 0;
+    std::atomic<std::uint64_t> done_{0}, bytesRead_{0};
     std::vector<std::uint32_t> hits_;
     std::optional<std::uint32_t> lastId_;
     TextSpan lastSpan_;
@@ -147,9 +169,9 @@ void ShowResultSets(Browser& b);
 // UTF-8 are written.
 std::vector<TextMatcher> SearchMatchers(const std::string& text, const char* codePage);
 
-// The messages of the open packet matching the request, in index order. The texts are read
-// from `.dat` by a TextSearch as the headers name them, so memory stays flat whatever the
-// packet's size.
+// The messages of the open packet matching the request, in index order. The FTI is scanned
+// as raw records by reader threads, then (for a full-text search) `.dat` by a TextSearch, so
+// the search costs about one read of the files and memory stays flat.
 std::vector<FoundMessage> SearchOpenPacket(AppContext& ctx, const SearchRequest& request,
                                            const bool& cancel);
 

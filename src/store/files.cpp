@@ -11,6 +11,7 @@
 #include <ctime>
 #include <fstream>
 #include <random>
+#include <utility>
 
 namespace vm {
 
@@ -237,6 +238,29 @@ std::optional<std::string> ReadFileRange(const fs::path& file, std::uint64_t off
     if (in.bad()) return std::nullopt;
     bytes.resize(static_cast<std::size_t>(in.gcount()));
     return bytes;
+}
+
+SharedReadFile::SharedReadFile(const fs::path& file) {
+    fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode))
+        size_ = static_cast<std::uint64_t>(st.st_size);
+}
+
+SharedReadFile::~SharedReadFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::size_t SharedReadFile::ReadAt(std::uint64_t offset, char* into, std::size_t length) const {
+    std::size_t done = 0;
+    while (fd_ >= 0 && done < length) {
+        const ssize_t n =
+            ::pread(fd_, into + done, length - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
 }
 
 std::optional<TempFile> TempFile::Create(const fs::path& folder, std::string_view name,

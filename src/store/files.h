@@ -54,10 +54,27 @@ bool WriteFileAtomically(const fs::path& file, std::string_view bytes);
 // source's modification time, as a file copy does, so "newer than the copy" stays meaningful.
 bool CopyFileAtomically(const fs::path& from, const fs::path& to);
 
+// A file opened for reading at any offset, from any thread at once.
+class SharedReadFile {
+  public:
+    explicit SharedReadFile(const fs::path& file);
+    ~SharedReadFile();
+    SharedReadFile(const SharedReadFile&) = delete;
+    SharedReadFile& operator=(const SharedReadFile&) = delete;
+    // The file's length when it was opened; 0 when it is missing or not a plain file.
+    std::uint64_t Size() const { return size_; }
+    // Up to `length` bytes from `offset` into `into`; the bytes read, fewer at the end.
+    std::size_t ReadAt(std::uint64_t offset, char* into, std::size_t length) const;
+
+  private:
+    int fd_ = -1;
+    std::uint64_t size_ = 0;
+};
+
 // A new file `<name>.<random>.tmp` in a folder, removed again unless committed: the one way
 // every rewrite of the program reaches the disk.
 class TempFile {
-public:
+  public:
     // Never opens an existing file. Nothing when the folder refuses the file; `error` says why.
     static std::optional<TempFile> Create(const fs::path& folder, std::string_view name,
                                           std::string* error = nullptr);
@@ -76,7 +93,7 @@ public:
     // Renames the closed file over `target`; afterwards the destructor leaves it alone.
     bool Commit(const fs::path& target);
 
-private:
+  private:
     TempFile(fs::path path, int fd) : path_(std::move(path)), fd_(fd) {}
     fs::path path_;
     int fd_ = -1;

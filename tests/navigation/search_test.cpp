@@ -8,6 +8,7 @@
 #include "formats/status_file.h"
 #include "model/command_surface.h"
 #include "model/keys.h"
+#include "navigation/listings.h"
 #include "navigation/packets_fixture.h"
 #include "navigation/threads.h"
 #include "reading/message_status.h"
@@ -265,6 +266,96 @@ TEST(PacketSearch, EarlierResultSetsStayUnderSearchResults) {
     for (int i = 0; i < 5; ++i) SearchPackets(app.ctx, {"modems", false, false}, app.cancel);
     EXPECT_EQ(captions().size(), SearchResults::kKept);
     EXPECT_EQ(app.browser.tree.Find(older), nullptr);
+}
+
+// Headers and texts laid out by hand where the scan of whole files could go wrong: a word
+// that fills a field to its end, runs from one field or record into the next, lies past a
+// field's NUL or in the date; index entries that continue an area, point past the file or
+// before it; texts that overlap, run past the end of `.dat` or come in no order. Every search
+// finds exactly what reading each header and each text on its own finds.
+TEST(PacketSearch, ScanningWholeFilesFindsWhatEachHeaderAndTextHolds) {
+    const auto put = [](std::string& at, std::size_t offset, std::string_view bytes) {
+        at.replace(offset, bytes.size(), bytes);
+    };
+    const auto number = [](std::uint32_t v, std::size_t width) {
+        std::string out;
+        for (std::size_t i = 0; i < width; ++i) out += static_cast<char>(v >> (8 * i) & 0xff);
+        return out;
+    };
+    std::string dat = "xx needle xx neeDLE yy nee|dle zz " + std::string(300, '.') + "NEEDLE";
+    struct Header {
+        std::string from, to, subject, date;
+        std::uint32_t offset, length;
+    };
+    const std::vector<Header> heads = {
+        {std::string(30, 'a') + "needle", "Bob", "Hi", "", 0, 3},   // fills From to its end
+        {std::string(33, 'a') + "nee", "dle", "Hi", "", 0, 3},      // From into To
+        {std::string("x\0needle", 8), "Bob", "Hi", "", 0, 3},       // past the NUL
+        {"Ann", "Bob", "Hi", "needle", 0, 3},                       // in the date
+        {"Ann", "Bob", std::string(66, 's') + "NEEDLE", "", 0, 3},  // fills Subject
+        {"Ann", "Bob", "Hi", "", 0, 12},                            // text: "xx needle xx"
+        {"Ann", "Bob", "Hi", "", 3, 5},                             // text: "needl", none
+        {"Ann", "Bob", "Hi", "", 13, 6},                            // text: "neeDLE"
+        {"Ann", "Bob", "Hi", "", 23, 7},                            // "nee|dle": none
+        {"Ann", "Bob", "Hi", "", 3, 40},                            // overlaps the others
+        {"Ann", "Bob", "Hi", "", static_cast<std::uint32_t>(dat.size()) - 6, 100},  // past the end
+        {"Ann", "Bob", "Hi", "", 5000, 10},   // beyond the file
+        {"Ann", "Bob", "Hi", "needl", 0, 0},  // "e" in the next record
+        {"e", "Bob", "Hi", "", 40, 10},
+    };
+    for (const bool shuffled : {false, true}) {
+        std::string fti;
+        for (std::size_t k = 0; k < heads.size(); ++k) {
+            const Header& h = heads[k];
+            std::string r(kFtiRecordSize, '\0');
+            put(r, 0, h.from.substr(0, 36));
+            put(r, 36, h.to);
+            put(r, 72, h.subject);
+            put(r, 144, h.date);
+            // Shuffled: the texts' offsets no longer ascend with the headers.
+            const std::uint32_t offset = shuffled && k % 3 == 0 ? h.offset + 1 : h.offset;
+            put(r, 170, number(offset, 4));
+            put(r, 174, number(h.length, 4));
+            if (k == 12) put(r, 180, "need");  // the last bytes of a record, then "e"
+            fti += r;
+        }
+        const auto mix = [&](const char* area, std::uint32_t total, std::int32_t offset) {
+            std::string r(6, '\0');
+            put(r, 0, area);
+            return r + number(total, 2) + number(0, 2) +
+                   number(static_cast<std::uint32_t>(offset), 4);
+        };
+        // Area 1 in two entries, one entry past the file and one before it, area 2 last.
+        const std::string index = mix("1", 5, 0) + mix("2", 3, -186) + mix("1", 4, 5 * 186) +
+                                  mix("3", 2, 100000) + mix("2", 9, 9 * 186);
+        SearchApp app;
+        const auto work = app.root / "Work";
+        NavApp::WriteFile(*FindNoCase(work, "MYBBS.FTI"), fti);
+        NavApp::WriteFile(*FindNoCase(work, "MYBBS.MIX"), index);
+        NavApp::WriteFile(*FindNoCase(work, "MYBBS.DAT"), dat);
+        for (const char* word : {"needle", "e", "NEEDLE!", "nee"}) {
+            for (const bool fullText : {false, true}) {
+                const std::vector<TextMatcher> m = SearchMatchers(word, kDefaultCodePage);
+                std::vector<std::tuple<long, long, std::uint64_t>> expected, got;
+                ForEachPacketMessage(app.ctx, [&](const PacketMessage& pm) {
+                    bool holds = m[0].In(pm.header.from) || m[0].In(pm.header.to) ||
+                                 m[0].In(pm.header.subject);
+                    if (fullText && pm.header.textOffset < static_cast<long>(dat.size()))
+                        holds = holds || m[0].In(std::string_view(dat).substr(
+                                             static_cast<std::size_t>(pm.header.textOffset),
+                                             static_cast<std::size_t>(pm.header.textLength)));
+                    if (holds)
+                        expected.emplace_back(pm.place.area, pm.place.position, pm.place.ftiOffset);
+                    return true;
+                });
+                for (const FoundMessage& f :
+                     SearchOpenPacket(app.ctx, {word, fullText, false}, app.cancel))
+                    got.emplace_back(f.area, f.position, f.ftiOffset);
+                EXPECT_EQ(got, expected)
+                    << word << (fullText ? " in the texts" : "") << (shuffled ? ", shuffled" : "");
+            }
+        }
+    }
 }
 
 TEST(PacketSearch, StopKeepsWhatWasFound) {
