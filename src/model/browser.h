@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -18,6 +19,7 @@
 #include "model/keys.h"
 #include "model/kinds.h"
 #include "model/refs.h"
+#include "store/background_unpacking.h"
 
 namespace vm {
 
@@ -304,6 +306,13 @@ struct Browser {
     int progressTenth = 0;                     // last whole tenth shown
 
     std::string openPacketMarker = kNoPacketMarker;
+    // The open packet's large files still being written into Work (reading/unpacked_packet
+    // waits for them); made on first use.
+    BackgroundUnpacking& Unpacking() const {
+        if (!unpackingSlot) unpackingSlot = std::make_shared<BackgroundUnpacking>();
+        return *unpackingSlot;
+    }
+    mutable std::shared_ptr<BackgroundUnpacking> unpackingSlot;
     std::string shownReplyFile;  // the message file of the waiting message shown (`CurMsg`)
     bool replyModified = false;
     bool itemShown = false;

@@ -22,6 +22,7 @@
 #include "model/repaint_pacer.h"
 #include "navigation/packets.h"
 #include "reading/message_status.h"
+#include "reading/unpacked_packet.h"
 #include "reading/viewer.h"
 #include "store/files.h"
 #include "store/store.h"
@@ -325,9 +326,8 @@ PacketSums ListPacketAreas(AppContext& ctx, const std::string& packetFile) {
     };
     std::vector<AreaRow> shown;
     std::unordered_map<long, std::size_t> rowOf;
-    std::error_code ec;
-    const auto ftiSize = fs::file_size(ctx.folder.WorkFile(bbsId + ".fti"), ec);
-    const std::uint64_t ftiBytes = ec ? 0 : ftiSize;
+    // The headers may still be on their way into Work: the archive tells their size.
+    const std::uint64_t ftiBytes = WorkFileSize(ctx, bbsId + ".fti");
     const std::uint64_t ftiRecords = ftiBytes / kFtiRecordSize;
     std::size_t cursor = 0;
     for (const MixRecord& entry : index) {
@@ -384,6 +384,7 @@ void ListPersonalMessages(AppContext& ctx, const std::string& nodeKey) {
     const PacketOfNode p = PacketOf(ctx, nodeKey);
     ctx.events.SetBusy(true);
     UnpackPacket(ctx, p.bbsId, p.packetFile, false);
+    AwaitWorkFile(ctx, p.bbsId + ".fti");
     const auto headerBytes =
         ReadFileRange(ctx.folder.DataFile(p.bbsId + ".inf"), 0, kInfHeaderSize);
     const InfHeader header = ParseInfHeader(headerBytes.value_or(""));
@@ -444,6 +445,7 @@ int ListAreaMessages(AppContext& ctx, const std::string& nodeKey) {
     b.statusText = "Loading message headers...";
     ctx.events.ProcessPending();
     UnpackPacket(ctx, p.bbsId, p.packetFile, false);
+    AwaitWorkFile(ctx, p.bbsId + ".fti");
 
     const TreeNode* node = b.tree.Find(nodeKey);
     b.contentsCaption = "Message listing for '" + (node ? node->text : std::string()) + "'";
@@ -610,6 +612,7 @@ void ShowNewFiles(AppContext& ctx) {
 
 std::vector<HeaderRun> PacketHeaderRuns(AppContext& ctx) {
     const std::string base = ctx.browser.CurrentBbsId();
+    AwaitWorkFile(ctx, base + ".fti");
     const fs::path fti = ctx.folder.WorkFile(base + ".fti");
     std::error_code ec;
     const std::uint64_t size = fs::file_size(fti, ec);
@@ -668,6 +671,7 @@ void ListFoundMessages(AppContext& ctx, const std::string& nodeKey) {
     const PacketOfNode p = PacketOf(ctx, nodeKey);
     ctx.events.SetBusy(true);
     UnpackPacket(ctx, p.bbsId, p.packetFile, false);
+    AwaitWorkFile(ctx, p.bbsId + ".fti");
     const ResultSet* set = b.results.Find(p.packetFile, NodeKey::Parse(nodeKey).resultSet);
     b.contentsCaption = set ? set->caption : std::string("Search Results");
     b.list.Clear();

@@ -59,24 +59,64 @@ void SortByAge(std::vector<PacketEntry>& entries) {
 
 }  // namespace
 
-bool HoldsBlueWavePacket(const fs::path& folder) {
-    for (const char* pattern : {"*.inf", "*.mix", "*.fti", "*.dat"})
-        if (ListFiles(folder, pattern).empty()) return false;
+bool HoldsBlueWavePacket(const fs::path& folder, const std::vector<DeferredEntry>& coming) {
+    for (const char* pattern : {"*.inf", "*.mix", "*.fti", "*.dat"}) {
+        const bool comes = std::any_of(coming.begin(), coming.end(), [&](const DeferredEntry& e) {
+            return MatchesPattern(e.name, pattern);
+        });
+        if (!comes && ListFiles(folder, pattern).empty()) return false;
+    }
     return true;
 }
 
+bool ShowBackgroundUnpacking(Browser& browser) {
+    Browser& b = browser;
+    constexpr std::string_view kDecompressing = "Decompressing ";
+    const bool telling = b.statusText.compare(0, kDecompressing.size(), kDecompressing) == 0;
+    if (!b.Unpacking().Busy()) {
+        if (telling) {
+            b.statusText.clear();
+            b.progress = 0;
+            b.progressTenth = 0;
+        }
+        return false;
+    }
+    const BackgroundUnpacking::State now = b.Unpacking().Now();
+    if (!now.writing.empty()) b.statusText = std::string(kDecompressing) + now.writing;
+    if (now.total > 0) b.SetProgressTenth(static_cast<int>(10 * now.done / now.total));
+    return true;
+}
+
+namespace {
+
+// A packet's headers and texts above this size are unpacked behind the window, the headers
+// first: its area list shows as soon as the small files are there.
+constexpr std::uint64_t kUnpackBehindAbove = std::uint64_t{1} << 20;
+
+LaterEntries BehindTheWindow(const std::string& bbsId) {
+    return [bbsId](const std::string& name, std::uint64_t size) {
+        return size > kUnpackBehindAbove &&
+               (EqualsNoCase(name, bbsId + ".fti") || EqualsNoCase(name, bbsId + ".dat"));
+    };
+}
+
+}  // namespace
+
 ArchiveResult ExtractShowingProgress(Browser& browser, Events& events, const fs::path& archive,
-                                     const fs::path& folder) {
+                                     const fs::path& folder, const LaterEntries& later) {
     Browser& b = browser;
     RepaintPacer pacer(events);
     std::string shownName;
-    ArchiveResult result = ExtractAll(archive, folder, [&](int percent, const std::string& name) {
-        if (name != shownName || b.statusText.empty()) {
-            shownName = name;
-            b.statusText = "Decompressing " + name;
-        }
-        pacer.Step(b.SetProgressTenth(percent / 10));
-    });
+    ArchiveResult result = ExtractAll(
+        archive, folder,
+        [&](int percent, const std::string& name) {
+            if (name != shownName || b.statusText.empty()) {
+                shownName = name;
+                b.statusText = "Decompressing " + name;
+            }
+            pacer.Step(b.SetProgressTenth(percent / 10));
+        },
+        {}, later);
     pacer.Pump();
     return result;
 }
@@ -253,11 +293,19 @@ bool UnpackPacket(AppContext& ctx, const std::string& bbsId, const std::string& 
         return true;
 
     const fs::path work = ctx.folder.Work();
+    // Work is emptied: what the packet before still wrote into it stops first.
+    b.Unpacking().Stop();
     CreateFolder(work);
     KeepMarksLeftInWork(ctx);
     EmptyFolder(work);
     ArchiveResult result;
-    if (!archive.empty()) result = ExtractShowingProgress(ctx.browser, ctx.events, archive, work);
+    if (!archive.empty())
+        result =
+            ExtractShowingProgress(ctx.browser, ctx.events, archive, work, BehindTheWindow(bbsId));
+    // The headers before the texts: a listing waits for the headers alone.
+    std::stable_partition(
+        result.deferred.begin(), result.deferred.end(),
+        [&](const DeferredEntry& e) { return EqualsNoCase(e.name, bbsId + ".fti"); });
     b.SetProgressTenth(10);
     b.statusText.clear();
     b.openPacketMarker = packetFile;
@@ -274,7 +322,7 @@ bool UnpackPacket(AppContext& ctx, const std::string& bbsId, const std::string& 
         b.openPacketMarker = bbsId + ".mik";
         return false;
     }
-    if (validate && !HoldsBlueWavePacket(work)) {
+    if (validate && !HoldsBlueWavePacket(work, result.deferred)) {
         ReportInvalidPacket(ctx.prompts);
         RemoveFolder(work);
         // Work is gone, so the marker must not claim the packet: opening it again unpacks it
@@ -282,6 +330,7 @@ bool UnpackPacket(AppContext& ctx, const std::string& bbsId, const std::string& 
         b.openPacketMarker = bbsId + ".mik";
         return false;
     }
+    b.Unpacking().Start(archive, work, std::move(result.deferred));
     if (!archive.empty()) {
         NoteUnpackedPacket(ctx, bbsId, packetFile, archive);
         // Marks the archive could not take when the packet was last left come back from Data.

@@ -27,12 +27,19 @@ bool UnpackPacket(AppContext& ctx, const std::string& bbsId, const std::string& 
                   bool validate);
 
 // Whether a folder holds a Blue Wave packet: at least one each of *.inf, *.mix, *.fti, *.dat.
-bool HoldsBlueWavePacket(const std::filesystem::path& folder);
+// Between commands, while the open packet's headers and texts are unpacked behind the
+// window: "Decompressing <file>" and the progress bar say how far it is. False once it is done
+// (the line cleared) and nothing is left to show.
+bool ShowBackgroundUnpacking(Browser& browser);
+// `coming`: files still to be written there, which count as present.
+bool HoldsBlueWavePacket(const std::filesystem::path& folder,
+                         const std::vector<DeferredEntry>& coming = {});
 // Extracts every entry of an archive into a folder, showing "Decompressing <entry>" in
-// `Secondo` and the progress bar in whole tenths.
+// `Secondo` and the progress bar in whole tenths; entries `later` names are left for later.
 ArchiveResult ExtractShowingProgress(Browser& browser, Events& events,
                                      const std::filesystem::path& archive,
-                                     const std::filesystem::path& folder);
+                                     const std::filesystem::path& folder,
+                                     const LaterEntries& later = {});
 // "Invalid Blue Wave mail packet".
 void ReportInvalidPacket(Prompts& prompts);
 

@@ -25,6 +25,7 @@
 #include "navigation/listings.h"
 #include "navigation/packets.h"
 #include "reading/message_status.h"
+#include "reading/unpacked_packet.h"
 #include "store/files.h"
 
 namespace vm {
@@ -706,7 +707,9 @@ std::vector<FoundMessage> SearchOpenPacket(AppContext& ctx, const SearchRequest&
     }
     cut();
     const std::uint64_t headerBytes = visits * kFtiRecordSize;
-    const auto dat = request.fullText ? FindNoCase(ctx.folder.Work(), base + ".dat") : std::nullopt;
+    const auto dat = request.fullText && AwaitWorkFile(ctx, base + ".dat")
+                         ? FindNoCase(ctx.folder.Work(), base + ".dat")
+                         : std::nullopt;
     std::error_code error;
     const std::uint64_t datBytes = dat ? fs::file_size(*dat, error) : std::uint64_t{0};
     const std::uint64_t total = headerBytes + (error ? 0 : datBytes);

@@ -11,6 +11,7 @@
 #include "model/keys.h"
 #include "navigation/listings.h"
 #include "navigation/search.h"
+#include "reading/unpacked_packet.h"
 #include "store/files.h"
 
 namespace vm {
@@ -47,7 +48,9 @@ HeadScan ScanHead(std::string_view text, bool wholeText) {
 class HeadReader {
   public:
     explicit HeadReader(AppContext& ctx) {
-        if (auto dat = FindNoCase(ctx.folder.Work(), ctx.browser.CurrentBbsId() + ".dat")) {
+        const std::string name = ctx.browser.CurrentBbsId() + ".dat";
+        if (auto dat =
+                AwaitWorkFile(ctx, name) ? FindNoCase(ctx.folder.Work(), name) : std::nullopt) {
             in_.open(*dat, std::ios::binary | std::ios::ate);
             if (in_) size_ = static_cast<long long>(in_.tellg());
         }

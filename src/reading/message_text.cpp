@@ -7,6 +7,7 @@
 #include "formats/code_page.h"
 #include "formats/codecs.h"
 #include "model/bounded_reads.h"
+#include "reading/unpacked_packet.h"
 #include "store/files.h"
 
 namespace vm {
@@ -35,12 +36,13 @@ std::vector<std::string> ReadTextAt(const std::filesystem::path& dat, long long 
     return SplitLines(text);
 }
 
-MessageText ReadMessageText(const Browser& browser, const ProgramFolder& folder,
-                            const char* codePage, const MessageRef& key) {
+MessageText ReadMessageText(const AppContext& ctx, const MessageRef& key) {
     MessageText text;
-    if (auto dat = FindNoCase(folder.Work(), browser.CurrentBbsId() + ".dat"))
+    const std::string name = ctx.browser.CurrentBbsId() + ".dat";
+    if (!AwaitWorkFile(ctx, name)) return text;
+    if (auto dat = FindNoCase(ctx.folder.Work(), name))
         text.lines = ReadTextAt(*dat, key.textOffset, key.textLength);
-    text.codePage = MessageCodePage(text.lines, codePage);
+    text.codePage = MessageCodePage(text.lines, ctx.codePage);
     return text;
 }
 

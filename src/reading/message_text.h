@@ -31,8 +31,7 @@ std::vector<std::string> ReadTextAt(const std::filesystem::path& dat, long long 
 
 // The text of a message of the open packet, in the page its CHRS line names or else the
 // BBS's.
-MessageText ReadMessageText(const Browser& browser, const ProgramFolder& folder,
-                            const char* codePage, const MessageRef& key);
+MessageText ReadMessageText(const AppContext& ctx, const MessageRef& key);
 // A waiting message file of the outbox, in the page its CHRS line names or else the BBS's;
 // nothing when the file cannot be read.
 std::optional<MessageText> ReadMessageFile(const AppContext& ctx,

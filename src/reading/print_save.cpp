@@ -242,7 +242,7 @@ bool WriteListing(AppContext& ctx, ListingOutput& out) {
                 WriteRule(out);
                 if (key)
                     WriteMessageLines(ctx, out,
-                                      ReadMessageText(ctx.browser, ctx.folder, ctx.codePage, *key));
+                                      ReadMessageText(ctx, *key));
             }
             return true;
         }

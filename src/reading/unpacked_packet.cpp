@@ -32,7 +32,9 @@ struct Note {
     std::string statusStamp;  // the status file as the archive holds it
 };
 
-fs::path NotePath(const AppContext& ctx) { return ctx.folder.Work() / kNoteName; }
+fs::path NotePath(const AppContext& ctx) {
+    return ctx.folder.Work() / kNoteName;
+}
 
 fs::path StatusFileOf(const AppContext& ctx, const std::string& packetFile) {
     const std::string base = BbsIdOfFileName(packetFile);
@@ -56,8 +58,8 @@ std::optional<Note> ReadNote(const AppContext& ctx) {
 void WriteNote(const AppContext& ctx, const Note& note) {
     // A note that cannot be written only loses the crash safety it stands for.
     WriteFileAtomically(NotePath(ctx), note.packetFile + "\n" + note.bbsId + "\n" +
-                                           note.archive.string() + "\n" + note.archiveStamp +
-                                           "\n" + note.statusStamp + "\n");
+                                           note.archive.string() + "\n" + note.archiveStamp + "\n" +
+                                           note.statusStamp + "\n");
 }
 
 }  // namespace
@@ -65,7 +67,8 @@ void WriteNote(const AppContext& ctx, const Note& note) {
 void NoteUnpackedPacket(AppContext& ctx, const std::string& bbsId, const std::string& packetFile,
                         const fs::path& archive) {
     if (!IsPlainName(packetFile) || archive.empty()) return;
-    WriteNote(ctx, {packetFile, bbsId, archive, Stamp(archive), Stamp(StatusFileOf(ctx, packetFile))});
+    WriteNote(ctx,
+              {packetFile, bbsId, archive, Stamp(archive), Stamp(StatusFileOf(ctx, packetFile))});
 }
 
 void NoteMarksStored(AppContext& ctx, const fs::path& archive) {
@@ -90,8 +93,8 @@ void KeepMarksLeftInWork(AppContext& ctx) {
     if (status.empty() || Stamp(status) == note->statusStamp) return;  // nothing unstored
     if (Stamp(note->archive) != note->archiveStamp) {
         std::error_code ec;
-        const bool deleted = !fs::exists(note->archive, ec) &&
-                             fs::is_directory(note->archive.parent_path(), ec);
+        const bool deleted =
+            !fs::exists(note->archive, ec) && fs::is_directory(note->archive.parent_path(), ec);
         if (deleted || IsReadableArchive(note->archive)) return;
     }
     const fs::path kept = KeptMarksFile(ctx.folder, note->packetFile);
@@ -106,6 +109,39 @@ void KeepMarksLeftInWork(AppContext& ctx) {
     Note stored = *note;
     stored.statusStamp = Stamp(status);
     WriteNote(ctx, stored);
+}
+
+}  // namespace vm
+
+namespace vm {
+
+bool AwaitWorkFile(const AppContext& ctx, const std::string& name) {
+    Browser& b = ctx.browser;
+    BackgroundUnpacking& unpacking = b.Unpacking();
+    if (!unpacking.Pending(name)) return true;
+    const std::string before = b.statusText;
+    while (!unpacking.WaitFor(name, std::chrono::milliseconds(40))) {
+        const BackgroundUnpacking::State now = unpacking.Now();
+        if (!now.writing.empty()) b.statusText = "Decompressing " + now.writing;
+        if (now.total > 0) b.SetProgressTenth(static_cast<int>(10 * now.done / now.total));
+        ctx.events.ProcessPending();
+    }
+    b.statusText = before;
+    if (!unpacking.Pending(name)) return true;
+    const BackgroundUnpacking::State now = unpacking.Now();
+    ctx.prompts.Message("The packet " + b.openPacketMarker + " cannot be unpacked into " +
+                            ctx.folder.Work().string() + " (" + now.error + ").",
+                        kProgramTitle, Icon::Exclamation);
+    // Work no longer holds the whole packet: its next opening unpacks it again.
+    b.openPacketMarker = b.CurrentBbsId() + ".mik";
+    return false;
+}
+
+std::uint64_t WorkFileSize(const AppContext& ctx, const std::string& name) {
+    if (const auto pending = ctx.browser.Unpacking().PendingSize(name)) return *pending;
+    std::error_code ec;
+    const auto size = fs::file_size(ctx.folder.WorkFile(name), ec);
+    return ec ? 0 : size;
 }
 
 }  // namespace vm

@@ -5,6 +5,7 @@
 // the packet unpacked earlier.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -27,5 +28,12 @@ bool PacketFileReplaced(AppContext& ctx, const std::string& packetFile,
 // Data, where the next unpacking of its packet brings it back; dropped when the packet file
 // was replaced or deleted, since its marks then describe no packet there is.
 void KeepMarksLeftInWork(AppContext& ctx);
+
+// Waits, the window repainting and the progress shown, until the file `name` of Work (the
+// headers or the texts) is whole; at once when it is not being unpacked. False when it never
+// will be: the user is told why, and the packet is unpacked afresh when next opened.
+bool AwaitWorkFile(const AppContext& ctx, const std::string& name);
+// The size of a file of Work, as the archive declares it while it is still being unpacked.
+std::uint64_t WorkFileSize(const AppContext& ctx, const std::string& name);
 
 }  // namespace vm

@@ -67,7 +67,7 @@ void ShowMessage(AppContext& ctx) {
     std::optional<BbsScreen> art;
     const char* page = ctx.codePage;
     if (key) {
-        const MessageText text = ReadMessageText(ctx.browser, ctx.folder, ctx.codePage, *key);
+        const MessageText text = ReadMessageText(ctx, *key);
         page = text.codePage;
         // The thread commands act only where the message names an original, or can be named.
         const ThreadIds ids = ThreadIdsOf(text.lines);

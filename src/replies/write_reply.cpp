@@ -123,7 +123,7 @@ void LinkToAnswered(const AppContext& ctx, UplRecord& record) {
     record.replyTo = header->number;
     record.messageAttributes |= kIsReplyFlag;
     for (const std::string& line :
-         ReadMessageText(ctx.browser, ctx.folder, ctx.codePage, *key).lines) {
+         ReadMessageText(ctx, *key).lines) {
         if (!IsControlLine(line)) break;
         constexpr std::string_view kMsgid = "\x01MSGID:";
         if (line.compare(0, kMsgid.size(), kMsgid) != 0) continue;
@@ -159,7 +159,7 @@ std::vector<std::string> AnsweredLines(const AppContext& ctx, std::string& unwri
         if (const auto key = WaitingOf(*row))
             text = ReadMessageFile(ctx, ctx.folder.OutFile(key->fileName));
     } else if (const auto key = MessageOf(*row)) {
-        text = ReadMessageText(ctx.browser, ctx.folder, ctx.codePage, *key);
+        text = ReadMessageText(ctx, *key);
     }
     if (!text) return {};
     // Quoted and forwarded as the characters the screen shows, without the BBS's codes.

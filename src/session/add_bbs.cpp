@@ -94,6 +94,7 @@ BbsAdded AddBbs(AppContext& ctx) {
     PackAndClearOutbox(ctx);
     if (b.PacketOpen()) StoreStatusInPacket(ctx);
 
+    ctx.browser.Unpacking().Stop();
     EmptyFolder(ctx.folder.Work());
     // The listing on screen described the packet just removed from Work; left in place, the
     // next SaveMessageStatus would rewrite the status file from it alone and store that partial

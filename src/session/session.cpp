@@ -274,6 +274,7 @@ bool CloseBrowser(AppContext& ctx) {
     const bool packed = BuildReplyPacket(ctx).done;
     if (b.PacketOpen()) StoreStatusInPacket(ctx);
     if (packed) ClearOutbox(ctx);
+    ctx.browser.Unpacking().Stop();
     EmptyFolder(ctx.folder.Work());
     return true;
 }

@@ -31,7 +31,7 @@ Outcome TakeTaglineFromMessage(AppContext& ctx) {
     const Row* row = ctx.browser.list.Selected();
     const auto key = row ? MessageOf(*row) : std::nullopt;
     if (!key) return {};
-    const MessageText text = ReadMessageText(ctx.browser, ctx.folder, ctx.codePage, *key);
+    const MessageText text = ReadMessageText(ctx, *key);
     const auto tagline = TaglineOfLines(text.lines);
     if (!tagline) return {false, {}, "The message holds no tagline."};
     // The archive serves every BBS: kept in UTF-8.

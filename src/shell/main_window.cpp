@@ -31,6 +31,7 @@
 #include "model/command_surface.h"
 #include "model/popup_rules.h"
 #include "navigation/listings.h"
+#include "navigation/packets.h"
 #include "reading/code_page_choice.h"
 #include "reading/outbox_editing.h"
 #include "reading/viewer.h"
@@ -129,6 +130,9 @@ MainWindow::MainWindow(const std::filesystem::path& programFolder, vm::Prompts* 
             [this] { status_->Place(browserView_->Geometry(), browserView_->Px()); });
 
     watcher_ = new QFileSystemWatcher(this);
+    unpacking_ = new QTimer(this);
+    unpacking_->setInterval(100);
+    connect(unpacking_, &QTimer::timeout, this, &MainWindow::ShowUnpacking);
     relist_ = new QTimer(this);
     relist_->setSingleShot(true);
     relist_->setInterval(300);  // a download grows the folder in steps: list it once it rests
@@ -574,6 +578,13 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
+void MainWindow::ShowUnpacking() {
+    // A command that needs the files waits for them and shows the progress itself.
+    if (running_ || closed_) return;
+    if (!vm::ShowBackgroundUnpacking(browser_)) unpacking_->stop();
+    SyncViews();
+}
+
 void MainWindow::Run(const std::function<void()>& op) {
     if (running_ || closed_) return;
     running_ = true;
@@ -594,6 +605,10 @@ void MainWindow::Run(const std::function<void()>& op) {
     browser_.progressTenth = 0;
     RecountUnread();
     WatchDownloadFolder();
+    if (browser_.Unpacking().Busy()) {
+        vm::ShowBackgroundUnpacking(browser_);
+        unpacking_->start();
+    }
     SyncViews();
     if (focused && !QApplication::focusWidget() && !QApplication::activeModalWidget() &&
         focused->isVisible() && focused->isEnabled())

@@ -143,6 +143,8 @@ class MainWindow : public QMainWindow {
     bool framed_ = false;  // the window manager's frame was seen and the window fitted in it
     QFileSystemWatcher* watcher_ = nullptr;
     QTimer* relist_ = nullptr;
+    QTimer* unpacking_ = nullptr;  // tells of the packet unpacked behind the window
+    void ShowUnpacking();
     std::string watchedBbs_;
     bool userSorted_ = false;  // the sort arrow shows once the user has sorted this listing
     std::vector<std::string> lastColumns_;

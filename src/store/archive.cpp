@@ -118,13 +118,14 @@ std::optional<std::string> Refusal(zip_t* za, zip_uint64_t index, const char* ra
     return std::nullopt;
 }
 
-enum class EntryOutcome { Written, Refused, WriteFailed };
+enum class EntryOutcome { Written, Refused, WriteFailed, Stopped };
 
 // Decompresses one entry into a temporary file of the folder and renames it over the file of
 // that name. Never writes more than the entry's header declares, whatever the data holds.
 EntryOutcome ExtractEntry(zip_t* za, zip_uint64_t index, const std::string& name,
                           const zip_stat_t& st, const fs::path& folder, const fs::path& target,
-                          std::string* error, const std::function<void(std::uint64_t)>& wrote) {
+                          std::string* error, const std::function<void(std::uint64_t)>& wrote,
+                          const std::atomic<bool>* stop = nullptr) {
     ZipFileHandle entry(zip_fopen_index(za, index, 0));
     if (!entry) {
         *error = zip_strerror(za);
@@ -136,6 +137,7 @@ EntryOutcome ExtractEntry(zip_t* za, zip_uint64_t index, const std::string& name
     std::string buffer(kChunk, '\0');
     std::uint64_t written = 0;
     for (;;) {
+        if (stop && stop->load(std::memory_order_relaxed)) return EntryOutcome::Stopped;
         zip_int64_t n = zip_fread(entry.get(), buffer.data(), buffer.size());
         if (n < 0) {
             *error = zip_file_strerror(entry.get());
@@ -371,7 +373,8 @@ ArchiveResult RewriteArchive(const fs::path& archive, const std::vector<fs::path
 }  // namespace
 
 ArchiveResult ExtractAll(const fs::path& archive, const fs::path& folder,
-                         const ArchiveProgress& progress, const ArchiveLimits& limits) {
+                         const ArchiveProgress& progress, const ArchiveLimits& limits,
+                         const LaterEntries& later) {
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) {
         ArchiveResult missing = Failure("The folder " + folder.string() + " is missing");
@@ -432,6 +435,12 @@ ArchiveResult ExtractAll(const fs::path& archive, const fs::path& folder,
             continue;
         }
         const std::string plain(LastNamePart(shown));
+        if (later && later(plain, st.size)) {
+            result.deferred.push_back({index, plain, st.size});
+            total += st.size;
+            done += st.size;
+            continue;
+        }
         if (progress) progress(percentAt(done), plain);
         lastName = plain;
         std::string error;
@@ -448,6 +457,7 @@ ArchiveResult ExtractAll(const fs::path& archive, const fs::path& folder,
                 result.written.push_back(plain);
                 break;
             case EntryOutcome::Refused:
+            case EntryOutcome::Stopped:
                 result.skipped.push_back(shown);
                 break;
             case EntryOutcome::WriteFailed:
@@ -459,6 +469,54 @@ ArchiveResult ExtractAll(const fs::path& archive, const fs::path& folder,
         }
     }
     if (progress && !lastName.empty()) progress(100, lastName);
+    return result;
+}
+
+ArchiveResult ExtractDeferred(const fs::path& archive, const fs::path& folder,
+                              const std::vector<DeferredEntry>& entries,
+                              const std::function<void(std::size_t, std::uint64_t)>& wrote,
+                              const std::function<void(std::size_t)>& whole,
+                              const std::atomic<bool>& stop) {
+    int code = 0;
+    ZipHandle za(zip_open(archive.c_str(), ZIP_RDONLY, &code));
+    if (!za) return Failure("Cannot open the archive " + archive.string() + ": " + OpenError(code));
+    ArchiveResult result;
+    result.ok = true;
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        const DeferredEntry& e = entries[k];
+        zip_stat_t st;
+        zip_stat_init(&st);
+        // The same entry as when it was left: an archive replaced since holds other files.
+        const char* raw = zip_get_name(za.get(), e.index, ZIP_FL_ENC_RAW);
+        if (zip_stat_index(za.get(), e.index, 0, &st) != 0 || !raw || LastNamePart(raw) != e.name ||
+            st.size != e.size) {
+            result.ok = false;
+            result.error = "The archive " + archive.string() + " changed while it was unpacked";
+            return result;
+        }
+        std::string error;
+        const FolderNames names(folder);
+        const EntryOutcome outcome = ExtractEntry(
+            za.get(), e.index, e.name, st, folder, names.Resolve(e.name), &error,
+            [&](std::uint64_t bytes) {
+                if (wrote) wrote(k, bytes);
+            },
+            &stop);
+        switch (outcome) {
+            case EntryOutcome::Written:
+                result.written.push_back(e.name);
+                if (whole) whole(k);
+                break;
+            case EntryOutcome::Stopped:
+                return result;
+            case EntryOutcome::Refused:
+            case EntryOutcome::WriteFailed:
+                result.ok = false;
+                result.folderFailed = outcome == EntryOutcome::WriteFailed;
+                result.error = e.name + ": " + error;
+                return result;
+        }
+    }
     return result;
 }
 

@@ -2,6 +2,7 @@
 // the target folder; additions write the archive under a temporary name and rename it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -17,14 +18,22 @@ struct ArchiveLimits {
     std::uint64_t maxEntries = 100000;
 };
 
+// An entry extraction left for later: its place in the archive, plain name and size.
+struct DeferredEntry {
+    std::uint64_t index = 0;
+    std::string name;
+    std::uint64_t size = 0;
+};
+
 struct ArchiveResult {
     bool ok = false;
-    std::string error;                   // why it failed, for a message to the user
-    std::vector<std::string> written;    // plain names written (extraction) or stored (add)
-    std::vector<std::string> skipped;    // entries refused (unsafe names, links, too large)
+    std::string error;                 // why it failed, for a message to the user
+    std::vector<std::string> written;  // plain names written (extraction) or stored (add)
+    std::vector<std::string> skipped;  // entries refused (unsafe names, links, too large)
     // Extraction only: the target folder refused a file (a full disk, no permission, missing),
     // as against an archive that cannot be read.
     bool folderFailed = false;
+    std::vector<DeferredEntry> deferred;  // extraction only: entries left for ExtractDeferred
 };
 
 // Percent done (0..100) and the current entry's plain name.
@@ -34,8 +43,22 @@ using ArchiveProgress = std::function<void(int percent, const std::string& name)
 // entry inside a folder ("MYBBS/MYBBS.INF") goes under its last name part when no other entry
 // goes by that name; other names with a folder part, "..", absolute names, links and entries
 // beyond the limits are skipped. An unreadable archive writes nothing and returns ok = false.
+// Entries `later` names (by plain name and declared size) pass the same checks but are not
+// written: they are listed in `deferred`, in archive order.
+using LaterEntries = std::function<bool(const std::string& name, std::uint64_t size)>;
 ArchiveResult ExtractAll(const std::filesystem::path& archive, const std::filesystem::path& folder,
-                         const ArchiveProgress& progress = {}, const ArchiveLimits& limits = {});
+                         const ArchiveProgress& progress = {}, const ArchiveLimits& limits = {},
+                         const LaterEntries& later = {});
+// Writes the entries ExtractAll left for later into `folder`, one after the other, each whole
+// under its name or not at all. `wrote(entry, bytes)` follows each chunk and `whole(entry)`
+// each entry's rename; once `stop` is set the entry begun is dropped and nothing more is
+// written (ok stays true, `written` tells what was).
+ArchiveResult ExtractDeferred(const std::filesystem::path& archive,
+                              const std::filesystem::path& folder,
+                              const std::vector<DeferredEntry>& entries,
+                              const std::function<void(std::size_t, std::uint64_t)>& wrote,
+                              const std::function<void(std::size_t)>& whole,
+                              const std::atomic<bool>& stop);
 
 // Stores each file under its plain name, replacing an entry of that name and creating the
 // archive when missing. With `keepDate` the archive keeps its previous modification time.

@@ -236,7 +236,7 @@ PacketFiles BuildPacketFiles(const PacketSpec& spec) {
     return files;
 }
 
-void WriteZip(const std::filesystem::path& zipPath, const Entries& entries) {
+void WriteZip(const std::filesystem::path& zipPath, const Entries& entries, int level) {
     int error = 0;
     zip_t* za = zip_open(zipPath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (!za) throw std::runtime_error("cannot create " + zipPath.string());
@@ -254,14 +254,15 @@ void WriteZip(const std::filesystem::path& zipPath, const Entries& entries) {
             zip_source_free(source);
             fail("cannot add " + name);
         }
-        if (zip_set_file_compression(za, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0) < 0)
+        if (zip_set_file_compression(za, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE,
+                                     static_cast<zip_uint32_t>(level)) < 0)
             fail("cannot compress " + name);
     }
     if (zip_close(za) < 0) fail("cannot write " + zipPath.string());
 }
 
-void WritePacket(const PacketSpec& spec, const std::filesystem::path& zipPath) {
-    WriteZip(zipPath, packetEntries(spec, true));
+void WritePacket(const PacketSpec& spec, const std::filesystem::path& zipPath, int level) {
+    WriteZip(zipPath, packetEntries(spec, true), level);
 }
 
 namespace {

@@ -80,14 +80,15 @@ struct PacketFiles {
 // messages, messages in an area kept out of the index).
 PacketFiles BuildPacketFiles(const PacketSpec& spec);
 // Writes the ZIP `zipPath` with upper-case member names `<ID>.INF`, `.MIX`, `.FTI`, `.DAT`,
-// then `NEWFILES.BW` and the extra members. Throws std::runtime_error on failure.
-void WritePacket(const PacketSpec& spec, const std::filesystem::path& zipPath);
+// then `NEWFILES.BW` and the extra members, deflated at `level` (0: libzip's default, 1 the
+// fastest). Throws std::runtime_error on failure.
+void WritePacket(const PacketSpec& spec, const std::filesystem::path& zipPath, int level = 0);
 // Writes the four files (and newfiles.bw) into a folder, as an unpacked packet. The extra
 // members are left out: their names are not checked and must never become paths.
 void WritePacketFiles(const PacketSpec& spec, const std::filesystem::path& folder);
 // A ZIP of exactly these (name, bytes) entries, names taken as given (hostile ones too).
 void WriteZip(const std::filesystem::path& zipPath,
-              const std::vector<std::pair<std::string, std::string>>& entries);
+              const std::vector<std::pair<std::string, std::string>>& entries, int level = 0);
 
 struct BuilderReply {
     std::string from, to, subject;
