@@ -25,6 +25,7 @@
 #include "navigation/search.h"
 #include "reading/message_status.h"
 #include "reading/rtf_reader.h"
+#include "reading/unpacked_packet.h"
 #include "reading/viewer.h"
 #include "replies/reply_packet.h"
 #include "session/read_on.h"
@@ -54,8 +55,39 @@ void BM_OpenPacket(benchmark::State& state) {
         if (!w.app.browser.PacketOpen()) state.SkipWithError("the packet did not open");
     }
     state.counters["MB"] = static_cast<double>(w.unpackedBytes) / 1e6;
+    // Whole again for the benchmarks after this one.
+    vm::AwaitWorkFile(w.app.ctx, std::string(kBbsId) + ".dat");
 }
-BENCHMARK(BM_OpenPacket)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
+BENCHMARK(BM_OpenPacket)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+
+// Opened and unpacked whole: the area list, then the headers and texts behind it.
+void OpenWhole(benchmark::State& state, PacketWorld& w) {
+    vm::OpenNode(w.app.ctx, kBbsId);
+    for (auto _ : state) {
+        w.app.browser.openPacketMarker = std::string(kBbsId) + ".mik";
+        vm::OpenNode(w.app.ctx, kPacketFile);
+        if (!vm::AwaitWorkFile(w.app.ctx, std::string(kBbsId) + ".dat"))
+            state.SkipWithError("the packet did not unpack");
+    }
+}
+void BM_OpenPacketWhole(benchmark::State& state) {
+    OpenWhole(state, LargeWorld());
+}
+BENCHMARK(BM_OpenPacketWhole)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
+
+// A packet of a million messages, to its area list.
+void BM_OpenMillionPacket(benchmark::State& state) {
+    auto& w = MillionWorld();
+    vm::OpenNode(w.app.ctx, kBbsId);
+    for (auto _ : state) {
+        w.app.browser.openPacketMarker = std::string(kBbsId) + ".mik";
+        vm::OpenNode(w.app.ctx, kPacketFile);
+        if (!w.app.browser.PacketOpen()) state.SkipWithError("the packet did not open");
+    }
+    // Whole again for the benchmarks after this one.
+    vm::AwaitWorkFile(w.app.ctx, std::string(kBbsId) + ".dat");
+}
+BENCHMARK(BM_OpenMillionPacket)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
 
 // A QWK packet of 100,000 messages opened: unpacked and read into the listings' records.
 void BM_OpenQwkPacket(benchmark::State& state) {
@@ -534,12 +566,17 @@ int main(int argc, char** argv) {
     }
 
     GoalTable goals(reporter);
-    goals.Ratio("Opening the packet, against plain extraction", "BM_OpenPacket",
+    goals.Time("Opening the packet, to its area list", "BM_OpenPacket", 100);
+    goals.Time("Opening a packet of 1,000,000 messages, to its area list", "BM_OpenMillionPacket",
+               100);
+    goals.Ratio("Opening the packet, against plain extraction", "BM_OpenPacketWhole",
                 "BM_OpenPacket_PlainExtraction", 1.2);
+    goals.Ratio("Unpacking the packet whole, against plain extraction", "BM_OpenPacketWhole",
+                "BM_OpenPacket_PlainExtraction", 0.6);
     goals.Time("Listing the 20,000-message area", "BM_ListBigArea", 50);
     goals.Time("Listing the 20,000-message area of a QWK packet", "BM_ListQwkBigArea", 50);
-    goals.Ratio("Opening a QWK packet of 100,000 messages, against a Blue Wave one",
-                "BM_OpenQwkPacket", "BM_OpenPacket", 1.5);
+    goals.Ratio("Opening a QWK packet of 100,000 messages, against plain extraction",
+                "BM_OpenQwkPacket", "BM_OpenPacket_PlainExtraction", 1.2);
     goals.Growth("Area listing, 10,000 to 20,000 messages", "BM_ListArea/10000",
                  "BM_ListArea/20000", 2.3);
     goals.Time("Listing the personal messages", "BM_ListPersonal", 150);

@@ -12,6 +12,7 @@
 #include "formats/codecs.h"
 #include "model/keys.h"
 #include "reading/message_status.h"
+#include "reading/unpacked_packet.h"
 #include "session/session.h"
 #include "store/files.h"
 #include "store/store.h"
@@ -101,6 +102,8 @@ PacketWorld::PacketWorld(const PacketShape& s) {
     OpenNode(app.ctx, kBbsId);
     OpenNode(app.ctx, kPacketFile);
     if (!app.browser.PacketOpen()) throw std::runtime_error("the generated packet did not open");
+    if (!AwaitWorkFile(app.ctx, std::string(kBbsId) + ".dat"))
+        throw std::runtime_error("the generated packet did not unpack");
 
     WriteFileAtomically(app.folder.WorkFile(std::string(kBbsId) + ".Exp"),
                         StatusFileFor(app.folder.WorkFile(std::string(kBbsId) + ".mix")));

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <isa-l/igzip_lib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
@@ -120,6 +121,88 @@ std::optional<std::string> Refusal(zip_t* za, zip_uint64_t index, const char* ra
 
 enum class EntryOutcome { Written, Refused, WriteFailed, Stopped };
 
+// Entries this large are inflated by ISA-L from their raw deflate bytes; below it zlib through
+// libzip costs no more.
+constexpr std::uint64_t kInflateFastAbove = std::uint64_t{1} << 20;
+
+EntryOutcome CommitEntry(const zip_stat_t& st, const fs::path& folder, const std::string& name,
+                         const fs::path& target, TempFile& file, std::string* error);
+
+// Inflates a deflated entry into `temp`, checking its length and CRC as libzip does: a
+// damaged entry is refused, never written whole.
+EntryOutcome InflateEntry(zip_t* za, zip_uint64_t index, const std::string& name,
+                          const zip_stat_t& st, const fs::path& folder, TempFile& temp,
+                          std::string* error, const std::function<void(std::uint64_t)>& wrote,
+                          const std::atomic<bool>* stop) {
+    ZipFileHandle raw(zip_fopen_index(za, index, ZIP_FL_COMPRESSED));
+    if (!raw) {
+        *error = zip_strerror(za);
+        return EntryOutcome::Refused;
+    }
+    // Written a megabyte at a time, told of every 64 KiB.
+    static constexpr std::size_t kIn = 1 << 18, kOut = 1 << 20, kStep = 1 << 16;
+    const std::unique_ptr<unsigned char[]> in(new unsigned char[kIn]), out(new unsigned char[kOut]);
+    const auto state = std::make_unique<inflate_state>();
+    isal_inflate_init(state.get());
+    state->crc_flag = ISAL_GZIP_NO_HDR;  // the CRC-32 a ZIP entry declares
+    std::uint64_t written = 0;
+    std::size_t filled = 0;
+    bool inputEnded = false;
+    const auto flush = [&] {
+        const bool ok = filled == 0 || temp.Write(std::string_view(
+                                           reinterpret_cast<const char*>(out.get()), filled));
+        filled = 0;
+        return ok;
+    };
+    while (state->block_state != ISAL_BLOCK_FINISH) {
+        if (stop && stop->load(std::memory_order_relaxed)) return EntryOutcome::Stopped;
+        if (state->avail_in == 0 && !inputEnded) {
+            const zip_int64_t n = zip_fread(raw.get(), in.get(), kIn);
+            if (n < 0) {
+                *error = zip_file_strerror(raw.get());
+                return EntryOutcome::Refused;
+            }
+            inputEnded = n == 0;
+            state->next_in = in.get();
+            state->avail_in = static_cast<std::uint32_t>(n);
+        }
+        state->next_out = out.get() + filled;
+        state->avail_out = static_cast<std::uint32_t>(std::min(kStep, kOut - filled));
+        const std::uint32_t inBefore = state->avail_in, outBefore = state->avail_out;
+        if (isal_inflate(state.get()) != ISAL_DECOMP_OK) {
+            *error = "holds damaged data";
+            return EntryOutcome::Refused;
+        }
+        const std::size_t produced = outBefore - state->avail_out;
+        written += produced;
+        filled += produced;
+        if (written > st.size) {
+            *error = "holds more data than its header declares";
+            return EntryOutcome::Refused;
+        }
+        if ((filled == kOut || state->block_state == ISAL_BLOCK_FINISH) && !flush()) {
+            *error = "Cannot write " + (folder / name).string() + ": " + std::strerror(errno);
+            return EntryOutcome::WriteFailed;
+        }
+        if (wrote && produced > 0) wrote(written);
+        // Nothing taken and nothing given: the input ended, or cannot go on, before the end.
+        if (produced == 0 && state->avail_in == inBefore && (inputEnded || inBefore > 0) &&
+            state->block_state != ISAL_BLOCK_FINISH) {
+            *error = "holds less data than its header declares";
+            return EntryOutcome::Refused;
+        }
+    }
+    if (written != st.size) {
+        *error = "holds less data than its header declares";
+        return EntryOutcome::Refused;
+    }
+    if (state->crc != st.crc) {
+        *error = "holds data that fails its CRC check";
+        return EntryOutcome::Refused;
+    }
+    return EntryOutcome::Written;
+}
+
 // Decompresses one entry into a temporary file of the folder and renames it over the file of
 // that name. Never writes more than the entry's header declares, whatever the data holds.
 EntryOutcome ExtractEntry(zip_t* za, zip_uint64_t index, const std::string& name,
@@ -133,6 +216,15 @@ EntryOutcome ExtractEntry(zip_t* za, zip_uint64_t index, const std::string& name
     }
     auto temp = TempFile::Create(folder, name, error);
     if (!temp) return EntryOutcome::WriteFailed;
+    if (st.valid & ZIP_STAT_COMP_METHOD && st.comp_method == ZIP_CM_DEFLATE &&
+        st.valid & ZIP_STAT_CRC && st.valid & ZIP_STAT_ENCRYPTION_METHOD &&
+        st.encryption_method == ZIP_EM_NONE && st.size >= kInflateFastAbove) {
+        entry.reset();
+        const EntryOutcome fast =
+            InflateEntry(za, index, name, st, folder, *temp, error, wrote, stop);
+        if (fast != EntryOutcome::Written) return fast;
+        return CommitEntry(st, folder, name, target, *temp, error);
+    }
     static constexpr std::size_t kChunk = 1 << 16;
     std::string buffer(kChunk, '\0');
     std::uint64_t written = 0;
@@ -159,6 +251,12 @@ EntryOutcome ExtractEntry(zip_t* za, zip_uint64_t index, const std::string& name
         *error = "holds less data than its header declares";
         return EntryOutcome::Refused;
     }
+    return CommitEntry(st, folder, name, target, *temp, error);
+}
+
+EntryOutcome CommitEntry(const zip_stat_t& st, const fs::path& folder, const std::string& name,
+                         const fs::path& target, TempFile& file, std::string* error) {
+    TempFile* temp = &file;
     // The file keeps the entry's date, as archivers do: "newer than the copy" tests on the
     // unpacked files (the INF copy) compare the dates the BBS gave them.
     if (st.valid & ZIP_STAT_MTIME) {

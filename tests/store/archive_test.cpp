@@ -29,6 +29,11 @@ void writeFile(const fs::path& file, const std::string& bytes) {
     out << bytes;
 }
 
+std::string readFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 std::string randomBytes(std::size_t n, unsigned seed) {
     std::mt19937 engine(seed);
     std::string bytes(n, '\0');
@@ -139,6 +144,33 @@ TEST_F(ArchiveTest, ProgressFollowsTheBytesOfALargeEntry) {
     // Chunks of 64 KiB: about 30 of them, each a step of three or four percent.
     EXPECT_GE(duringDat.size(), 20u);
     EXPECT_TRUE(std::is_sorted(duringDat.begin(), duringDat.end()));
+}
+
+// A large entry, inflated from its raw bytes, is checked as libzip checks the small ones: a
+// byte changed anywhere in its data, or a declared CRC that does not match, writes nothing.
+TEST_F(ArchiveTest, ALargeDamagedEntryIsRefusedAndNothingOfItWritten) {
+    std::string text;
+    for (int i = 0; text.size() < 3'000'000; ++i)
+        text += "Line " + std::to_string(i * 7919 % 100003) + " of a long echomail area\r";
+    ASSERT_TRUE(WriteArchive(archive, {file("MYBBS.DAT", text)}).ok);
+    const std::string whole = readFile(archive);
+    ASSERT_TRUE(ExtractAll(archive, target).ok);
+    EXPECT_EQ(readFile(target / "MYBBS.DAT"), text);
+    // The local header's CRC field sits at offset 14; the central directory repeats it.
+    const std::size_t central = whole.rfind(std::string("PK\x01\x02", 4));
+    ASSERT_NE(central, std::string::npos);
+    for (const std::size_t at : {std::size_t{100}, whole.size() / 3, central - 40, central + 16}) {
+        SCOPED_TRACE(at);
+        std::string damaged = whole;
+        damaged[at] = static_cast<char>(damaged[at] ^ 0x5A);
+        writeFile(archive, damaged);
+        fs::remove(target / "MYBBS.DAT");
+        const ArchiveResult r = ExtractAll(archive, target);
+        EXPECT_TRUE(r.written.empty());
+        EXPECT_FALSE(fs::exists(target / "MYBBS.DAT"));
+        for (const auto& entry : fs::directory_iterator(target))
+            EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+    }
 }
 
 TEST_F(ArchiveTest, ExtractedFilesKeepTheDatesOfTheirEntries) {
