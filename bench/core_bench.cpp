@@ -344,6 +344,7 @@ void SearchLargePacket(benchmark::State& state, bool fullText) {
 // One read() pass over a file of the packet in Work, through the window the search reads by.
 void ReadOnce(benchmark::State& state, PacketWorld& w, const char* extension) {
     AtAreaListing(w.app);
+    vm::AwaitWorkFile(w.app.ctx, std::string(kBbsId) + ".dat");
     const auto file = vm::FindNoCase(w.app.folder.Work(), std::string(kBbsId) + extension);
     std::string window(std::size_t{1} << 20, '\0');
     for (auto _ : state) {
@@ -502,6 +503,8 @@ int MemoryProbe(const fs::path& root) {
     // Peak memory counts from here (Linux resets the high-water mark on request).
     { std::ofstream("/proc/self/clear_refs") << "5"; }
     vm::OpenNode(a.ctx, kPacketFile);
+    // The texts are unpacked behind the area list; what listing reads is counted from there.
+    vm::AwaitWorkFile(a.ctx, std::string(kBbsId) + ".dat");
     const long long before = BytesRead();
     vm::OpenNode(a.ctx, kBigAreaNode);
     a.browser.list.selected = LongestMessageRow(a.browser.list);
