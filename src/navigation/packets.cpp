@@ -95,7 +95,9 @@ constexpr std::uint64_t kUnpackBehindAbove = std::uint64_t{1} << 20;
 
 LaterEntries BehindTheWindow(const std::string& bbsId) {
     return [bbsId](const std::string& name, std::uint64_t size) {
-        return size > kUnpackBehindAbove &&
+        // A QWK packet's texts are read into the headers and texts right after unpacking,
+        // even where its BBS is named MESSAGES.
+        return size > kUnpackBehindAbove && !EqualsNoCase(name, "MESSAGES.DAT") &&
                (EqualsNoCase(name, bbsId + ".fti") || EqualsNoCase(name, bbsId + ".dat"));
     };
 }
