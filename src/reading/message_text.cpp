@@ -117,7 +117,14 @@ bool IsKludgeLine(std::string_view line) {
 
 std::optional<BbsScreen> DrawnScreen(const std::vector<std::string>& lines,
                                      const ColourCodes& allowed) {
+    // A BBS draws screens, not books: a text of megabytes is shown as the text it is, and is
+    // not read twice over to find out.
+    constexpr std::size_t kLargestDrawn = std::size_t{1} << 20;
+    std::size_t bytes = 0;
+    for (const std::string& line : lines)
+        if ((bytes += line.size() + 2) > kLargestDrawn) return std::nullopt;
     std::string text;
+    text.reserve(bytes);
     for (const std::string& line : lines) {
         if (IsKludgeLine(line)) continue;
         text += line;

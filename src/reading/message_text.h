@@ -44,7 +44,8 @@ bool IsControlLine(std::string_view line);
 bool IsKludgeLine(std::string_view line);
 
 // The screen of a text in the BBS's colours, its kludges left out, drawn with the families of
-// `allowed` that it uses; nothing for a text without colour codes.
+// `allowed` that it uses; nothing for a text without colour codes, or of more than a megabyte
+// (shown as text).
 std::optional<BbsScreen> DrawnScreen(const std::vector<std::string>& lines,
                                      const ColourCodes& allowed);
 // The lines of a text in the BBS's colours as the screen shows them, for quoting, printing and
