@@ -66,8 +66,12 @@ void ShowMessage(AppContext& ctx) {
     std::string shownAddress;  // the sender's, as the From block names it
     std::optional<BbsScreen> art;
     const char* page = ctx.codePage;
+    // A text of megabytes takes several steps, each short of what a frozen window shows:
+    // the window repaints between them.
+    RepaintPacer pacer(ctx.events);
     if (key) {
         const MessageText text = ReadMessageText(ctx, *key);
+        pacer.Pump();
         page = text.codePage;
         // The thread commands act only where the message names an original, or can be named.
         const ThreadIds ids = ThreadIdsOf(text.lines);
@@ -88,7 +92,6 @@ void ShowMessage(AppContext& ctx) {
         if (ctx.window.viewExtended && ctx.window.showBbsColours)
             art = DrawnScreen(text.lines, ctx.window.colourFamilies);
         long long counted = 0;
-        RepaintPacer pacer(ctx.events);
         for (const std::string& line : text.lines) {
             if (key->textLength > 0)
                 pacer.Step(b.SetProgressTenth(static_cast<int>(10 * counted / key->textLength)));
@@ -109,10 +112,12 @@ void ShowMessage(AppContext& ctx) {
     ctx.messagePane.SetCodePage(page);
     if (art)
         ctx.messagePane.SetScreen(art->Rows());
-    else if (ctx.window.viewExtended)
-        ctx.messagePane.SetRtf(
-            MessageDocument(ctx.window.fontMsg.name, MessageHalfPoints(ctx), body));
-    else
+    else if (ctx.window.viewExtended) {
+        const std::string document =
+            MessageDocument(ctx.window.fontMsg.name, MessageHalfPoints(ctx), body);
+        pacer.Step(false);
+        ctx.messagePane.SetRtf(document);
+    } else
         ctx.messagePane.SetPlainText(body);
     ctx.info.SetCodePage(ctx.codePage);
     // The header's own fields, as the row shows them (the listings widen them to the long
