@@ -20,10 +20,31 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// 30,000 messages of 0.7 to 1.4 KB in three areas: tens of megabytes of texts, which take a
-// while to unpack.
+// 15,000 messages of 3 to 6 KB in three areas (10,000, 2,500 and 2,500): 70 MB of texts,
+// which take a while to unpack, even beside a build whose every step is slowed by checks.
+constexpr unsigned kBigArea = 10000, kOtherArea = 2500;
 const PacketSpec& LargePacket() {
-    static const PacketSpec spec = GeneratedPacket(30000, 3, 20000, 700, 1400, 2);
+    static const PacketSpec spec = [] {
+        // Short generated texts, each then made long from a few written once, so that making
+        // the packet costs little beside unpacking it; the last line tells each message.
+        PacketSpec p = GeneratedPacket(15000, 3, kBigArea, 40, 80, 2);
+        std::vector<std::string> bank;
+        for (unsigned k = 0; k < 16; ++k) {
+            std::string text;
+            for (unsigned line = 0; text.size() < 3000 + 200 * k; ++line)
+                text += "Line " + std::to_string(line * 7919 % 10007 + k) +
+                        " of a long message in a busy echo, as doors pack them.\r";
+            bank.push_back(std::move(text));
+        }
+        unsigned serial = 0;
+        for (BuilderArea& area : p.areas)
+            for (BuilderMessage& m : area.messages) {
+                m.text +=
+                    bank[serial % bank.size()] + "Serial number " + std::to_string(serial) + "\r";
+                ++serial;
+            }
+        return p;
+    }();
     return spec;
 }
 
@@ -31,15 +52,18 @@ struct LargeApp : NavApp {
     PacketFiles files = BuildPacketFiles(LargePacket());
     LargeApp() {
         Register(LargePacket());
-        // Deflated fast, as the bench's packets are: writing it is no part of the test.
+        // Deflated fast, as the bench's packets are: writing it is no part of the test. The
+        // next day's packet holds the same.
         WritePacket(LargePacket(), downloads / "BENCH.MO1", 1);
-        SetAge(downloads / "BENCH.MO1", 60);
+        SetAge(downloads / "BENCH.MO1", 120);
+        fs::copy_file(downloads / "BENCH.MO1", downloads / "BENCH.TU1");
+        SetAge(downloads / "BENCH.TU1", 60);
         StartBrowser(ctx);
         OpenNode(ctx, "BENCH");
     }
     std::string WorkFile(const char* name) const {
         const auto file = FindNoCase(root / "Work", name);
-        return file ? ReadFile(*file) : std::string("<missing>");
+        return file ? ReadWholeFile(*file).value_or("<unreadable>") : std::string("<missing>");
     }
     std::size_t AreaRows() const {
         return static_cast<std::size_t>(
@@ -71,14 +95,14 @@ TEST(BackgroundUnpacking, TheAreasListAtOnceAndEachReaderWaitsForTheFileItReads)
     LargeApp app;
     OpenNode(app.ctx, "BENCH.MO1");
     EXPECT_EQ(app.AreaRows(), 3u);
-    EXPECT_EQ(app.browser.list.Rows()[app.RowIndex("AREA:1")].Cell(2), "20000");
+    EXPECT_EQ(app.browser.list.Rows()[app.RowIndex("AREA:1")].Cell(2), std::to_string(kBigArea));
 
     // The texts first: showing the last message of the big area waits for them alone.
     OpenNode(app.ctx, "BENCH.MO1:1");
-    ASSERT_EQ(app.browser.list.Size(), 20000u);
-    app.browser.list.selected = 19999;
+    ASSERT_EQ(app.browser.list.Size(), kBigArea);
+    app.browser.list.selected = kBigArea - 1;
     ShowListItem(app.ctx);
-    const BuilderMessage& last = LargePacket().areas[0].messages[19999];
+    const BuilderMessage& last = LargePacket().areas[0].messages[kBigArea - 1];
     EXPECT_TRUE(app.Shows(LargeApp::LastLine(last)));
 
     const bool cancel = false;
@@ -116,14 +140,14 @@ TEST(BackgroundUnpacking, AStoppedUnpackingIsToldAndThePacketUnpacksAfreshWhenOp
     OpenNode(app.ctx, "BENCH");
     OpenNode(app.ctx, "BENCH.MO1");
     OpenNode(app.ctx, "BENCH.MO1:1");
-    EXPECT_EQ(app.browser.list.Size(), 20000u);
+    EXPECT_EQ(app.browser.list.Size(), kBigArea);
     app.browser.list.selected = 0;
     ShowListItem(app.ctx);
     EXPECT_EQ(app.WorkFile("BENCH.DAT"), app.files.dat);
 }
 
-// Killed while the texts are still being unpacked, the run leaves the marks it saved; the
-// next start unpacks the packet again, whole, with them.
+// Killed while the texts of the next packet are still being unpacked, the run loses none of
+// the marks it made; the next start unpacks that packet again, whole.
 TEST(BackgroundUnpacking, AKillWhileItRunsLosesNoMarkAndTheNextOpenUnpacksAfresh) {
     LargeApp app;
     int fds[2];
@@ -136,6 +160,10 @@ TEST(BackgroundUnpacking, AKillWhileItRunsLosesNoMarkAndTheNextOpenUnpacksAfresh
         app.browser.list.selected = 3;
         MarkSelectedMessage(app.ctx.browser, MarkCode::Replied);
         OpenNode(app.ctx, "BENCH.MO1:3");  // the marks of area 2 are saved on leaving it
+        app.browser.list.selected = 1;
+        MarkSelectedMessage(app.ctx.browser, MarkCode::Forwarded);
+        // Leaving the packet for the next one: its texts are unpacked behind the area list.
+        OpenNode(app.ctx, "BENCH.TU1");
         const char busy = app.browser.Unpacking().Pending("BENCH.DAT") ? 'b' : 'd';
         (void)!::write(fds[1], &busy, 1);
         ::pause();
@@ -154,11 +182,16 @@ TEST(BackgroundUnpacking, AKillWhileItRunsLosesNoMarkAndTheNextOpenUnpacksAfresh
     Restart(app);
     OpenNode(app.ctx, "BENCH.MO1");
     OpenNode(app.ctx, "BENCH.MO1:2");
-    ASSERT_EQ(app.browser.list.Size(), 5000u);
+    ASSERT_EQ(app.browser.list.Size(), kOtherArea);
     EXPECT_EQ(MessageOf(app.browser.list.Rows()[3])->mark, MarkCode::Replied);
-    app.browser.list.selected = 4999;
+    OpenNode(app.ctx, "BENCH.MO1:3");
+    EXPECT_EQ(MessageOf(app.browser.list.Rows()[1])->mark, MarkCode::Forwarded);
+    OpenNode(app.ctx, "BENCH.TU1");
+    OpenNode(app.ctx, "BENCH.TU1:2");
+    ASSERT_EQ(app.browser.list.Size(), kOtherArea);
+    app.browser.list.selected = kOtherArea - 1;
     ShowListItem(app.ctx);
-    EXPECT_TRUE(app.Shows(LargeApp::LastLine(LargePacket().areas[1].messages[4999])));
+    EXPECT_TRUE(app.Shows(LargeApp::LastLine(LargePacket().areas[1].messages[kOtherArea - 1])));
     EXPECT_EQ(app.WorkFile("BENCH.DAT"), app.files.dat);
 }
 
