@@ -69,24 +69,6 @@ bool HoldsBlueWavePacket(const fs::path& folder, const std::vector<DeferredEntry
     return true;
 }
 
-bool ShowBackgroundUnpacking(Browser& browser) {
-    Browser& b = browser;
-    constexpr std::string_view kDecompressing = "Decompressing ";
-    const bool telling = b.statusText.compare(0, kDecompressing.size(), kDecompressing) == 0;
-    if (!b.Unpacking().Busy()) {
-        if (telling) {
-            b.statusText.clear();
-            b.progress = 0;
-            b.progressTenth = 0;
-        }
-        return false;
-    }
-    const BackgroundUnpacking::State now = b.Unpacking().Now();
-    if (!now.writing.empty()) b.statusText = std::string(kDecompressing) + now.writing;
-    if (now.total > 0) b.SetProgressTenth(static_cast<int>(10 * now.done / now.total));
-    return true;
-}
-
 namespace {
 
 // A packet's headers and texts above this size are unpacked behind the window, the headers

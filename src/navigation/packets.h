@@ -27,10 +27,6 @@ bool UnpackPacket(AppContext& ctx, const std::string& bbsId, const std::string& 
                   bool validate);
 
 // Whether a folder holds a Blue Wave packet: at least one each of *.inf, *.mix, *.fti, *.dat.
-// Between commands, while the open packet's headers and texts are unpacked behind the
-// window: "Decompressing <file>" and the progress bar say how far it is. False once it is done
-// (the line cleared) and nothing is left to show.
-bool ShowBackgroundUnpacking(Browser& browser);
 // `coming`: files still to be written there, which count as present.
 bool HoldsBlueWavePacket(const std::filesystem::path& folder,
                          const std::vector<DeferredEntry>& coming = {});

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <sstream>
+#include <string_view>
 
 #include "store/archive.h"
 #include "store/files.h"
@@ -115,15 +116,39 @@ void KeepMarksLeftInWork(AppContext& ctx) {
 
 namespace vm {
 
+namespace {
+
+constexpr std::string_view kDecompressing = "Decompressing ";
+
+// "Decompressing <file>" and the progress bar, as far as the unpacking has come.
+void TellUnpacking(Browser& b, const BackgroundUnpacking::State& now) {
+    if (!now.writing.empty()) b.statusText = std::string(kDecompressing) + now.writing;
+    if (now.total > 0) b.SetProgressTenth(static_cast<int>(10 * now.done / now.total));
+}
+
+}  // namespace
+
+bool ShowBackgroundUnpacking(Browser& browser) {
+    Browser& b = browser;
+    if (!b.Unpacking().Busy()) {
+        if (b.statusText.compare(0, kDecompressing.size(), kDecompressing) == 0) {
+            b.statusText.clear();
+            b.progress = 0;
+            b.progressTenth = 0;
+        }
+        return false;
+    }
+    TellUnpacking(b, b.Unpacking().Now());
+    return true;
+}
+
 bool AwaitWorkFile(const AppContext& ctx, const std::string& name) {
     Browser& b = ctx.browser;
     BackgroundUnpacking& unpacking = b.Unpacking();
     if (!unpacking.Pending(name)) return true;
     const std::string before = b.statusText;
     while (!unpacking.WaitFor(name, std::chrono::milliseconds(40))) {
-        const BackgroundUnpacking::State now = unpacking.Now();
-        if (!now.writing.empty()) b.statusText = "Decompressing " + now.writing;
-        if (now.total > 0) b.SetProgressTenth(static_cast<int>(10 * now.done / now.total));
+        TellUnpacking(b, unpacking.Now());
         ctx.events.ProcessPending();
     }
     b.statusText = before;

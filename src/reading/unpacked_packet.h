@@ -33,6 +33,10 @@ void KeepMarksLeftInWork(AppContext& ctx);
 // headers or the texts) is whole; at once when it is not being unpacked. False when it never
 // will be: the user is told why, and the packet is unpacked afresh when next opened.
 bool AwaitWorkFile(const AppContext& ctx, const std::string& name);
+// Between commands, while the open packet's headers and texts are unpacked behind the
+// window: "Decompressing <file>" and the progress bar say how far it is. False once it is done
+// (the line cleared) and nothing is left to show.
+bool ShowBackgroundUnpacking(Browser& browser);
 // The size of a file of Work, as the archive declares it while it is still being unpacked.
 std::uint64_t WorkFileSize(const AppContext& ctx, const std::string& name);
 

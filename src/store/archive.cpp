@@ -125,8 +125,27 @@ enum class EntryOutcome { Written, Refused, WriteFailed, Stopped };
 // libzip costs no more.
 constexpr std::uint64_t kInflateFastAbove = std::uint64_t{1} << 20;
 
+// Gives the finished temporary file the entry's date and renames it over the file of its name.
 EntryOutcome CommitEntry(const zip_stat_t& st, const fs::path& folder, const std::string& name,
-                         const fs::path& target, TempFile& file, std::string* error);
+                         const fs::path& target, TempFile& temp, std::string* error) {
+    // The file keeps the entry's date, as archivers do: "newer than the copy" tests on the
+    // unpacked files (the INF copy) compare the dates the BBS gave them.
+    if (st.valid & ZIP_STAT_MTIME) {
+        const struct timespec times[2] = {{0, UTIME_NOW}, {st.mtime, 0}};
+        ::futimens(temp.Descriptor(), times);
+    }
+    // Work and TmpWork are scratch copies of an archive that stays on disk; they need no sync.
+    if (!temp.Close(false)) {
+        *error = "Cannot write " + (folder / name).string() + ": " + std::strerror(errno);
+        return EntryOutcome::WriteFailed;
+    }
+    // A rename needs no space; it fails for this name alone (a sub-folder of that name).
+    if (!temp.Commit(target)) {
+        *error = "Cannot replace " + (folder / name).string() + ": " + std::strerror(errno);
+        return EntryOutcome::Refused;
+    }
+    return EntryOutcome::Written;
+}
 
 // Inflates a deflated entry into `temp`, checking its length and CRC as libzip does: a
 // damaged entry is refused, never written whole.
@@ -252,28 +271,6 @@ EntryOutcome ExtractEntry(zip_t* za, zip_uint64_t index, const std::string& name
         return EntryOutcome::Refused;
     }
     return CommitEntry(st, folder, name, target, *temp, error);
-}
-
-EntryOutcome CommitEntry(const zip_stat_t& st, const fs::path& folder, const std::string& name,
-                         const fs::path& target, TempFile& file, std::string* error) {
-    TempFile* temp = &file;
-    // The file keeps the entry's date, as archivers do: "newer than the copy" tests on the
-    // unpacked files (the INF copy) compare the dates the BBS gave them.
-    if (st.valid & ZIP_STAT_MTIME) {
-        const struct timespec times[2] = {{0, UTIME_NOW}, {st.mtime, 0}};
-        ::futimens(temp->Descriptor(), times);
-    }
-    // Work and TmpWork are scratch copies of an archive that stays on disk; they need no sync.
-    if (!temp->Close(false)) {
-        *error = "Cannot write " + (folder / name).string() + ": " + std::strerror(errno);
-        return EntryOutcome::WriteFailed;
-    }
-    // A rename needs no space; it fails for this name alone (a sub-folder of that name).
-    if (!temp->Commit(target)) {
-        *error = "Cannot replace " + (folder / name).string() + ": " + std::strerror(errno);
-        return EntryOutcome::Refused;
-    }
-    return EntryOutcome::Written;
 }
 
 // The files of a folder by their names without regard to case, read once: an entry replaces
