@@ -39,8 +39,8 @@ std::vector<std::string> ReadTextAt(const std::filesystem::path& dat, long long 
 MessageText ReadMessageText(const AppContext& ctx, const MessageRef& key) {
     MessageText text;
     const std::string name = ctx.browser.CurrentBbsId() + ".dat";
-    if (!AwaitWorkFile(ctx, name)) return text;
-    if (auto dat = FindNoCase(ctx.folder.Work(), name))
+    // Texts that could not be unpacked read as none, in the BBS's page.
+    if (auto dat = AwaitWorkFile(ctx, name) ? FindNoCase(ctx.folder.Work(), name) : std::nullopt)
         text.lines = ReadTextAt(*dat, key.textOffset, key.textLength);
     text.codePage = MessageCodePage(text.lines, ctx.codePage);
     return text;

@@ -14,6 +14,7 @@
 #include "reading/viewer.h"
 #include "session/session.h"
 #include "store/files.h"
+#include "support/child_process.h"
 
 namespace vm::testing {
 namespace {
@@ -143,6 +144,39 @@ TEST(BackgroundUnpacking, AStoppedUnpackingIsToldAndThePacketUnpacksAfreshWhenOp
     EXPECT_EQ(app.browser.list.Size(), kBigArea);
     app.browser.list.selected = 0;
     ShowListItem(app.ctx);
+    EXPECT_EQ(app.WorkFile("BENCH.DAT"), app.files.dat);
+}
+
+// A disk that fills while the texts are written behind the area list: the listing still
+// comes, the message that needs the texts tells why it cannot be shown, nothing half-written
+// stays in Work, and the packet is unpacked again when next opened.
+TEST(BackgroundUnpacking, AFullDiskWhileItRunsIsToldAndLeavesNothingHalfWritten) {
+    LargeApp app;
+    const int status = withFileSizeLimit(16u << 20, false, [&] {
+        OpenNode(app.ctx, "BENCH.MO1");
+        OpenNode(app.ctx, "BENCH.MO1:2");
+        if (app.browser.list.Size() != kOtherArea) return 2;
+        app.browser.list.selected = 0;
+        ShowListItem(app.ctx);
+        const auto& told = app.prompts.Messages();
+        if (told.size() != 1 ||
+            told[0].find("The packet BENCH.MO1 cannot be unpacked into") == std::string::npos)
+            return 3;
+        if (app.browser.openPacketMarker != "BENCH.mik") return 4;
+        for (const auto& entry : fs::directory_iterator(app.root / "Work"))
+            if (entry.path().extension() == ".tmp" ||
+                EqualsNoCase(entry.path().filename().string(), "BENCH.DAT"))
+                return 5;
+        return 0;
+    });
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // With room again, the packet opens whole.
+    OpenNode(app.ctx, "BENCH.MO1");
+    OpenNode(app.ctx, "BENCH.MO1:2");
+    app.browser.list.selected = 0;
+    ShowListItem(app.ctx);
+    EXPECT_TRUE(app.Shows(LargeApp::LastLine(LargePacket().areas[1].messages[0])));
     EXPECT_EQ(app.WorkFile("BENCH.DAT"), app.files.dat);
 }
 
