@@ -5,7 +5,8 @@ set(VM_SOURCES_formats
   bbs_screen.cpp blue_wave.cpp code_page.cpp codecs.cpp fido_address.cpp message_date.cpp olc.cpp pdq.cpp
   reply_records.cpp
   qwk.cpp qwk_convert.cpp rtf_text.cpp status_file.cpp)
-set(VM_SOURCES_store archive.cpp archive_append.cpp background_unpacking.cpp files.cpp qwk_work.cpp store.cpp)
+set(VM_SOURCES_store archive.cpp archive_append.cpp background_unpacking.cpp files.cpp qwk_work.cpp store.cpp
+  zip_writer.cpp)
 set(VM_SOURCES_settings code_pages.cpp ini_file.cpp remembered.cpp settings.cpp)
 set(VM_SOURCES_model browser.cpp command.cpp command_states.cpp command_surface.cpp keys.cpp options.cpp popup_rules.cpp
   bounded_reads.cpp ports.cpp)

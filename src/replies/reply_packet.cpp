@@ -6,6 +6,7 @@
 #include <ctime>
 #include <optional>
 #include <system_error>
+#include <unordered_set>
 #include <vector>
 
 #include "formats/codecs.h"
@@ -51,14 +52,37 @@ bool IsLoadMarker(const std::string& name) {
     return EqualsNoCase(name, kLoadMarker) || EqualsNoCase(name, kClearMarker);
 }
 
-std::vector<fs::path> OutboxFiles(const AppContext& ctx) {
+// The files in `Out`, read once for the checks of one operation: each look at a folder of
+// 10,000 waiting messages reads all of their names.
+struct OutListing {
+    fs::path folder;
+    std::vector<std::string> names;  // as ListFiles gives them
+
+    explicit OutListing(const AppContext& ctx)
+        : folder(ctx.folder.Out()), names(ListFiles(folder, "*.*")) {}
+    // The file of the name as FindNoCase finds it: in these letters, else the first in others.
+    std::optional<fs::path> Find(std::string_view name) const {
+        const std::string* other = nullptr;
+        for (const auto& n : names) {
+            if (n == name) return folder / n;
+            if (!other && EqualsNoCase(n, name)) other = &n;
+        }
+        if (other) return folder / *other;
+        return std::nullopt;
+    }
+};
+
+std::vector<fs::path> OutboxFiles(const OutListing& out) {
     std::vector<fs::path> files;
     // The temporary of a rewrite cut short (the load marker's own, when the program was
     // killed as it began a load) is no waiting message, and no door is to receive it.
-    const fs::path out = ctx.folder.Out();
-    for (const auto& name : ListFiles(out, "*.*"))
-        if (!IsLoadMarker(name) && !IsRewriteTemporary(name)) files.push_back(out / name);
+    for (const auto& name : out.names)
+        if (!IsLoadMarker(name) && !IsRewriteTemporary(name)) files.push_back(out.folder / name);
     return files;
+}
+
+std::vector<fs::path> OutboxFiles(const AppContext& ctx) {
+    return OutboxFiles(OutListing(ctx));
 }
 
 NodeKind SelectedKind(const AppContext& ctx) {
@@ -94,22 +118,30 @@ void EmptyOutFolder(AppContext& ctx) {
 // An emptying of `Out` that an earlier run began (its outbox was safe in the reply packet by
 // then) and did not finish: what is left is a remnant, and packed it would shrink the reply
 // packet. The emptying is finished; the reply packet holds the outbox.
-void FinishInterruptedClear(AppContext& ctx) {
-    if (clearingNow || loadingNow || !FindNoCase(ctx.folder.Out(), kClearMarker)) return;
+bool FinishInterruptedClear(AppContext& ctx, const OutListing& out) {
+    if (clearingNow || loadingNow || !out.Find(kClearMarker)) return false;
     EmptyOutFolder(ctx);
     ctx.browser.outbox.owner.clear();
+    return true;
+}
+
+std::string LowerCase(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
 }
 
 // The texts the records of `<id>.upl` in `Out` name that are not in `Out`.
-std::vector<std::string> MissingTexts(AppContext& ctx, const std::string& id) {
+std::vector<std::string> MissingTexts(const OutListing& out, const std::string& id) {
     std::vector<std::string> missing;
-    const auto upl = FindNoCase(ctx.folder.Out(), id + ".upl");
+    const auto upl = out.Find(id + ".upl");
     if (!upl) return missing;
     const BoundedFile read = ReadFileUpTo(*upl, kMaxUplBytes);
     if (!read.bytes) return missing;
+    std::unordered_set<std::string> present;
+    for (const auto& name : out.names) present.insert(LowerCase(name));
     for (const UplRecord& r : ReadUplRecords(*read.bytes)) {
         const std::string name = FieldText(r.fileName);
-        if (IsWaitingMessageFileName(name) && !FindNoCase(ctx.folder.Out(), name))
+        if (IsWaitingMessageFileName(name) && present.count(LowerCase(name)) == 0)
             missing.push_back(name);
     }
     return missing;
@@ -157,11 +189,12 @@ void ConvertOlderDates(AppContext& ctx, const std::string& id) {
 // A load of an earlier run that was cut short (the program was killed, the machine stopped)
 // left part of a reply packet in `Out`. Packed, that part would replace the whole reply
 // packet, so it is removed; the reply packet itself was never touched.
-void UndoInterruptedLoad(AppContext& ctx) {
-    FinishInterruptedClear(ctx);
-    if (loadingNow) return;
-    const auto marker = FindNoCase(ctx.folder.Out(), kLoadMarker);
-    if (!marker) return;
+// Whether it changed `Out`.
+bool UndoInterruptedLoad(AppContext& ctx, const OutListing& out) {
+    if (FinishInterruptedClear(ctx, out)) return true;
+    if (loadingNow) return false;
+    const auto marker = out.Find(kLoadMarker);
+    if (!marker) return false;
     std::string packet = ReadWholeFile(*marker).value_or("");
     packet = packet.substr(0, packet.find_first_of("\r\n"));
     ClearOutbox(ctx);
@@ -170,11 +203,7 @@ void UndoInterruptedLoad(AppContext& ctx) {
                             "been unpacked was removed from the outbox; the reply packet is left "
                             "as it is, and its messages come back when its BBS is opened again.",
                         kTitle, Icon::Exclamation);
-}
-
-std::string LowerCase(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
+    return true;
 }
 
 bool IsRep(const fs::path& replyPacket) {
@@ -361,15 +390,24 @@ fs::path FindReplyPacket(const fs::path& folder, const std::string& bbsId) {
     return packets.empty() ? fs::path() : packets.front();
 }
 
-std::string OutboxOwner(AppContext& ctx) {
+namespace {
+
+// The BBS whose outbox `Out` holds, from what the browser knows or the files' names.
+std::string OwnerOf(AppContext& ctx, const OutListing& out) {
     Browser& b = ctx.browser;
-    UndoInterruptedLoad(ctx);
     if (!b.outbox.owner.empty()) return b.outbox.owner;
-    for (const char* pattern : {"*.upl", "*.pdq", "*.olc"}) {
-        auto names = ListFiles(ctx.folder.Out(), pattern);
-        if (!names.empty()) return b.outbox.owner = BbsIdOfFileName(names.front());
-    }
+    for (const char* pattern : {"*.upl", "*.pdq", "*.olc"})
+        for (const auto& name : out.names)
+            if (MatchesPattern(name, pattern)) return b.outbox.owner = BbsIdOfFileName(name);
     return {};
+}
+
+}  // namespace
+
+std::string OutboxOwner(AppContext& ctx) {
+    OutListing out(ctx);
+    if (UndoInterruptedLoad(ctx, out)) out = OutListing(ctx);
+    return OwnerOf(ctx, out);
 }
 
 bool OutboxIsFree(AppContext& ctx, const std::string& bbsId) {
@@ -441,14 +479,18 @@ Outcome BuildReplyPacket(AppContext& ctx) {
     // Nothing to pack, or nothing this run may pack: the outbox is as safe as it was.
     const Outcome nothingToDo{true, {}, {}};
     const std::string& marker = b.openPacketMarker;
-    UndoInterruptedLoad(ctx);
-    if (marker.find('.') == std::string::npos && b.outbox.owner.empty() && OutboxFiles(ctx).empty())
+    OutListing out(ctx);
+    if (UndoInterruptedLoad(ctx, out)) out = OutListing(ctx);
+    if (marker.find('.') == std::string::npos && b.outbox.owner.empty() && OutboxFiles(out).empty())
         return nothingToDo;
     // The area configuration belongs to the BBS shown; it is written into its outbox first.
-    SaveAreaConfiguration(ctx);
+    if (b.areaConfigChanged) {
+        SaveAreaConfiguration(ctx);
+        out = OutListing(ctx);
+    }
 
-    std::string id = OutboxOwner(ctx);
-    std::vector<fs::path> files = OutboxFiles(ctx);
+    std::string id = OwnerOf(ctx, out);
+    std::vector<fs::path> files = OutboxFiles(out);
     if (id.empty()) {
         // Out holds no outbox: it was packed and cleared, or nothing was ever loaded. Such an
         // empty folder says nothing about the reply packet on disk, which stays.
@@ -527,7 +569,7 @@ Outcome BuildReplyPacket(AppContext& ctx) {
     // emptied by hand or by another program) would replace the whole texts in the reply
     // packet: it is loaded again instead. Records that never had a text do not count.
     std::vector<std::string> missing =
-        hasRecords && existed ? MissingTexts(ctx, id) : std::vector<std::string>{};
+        hasRecords && existed ? MissingTexts(out, id) : std::vector<std::string>{};
     if (!missing.empty()) {
         const std::vector<std::string> held = ArchiveEntryNames(replyPacket);
         std::erase_if(missing, [&](const std::string& name) {

@@ -18,6 +18,7 @@
 
 #include "store/archive_append.h"
 #include "store/files.h"
+#include "store/zip_writer.h"
 
 namespace vm {
 
@@ -382,9 +383,59 @@ zip_int64_t LiveEntries(zip_t* za) {
 
 // Writes `sources` into the archive, starting from a copy of the old archive when `update`,
 // all under a temporary name in the archive's folder that replaces the archive at the end.
+// Writes a new archive holding `files` with WriteZipArchive, under a temporary name renamed
+// over `archive` once it is on the disk. Nothing when the writer
+// declines the files: the archive is then written by libzip.
+std::optional<ArchiveResult> WriteNewArchive(const fs::path& archive,
+                                             const std::vector<fs::path>& files,
+                                             std::string* error) {
+    std::vector<ZipWriterSource> sources;
+    sources.reserve(files.size());
+    for (const auto& file : files) {
+        std::string name = file.filename().string();
+        if (!IsPlainName(name)) return std::nullopt;
+        sources.push_back({file, std::move(name)});
+    }
+    if (sources.empty()) return std::nullopt;
+    struct stat old {};
+    const bool hadArchive = ::stat(archive.c_str(), &old) == 0;
+    if (hadArchive && !S_ISREG(old.st_mode)) return std::nullopt;
+    auto temp = TempFile::Create(FolderOf(archive), archive.filename().string(), error);
+    if (!temp) return Failure(*error);
+    std::string why;
+    std::size_t entries = 0;
+    switch (WriteZipArchive(temp->Descriptor(), sources, &why, &entries)) {
+        case ZipWriteOutcome::NotSuitable:
+            return std::nullopt;
+        case ZipWriteOutcome::Failed:
+            return Failure(why.rfind("Cannot read ", 0) == 0
+                               ? why
+                               : "Cannot write " + archive.string() + ": " + why);
+        case ZipWriteOutcome::Written:
+            break;
+    }
+    if (!temp->Close(true))
+        return Failure("Cannot write " + archive.string() + ": " + std::strerror(errno));
+    if (!EndsAsWritten(temp->Path(), entries))
+        return Failure("Cannot write " + archive.string() + ": it did not read back whole");
+    if (hadArchive) ::chmod(temp->Path().c_str(), old.st_mode & 07777);
+    if (!temp->Commit(archive))
+        return Failure("Cannot replace " + archive.string() + ": " + std::strerror(errno));
+    ArchiveResult result;
+    for (const auto& source : sources) result.written.push_back(source.name);
+    result.ok = true;
+    return result;
+}
+
 ArchiveResult RewriteArchive(const fs::path& archive, const std::vector<fs::path>& files,
                              bool update, bool keepDate) {
     ArchiveResult result;
+    // A new archive is written by our own writer; libzip writes what it declines and updates
+    // archives that are there.
+    if (!update) {
+        auto written = WriteNewArchive(archive, files, &result.error);
+        if (written) return *written;
+    }
     auto sources = CheckSources(files, &result.error);
     if (!sources) return result;
 

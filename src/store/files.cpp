@@ -44,25 +44,53 @@ bool GlobMatch(std::string_view name, std::string_view pattern) {
     return p == pattern.size();
 }
 
-template <typename Keep>
-std::vector<std::string> ListNames(const fs::path& folder, std::string_view pattern, Keep keep) {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        if (keep(*it) && MatchesPattern(name, pattern)) names.push_back(std::move(name));
+// What a name in a folder is, from the directory's own record where it tells (no call per
+// name: an outbox holds 10,000 files), else from the file.
+enum class Kind { File, Folder, Link, Other };
+
+Kind KindOf(int folderFd, const dirent& entry, bool followLinks) {
+    switch (entry.d_type) {
+        case DT_REG:
+            return Kind::File;
+        case DT_DIR:
+            return Kind::Folder;
+        case DT_LNK:
+            if (!followLinks) return Kind::Link;
+            break;
+        case DT_UNKNOWN:
+            break;
+        default:
+            return Kind::Other;
     }
+    struct stat st {};
+    if (::fstatat(folderFd, entry.d_name, &st, followLinks ? 0 : AT_SYMLINK_NOFOLLOW) != 0)
+        return Kind::Other;
+    if (S_ISLNK(st.st_mode)) return Kind::Link;
+    if (S_ISREG(st.st_mode)) return Kind::File;
+    return S_ISDIR(st.st_mode) ? Kind::Folder : Kind::Other;
+}
+
+// The names in `folder` matching `pattern` whose kind `keep` takes, sorted case-insensitively.
+template <typename Keep>
+std::vector<std::string> ListNames(const fs::path& folder, std::string_view pattern,
+                                   bool followLinks, Keep keep) {
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return names;
+    const int fd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (name == "." || name == "..") continue;
+        if (MatchesPattern(name, pattern) && keep(KindOf(fd, *entry, followLinks)))
+            names.emplace_back(name);
+    }
+    ::closedir(dir);
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
         if (LessNoCase(a, b)) return true;
         if (LessNoCase(b, a)) return false;
         return a < b;  // names differing only in case still list in a fixed order
     });
     return names;
-}
-
-bool IsNotFolder(const fs::directory_entry& entry) {
-    std::error_code ec;
-    return !entry.is_directory(ec) || entry.is_symlink(ec);
 }
 
 std::string RandomHex() {
@@ -181,10 +209,8 @@ bool MatchesPattern(std::string_view name, std::string_view pattern) {
 }
 
 std::vector<std::string> ListFiles(const fs::path& folder, std::string_view pattern) {
-    return ListNames(folder, pattern, [](const fs::directory_entry& entry) {
-        std::error_code ec;
-        return entry.is_regular_file(ec);
-    });
+    // A link counts as what it leads to.
+    return ListNames(folder, pattern, true, [](Kind kind) { return kind == Kind::File; });
 }
 
 bool CreateFolder(const fs::path& folder) {
@@ -204,7 +230,9 @@ void RemoveFolder(const fs::path& folder) {
 }
 
 void DeleteMatching(const fs::path& folder, std::string_view pattern) {
-    for (const auto& name : ListNames(folder, pattern, IsNotFolder)) {
+    // A link to a folder is removed as the link it is.
+    for (const auto& name :
+         ListNames(folder, pattern, false, [](Kind kind) { return kind != Kind::Folder; })) {
         std::error_code ec;
         fs::remove(folder / name, ec);
     }

@@ -191,6 +191,87 @@ TEST_F(ArchiveTest, WriteArchiveHoldsExactlyTheGivenFiles) {
     EXPECT_EQ(entriesOf(archive), Entries{});
 }
 
+// The files stored by libzip as the reply packet was always written: each under its plain
+// name, deflated at libzip's default level, a later name replacing an earlier one.
+std::string libzipArchive(const fs::path& archive, const std::vector<fs::path>& files) {
+    int code = 0;
+    zip_t* za = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    EXPECT_NE(za, nullptr);
+    if (!za) return {};
+    for (const auto& f : files) {
+        zip_source_t* data = zip_source_file(za, f.c_str(), 0, -1);
+        const zip_int64_t index =
+            zip_file_add(za, f.filename().c_str(), data, ZIP_FL_ENC_GUESS | ZIP_FL_OVERWRITE);
+        EXPECT_GE(index, 0) << f;
+        zip_set_file_compression(za, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0);
+    }
+    EXPECT_EQ(zip_close(za), 0);
+    return ReadWholeFile(archive).value_or("");
+}
+
+// A door reads the reply packet byte for byte, so a new archive is exactly what libzip wrote:
+// texts as readers write them, an empty file, bytes that do not deflate, a file large enough to
+// be deflated while it is written, hundreds of files read on several threads, the Unix modes,
+// and a name given twice in other letters, whose later file is the one kept.
+TEST_F(ArchiveTest, ANewArchiveIsByteForByteTheOneLibzipWrites) {
+    std::string texts;
+    for (int i = 0; texts.size() < (5u << 20); ++i)
+        texts += "Line " + std::to_string(i * 7919 % 100003) + " of the long message\r";
+    struct Case {
+        std::string name;
+        std::vector<std::pair<std::string, std::string>> files;
+        std::vector<std::size_t> libzipGets;  // the files libzip is given, by index
+    };
+    std::vector<std::pair<std::string, std::string>> many;
+    for (int i = 0; i < 300; ++i)
+        many.push_back({std::to_string(10000 + i) + ".MSG",
+                        " Hi Bob!\r\r" + std::string(static_cast<std::size_t>(i * 37 % 4000), 'x') +
+                            "\r--- Velmorinth\r"});
+    many.push_back({"MYBBS.UPL", randomBytes(300 * 200, 7)});
+    const std::vector<Case> cases = {
+        {"a few",
+         {{"MYBBS.UPL", randomBytes(300, 3)},
+          {"00001.MSG", " Hello there\rThis is the text.\r"},
+          {"00002.MSG", ""},
+          {"00003.msg", randomBytes(70'000, 4)}},
+         {0, 1, 2, 3}},
+        {"large", {{"MYBBS.UPL", "x"}, {"BIG.MSG", texts}, {"AFTER.MSG", "after"}}, {0, 1, 2}},
+        {"twice", {{"00001.msg", "first"}, {"MYBBS.PDQ", "pdq"}, {"00001.MSG", "second"}}, {1, 2}},
+        {"many", many, {}},
+        {"not ascii", {{"MYBBS.UPL", "x"}, {"caf\xc3\xa9.msg", "text"}}, {0, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(source);
+        std::vector<fs::path> files;
+        for (std::size_t i = 0; i < c.files.size(); ++i) {
+            // The same name twice stands in two folders, as the outbox and another would.
+            const fs::path folder = source / std::to_string(i);
+            fs::create_directories(folder);
+            const fs::path f = folder / c.files[i].first;
+            writeFile(f, c.files[i].second);
+            setModified(f, 1'700'000'000 + static_cast<std::time_t>(i) * 61);
+            ::chmod(f.c_str(), i % 3 == 1 ? 0600 : 0644);
+            files.push_back(f);
+        }
+        std::vector<fs::path> toLibzip;
+        if (c.libzipGets.empty()) toLibzip = files;
+        for (const std::size_t i : c.libzipGets) toLibzip.push_back(files[i]);
+        const std::string expected = libzipArchive(temp.Path() / "libzip.zip", toLibzip);
+
+        ArchiveResult written = WriteArchive(archive, files);
+        ASSERT_TRUE(written.ok) << written.error;
+        const std::string ours = ReadWholeFile(archive).value_or("");
+        ASSERT_EQ(ours.size(), expected.size());
+        EXPECT_TRUE(ours == expected);
+        Entries wanted;
+        for (const std::size_t i : c.libzipGets) wanted[c.files[i].first] = c.files[i].second;
+        if (!wanted.empty()) {
+            EXPECT_EQ(entriesOf(archive), wanted);
+        }
+    }
+}
+
 TEST_F(ArchiveTest, AddFilesReplacesEntriesOfTheSameNameAndKeepsTheRest) {
     WriteZip(archive, {{"MYBBS.DAT", "dat"}, {"MYBBS.EXP", "old marks"}});
     ArchiveResult added = AddFiles(archive, {file("MYBBS.Exp", "new marks")}, false);
@@ -364,6 +445,18 @@ TEST_F(ArchiveTest, AFailedAddLeavesTheOldArchiveWhole) {
     EXPECT_FALSE(missing.ok);
     EXPECT_NE(missing.error.find("gone.msg"), std::string::npos) << missing.error;
     EXPECT_FALSE(WriteArchive(archive, {source / "gone.msg"}).ok);
+    // One missing among hundreds that are read on several threads.
+    const fs::path many = temp.Path() / "many";
+    fs::create_directories(many);
+    std::vector<fs::path> files;
+    for (int i = 0; i < 300; ++i) {
+        files.push_back(many / (std::to_string(i) + ".msg"));
+        if (i != 150) writeFile(files.back(), "text " + std::to_string(i));
+    }
+    const ArchiveResult manyMissing = WriteArchive(archive, files);
+    EXPECT_FALSE(manyMissing.ok);
+    EXPECT_NE(manyMissing.error.find("150.msg"), std::string::npos) << manyMissing.error;
+    fs::remove_all(many);
     EXPECT_EQ(ReadWholeFile(archive), before);
     EXPECT_EQ(filesBelow(temp.Path()), (std::vector<std::string>{"MYBBS.MO1", "source/MYBBS.Exp"}));
 }
@@ -372,6 +465,8 @@ TEST_F(ArchiveTest, AFullDiskLeavesTheOldArchiveWhole) {
     WriteZip(archive, {{"MYBBS.DAT", "dat"}});
     const std::string before = *ReadWholeFile(archive);
     const fs::path big = file("BIG.DAT", randomBytes(4 << 20, 2));
+    // Above 4 MiB a file is deflated while it is written rather than held whole.
+    const fs::path larger = file("LARGER.DAT", randomBytes(6 << 20, 3));
 
     // A file size limit stands in for a full disk: writes past it fail as they would there.
     struct rlimit old {};
@@ -382,14 +477,19 @@ TEST_F(ArchiveTest, AFullDiskLeavesTheOldArchiveWhole) {
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     ArchiveResult added = AddFiles(archive, {big}, false);
     ArchiveResult written = WriteArchive(archive, {big});
+    ArchiveResult streamed = WriteArchive(archive, {file("A.MSG", "a"), larger});
     ::setrlimit(RLIMIT_FSIZE, &old);
     ::signal(SIGXFSZ, oldHandler);
 
     EXPECT_FALSE(added.ok);
     EXPECT_FALSE(added.error.empty());
     EXPECT_FALSE(written.ok);
+    EXPECT_FALSE(streamed.ok);
+    EXPECT_NE(streamed.error.find("Cannot write"), std::string::npos) << streamed.error;
     EXPECT_EQ(ReadWholeFile(archive), before);
-    EXPECT_EQ(filesBelow(temp.Path()), (std::vector<std::string>{"MYBBS.MO1", "source/BIG.DAT"}));
+    EXPECT_EQ(filesBelow(temp.Path()),
+              (std::vector<std::string>{"MYBBS.MO1", "source/A.MSG", "source/BIG.DAT",
+                                        "source/LARGER.DAT"}));
 }
 
 TEST_F(ArchiveTest, AFailedAddIntoAReadOnlyFolderLeavesTheOldArchive) {
