@@ -49,6 +49,8 @@ RichTextPane::RichTextPane(const QString& objectName, const char* codePage, QWid
     connect(this, &QTextEdit::textChanged, this, [this] {
         if (!loading_) emit userEdited();
     });
+    fillTimer_.setSingleShot(true);
+    connect(&fillTimer_, &QTimer::timeout, this, [this] { RunFill(kLinesAtOnce); });
 }
 
 template <typename Fill>
@@ -61,9 +63,76 @@ void RichTextPane::Load(Fill fill) {
     fill(cursor);
     doc->setUndoRedoEnabled(true);
     UpdateScrollBar();
-    if (isReadOnly()) MarkLinks();
+    if (isReadOnly() && !StillLoading()) MarkLinks();
     setTextCursor(QTextCursor(doc));
     loading_ = false;
+}
+
+void RichTextPane::StopFill() {
+    fillTimer_.stop();
+    ops_.clear();
+    next_ = 0;
+    noteLines_ = -1;
+}
+
+void RichTextPane::StartFill(std::vector<FillOp> ops, long long noteLines) {
+    StopFill();
+    ops_ = std::move(ops);
+    noteLines_ = noteLines;
+    // A text being edited goes in whole: the user types into it at once.
+    const int lines = isReadOnly() ? kLinesAtOnce : -1;
+    Load([&](QTextCursor& cursor) {
+        while (next_ < ops_.size() && lines < 0) {
+            const FillOp& op = ops_[next_++];
+            if (op.paragraph)
+                cursor.insertBlock();
+            else if (op.ownFormat)
+                cursor.insertText(op.text, op.format);
+            else
+                cursor.insertText(op.text);
+        }
+    });
+    RunFill(lines);
+}
+
+void RichTextPane::RunFill(int lines) {
+    const bool wasLoading = loading_;
+    loading_ = true;
+    QTextDocument* doc = document();
+    doc->setUndoRedoEnabled(false);
+    QTextCursor cursor(doc);
+    cursor.movePosition(QTextCursor::End);
+    int paragraphs = 0;
+    while (next_ < ops_.size() && (lines < 0 || paragraphs < lines)) {
+        const FillOp& op = ops_[next_++];
+        if (op.paragraph) {
+            cursor.insertBlock();
+            ++paragraphs;
+            continue;
+        }
+        if (op.ownFormat)
+            cursor.insertText(op.text, op.format);
+        else
+            cursor.insertText(op.text);
+        paragraphs += static_cast<int>(op.text.count(QChar::ParagraphSeparator) +
+                                       op.text.count(QLatin1Char('\n')));
+    }
+    const bool done = next_ >= ops_.size();
+    if (done && noteLines_ >= 0) AppendPartNote(cursor, noteLines_);
+    doc->setUndoRedoEnabled(true);
+    UpdateScrollBar();
+    if (done) {
+        const bool hadSteps = !ops_.empty();
+        StopFill();
+        if (hadSteps && isReadOnly()) MarkLinks();
+    } else {
+        fillTimer_.start(0);
+    }
+    loading_ = wasLoading;
+}
+
+void RichTextPane::FinishLoading() {
+    if (StillLoading()) RunFill(-1);
 }
 
 void RichTextPane::UpdateScrollBar() {
@@ -163,6 +232,7 @@ void RichTextPane::SetCodePage(const char* codePage) {
 }
 
 std::string RichTextPane::UnwritableCharacters() const {
+    const_cast<RichTextPane*>(this)->FinishLoading();
     std::string unwritable;
     vm::EncodeText((ShowsPart() ? WholePlain() : TypedText()).toStdString(), codePage_,
                    &unwritable);
@@ -273,56 +343,62 @@ void RichTextPane::FillRtf(const std::string& rtf, bool partAllowed) {
         format.setFont(f);
         return format;
     };
-    // The text goes in as few insertions as it has changes of format: one block at a time
-    // costs a layout step each.
-    Load([&](QTextCursor& cursor) {
-        QString pending;
-        QTextCharFormat pendingFormat;
-        bool havePending = false;
-        long long shown = 0;
-        bool cut = false;
-        std::size_t p = 0;
-        for (; p < parsed.paragraphs.size(); ++p) {
-            if (partAllowed && (shown >= kShownCharacters || p >= std::size_t(kShownLines))) break;
-            if (p > 0) {
-                if (havePending)
-                    pending += QChar::ParagraphSeparator;
-                else
-                    cursor.insertBlock();
+    // The text goes in as few insertions as it has changes of format (one block at a time
+    // costs a layout step each), and in pieces of at most kLinesAtOnce lines.
+    std::vector<FillOp> ops;
+    QString pending;
+    QTextCharFormat pendingFormat;
+    bool havePending = false;
+    int pendingLines = 0;
+    const auto flush = [&] {
+        if (havePending) ops.push_back({std::move(pending), pendingFormat, false});
+        pending.clear();
+        havePending = false;
+        pendingLines = 0;
+    };
+    long long shown = 0;
+    bool cut = false;
+    std::size_t p = 0;
+    for (; p < parsed.paragraphs.size(); ++p) {
+        if (partAllowed && (shown >= kShownCharacters || p >= std::size_t(kShownLines))) break;
+        if (p > 0) {
+            if (pendingLines >= kLinesAtOnce) flush();
+            if (havePending) {
+                pending += QChar::ParagraphSeparator;
+                ++pendingLines;
+            } else {
+                ops.push_back({{}, {}, true});
             }
-            for (const auto& run : parsed.paragraphs[p].runs) {
-                const QTextCharFormat format = formatOf(run);
-                if (havePending && format != pendingFormat) {
-                    cursor.insertText(pending, pendingFormat);
-                    pending.clear();
-                    havePending = false;
-                }
-                if (!havePending) {
-                    pendingFormat = format;
-                    havePending = true;
-                }
-                const long long room = kShownCharacters - shown;
-                if (partAllowed && static_cast<long long>(run.text.size()) > room) {
-                    // A line longer than a pane can hold: its first part shows.
-                    pending +=
-                        Decode(run.text.substr(0, std::size_t(std::max(0LL, room))), codePage_);
-                    cut = true;
-                    break;
-                }
-                pending += Decode(run.text, codePage_);
-                shown += static_cast<long long>(run.text.size());
+        }
+        for (const auto& run : parsed.paragraphs[p].runs) {
+            const QTextCharFormat format = formatOf(run);
+            if (havePending && format != pendingFormat) flush();
+            if (!havePending) {
+                pendingFormat = format;
+                havePending = true;
             }
-            if (cut) break;
+            const long long room = kShownCharacters - shown;
+            if (partAllowed && static_cast<long long>(run.text.size()) > room) {
+                // A line longer than a pane can hold: its first part shows.
+                pending += Decode(run.text.substr(0, std::size_t(std::max(0LL, room))), codePage_);
+                cut = true;
+                break;
+            }
+            pending += Decode(run.text, codePage_);
+            shown += static_cast<long long>(run.text.size());
         }
-        if (havePending) cursor.insertText(pending, pendingFormat);
-        if (p < parsed.paragraphs.size()) {
-            wholeRtf_ = rtf;
-            // A document has a paragraph more than it has marks: the last one ends it.
-            const long long paragraphs =
-                partOnly ? part.marks + 1 : static_cast<long long>(parsed.paragraphs.size());
-            AppendPartNote(cursor, paragraphs - static_cast<long long>(p));
-        }
-    });
+        if (cut) break;
+    }
+    flush();
+    long long noteLines = -1;
+    if (p < parsed.paragraphs.size()) {
+        wholeRtf_ = rtf;
+        // A document has a paragraph more than it has marks: the last one ends it.
+        const long long paragraphs =
+            partOnly ? part.marks + 1 : static_cast<long long>(parsed.paragraphs.size());
+        noteLines = paragraphs - static_cast<long long>(p);
+    }
+    StartFill(std::move(ops), noteLines);
 }
 
 namespace {
@@ -365,6 +441,7 @@ QString ScreenText(const std::string& bytes, const char* codePage) {
 }  // namespace
 
 void RichTextPane::SetScreen(const std::vector<std::vector<vm::ScreenCell>>& rows) {
+    StopFill();
     wholePlain_.clear();
     screenBytes_.clear();
     wholeRtf_.clear();
@@ -415,16 +492,24 @@ void RichTextPane::FillPlain(const std::string& text, bool partAllowed) {
     const std::size_t end = partAllowed ? ShownEnd(text) : text.size();
     QString decoded = Decode(end < text.size() ? text.substr(0, end) : text, codePage_);
     decoded.remove(QChar('\r'));
-    Load([&](QTextCursor& cursor) {
-        cursor.insertText(decoded);
-        if (end < text.size()) {
-            wholePlain_ = text;
-            const auto rest = std::string_view(text).substr(end);
-            const long long lines =
-                std::count(rest.begin(), rest.end(), '\n') + (rest.back() == '\n' ? 0 : 1);
-            AppendPartNote(cursor, lines);
+    // In pieces of kLinesAtOnce lines, each ending after a line's end.
+    std::vector<FillOp> ops;
+    for (qsizetype from = 0; from < decoded.size();) {
+        qsizetype to = from;
+        for (int lines = 0; lines < kLinesAtOnce && to < decoded.size(); ++lines) {
+            const qsizetype lineEnd = decoded.indexOf(QLatin1Char('\n'), to);
+            to = lineEnd < 0 ? decoded.size() : lineEnd + 1;
         }
-    });
+        ops.push_back({decoded.mid(from, to - from), QTextCharFormat(), false, false});
+        from = to;
+    }
+    long long noteLines = -1;
+    if (end < text.size()) {
+        wholePlain_ = text;
+        const auto rest = std::string_view(text).substr(end);
+        noteLines = std::count(rest.begin(), rest.end(), '\n') + (rest.back() == '\n' ? 0 : 1);
+    }
+    StartFill(std::move(ops), noteLines);
 }
 
 void RichTextPane::LoadWhole() {
@@ -432,6 +517,7 @@ void RichTextPane::LoadWhole() {
         FillRtf(std::string(wholeRtf_), false);
     else if (!wholePlain_.empty())
         FillPlain(std::string(wholePlain_), false);
+    FinishLoading();  // the whole text is wanted now, to be edited or written out
 }
 
 QString RichTextPane::WholePlain() const {
@@ -453,12 +539,14 @@ QString RichTextPane::TypedText() const {
 }
 
 std::string RichTextPane::PlainText() const {
+    const_cast<RichTextPane*>(this)->FinishLoading();
     // A BBS screen is its cells' bytes: glyphs drawn for control bytes have no place in a page.
     if (!screenBytes_.empty() && isReadOnly()) return screenBytes_;
     return Encode(ShowsPart() ? WholePlain() : TypedText(), codePage_);
 }
 
 std::string RichTextPane::Rtf() const {
+    const_cast<RichTextPane*>(this)->FinishLoading();
     if (!wholeRtf_.empty()) return wholeRtf_;
     // The RTF of a plain text is written from the document: it must hold all of it.
     if (ShowsPart()) const_cast<RichTextPane*>(this)->LoadWhole();
@@ -499,6 +587,7 @@ std::string RichTextPane::Rtf() const {
 }
 
 void RichTextPane::SetReadOnly(bool readOnly) {
+    FinishLoading();
     // What is edited and saved must be the whole text, however long it takes to lay out.
     if (!readOnly) {
         LoadWhole();
@@ -531,6 +620,7 @@ void RichTextPane::Copy() {
 }
 
 void RichTextPane::CopyAll() {
+    FinishLoading();
     QApplication::clipboard()->setText(ShowsPart() ? WholePlain() : toPlainText());
 }
 
@@ -546,10 +636,12 @@ void RichTextPane::ClearSelection() {
 }
 
 void RichTextPane::SelectAll() {
+    FinishLoading();
     selectAll();
 }
 
 void RichTextPane::Select(std::size_t start, std::size_t length) {
+    FinishLoading();
     // Characters to the document's positions, which count UTF-16 units.
     const QString plain = document()->toPlainText();
     const auto position = [&plain](std::size_t characters) {
@@ -566,6 +658,7 @@ void RichTextPane::Select(std::size_t start, std::size_t length) {
 }
 
 void RichTextPane::Clear() {
+    StopFill();
     wholePlain_.clear();
     screenBytes_.clear();
     wholeRtf_.clear();

@@ -2,8 +2,11 @@
 // and plain text as bytes in the code page the core names and gives them back the same way.
 #pragma once
 
+#include <QTextCharFormat>
 #include <QTextEdit>
+#include <QTimer>
 #include <string>
+#include <vector>
 
 #include "model/ports.h"
 
@@ -46,6 +49,14 @@ class RichTextPane : public QTextEdit, public vm::TextPane {
     static constexpr int kShownLines = 1'000;
     // Whether the text shown is only the first part of what was loaded.
     bool ShowsPart() const { return !wholePlain_.empty() || !wholeRtf_.empty(); }
+    // A text of many lines goes into the pane a few hundred lines at a time, the window
+    // repainting in between: laying out a thousand lines at once held it for a tenth of a
+    // second. Whatever reads or changes the document puts the rest in first.
+    static constexpr int kLinesAtOnce = 250;
+    // Whether lines of the text loaded last are still to come.
+    bool StillLoading() const { return next_ < ops_.size(); }
+    // Puts in at once what is still to come.
+    void FinishLoading();
 
     // The address of the link at a point of the viewport; empty where there is none.
     QString LinkAt(const QPoint& point) const;
@@ -79,8 +90,26 @@ class RichTextPane : public QTextEdit, public vm::TextPane {
     QString WholePlain() const;
     QString TypedText() const;
 
+    // One step of filling the document: text in a format, or a new paragraph.
+    struct FillOp {
+        QString text;
+        QTextCharFormat format;
+        bool paragraph = false;
+        bool ownFormat = true;  // false: the text takes the format where it goes in
+    };
+    // Puts in the steps from next_ on, at the document's end, until `lines` paragraphs more
+    // are in (all of them when negative); the part note and the links follow the last step.
+    void RunFill(int lines);
+    // Takes the steps of a new text: the first lines go in now, the rest from the timer.
+    void StartFill(std::vector<FillOp> ops, long long noteLines);
+    void StopFill();
+
     const char* codePage_;
     bool loading_ = false;
+    std::vector<FillOp> ops_;
+    std::size_t next_ = 0;
+    long long noteLines_ = -1;  // the lines the part note tells of; -1 for no note
+    QTimer fillTimer_;
     std::string wholePlain_;   // set while a plain text shows in part
     std::string screenBytes_;  // the cells' bytes, row by row, while a BBS screen shows
     std::string wholeRtf_;     // set while an RTF document shows in part

@@ -84,6 +84,29 @@ TEST(RichTextPane, AddressesAreLinksWhileTheTextIsRead) {
     EXPECT_EQ(pane.PlainText(), "See https://example.org/a?b=1. Or www.bbs.example:23, or none.\n");
 }
 
+// A text of many lines goes in while the window runs: its links are marked once it is all in,
+// and a text shown before it is all in takes its place whole, nothing of the first left.
+TEST(RichTextPane, ATextGoingInPieceByPieceIsMarkedAndReplacedWhole) {
+    std::string lines;
+    for (int i = 0; i < 800; ++i)
+        lines += i == 700 ? "Get it at https://example.org/file.zip now\n" : "A line of text\n";
+    RichTextPane pane("messaggio", "CP437");
+    pane.SetPlainText(lines);
+    EXPECT_TRUE(pane.StillLoading());
+    for (int i = 0; pane.StillLoading() && i < 100; ++i) QCoreApplication::processEvents();
+    ASSERT_FALSE(pane.StillLoading());
+    EXPECT_EQ(pane.document()->blockCount(), 801);
+    EXPECT_EQ(FormatAt(pane, 700, 12).anchorHref(), "https://example.org/file.zip");
+    EXPECT_FALSE(FormatAt(pane, 0, 3).isAnchor());
+
+    pane.SetPlainText(lines);
+    EXPECT_TRUE(pane.StillLoading());
+    pane.SetPlainText("Short.\n");
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(pane.toPlainText(), "Short.\n");
+    EXPECT_EQ(pane.PlainText(), "Short.\n");
+}
+
 // A text read has a horizontal scroll bar only while a line is wider than the pane.
 TEST(RichTextPane, AScrollBarOnlyForALineWiderThanThePane) {
     RichTextPane pane("messaggio", "CP437");
@@ -222,6 +245,15 @@ TEST(RichTextPane, LongTextsShowInPartAndComeBackWhole) {
             pane.SetPlainText(*c.text);
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_EQ(pane.ShowsPart(), c.part);
+        // Only the first lines go in at once; the rest while the window runs, or at once when
+        // something reads the text (here the RTF cases).
+        EXPECT_LE(pane.document()->blockCount(), RichTextPane::kLinesAtOnce + 1);
+        if (c.rtf) {
+            EXPECT_TRUE(pane.PlainText() == *c.text);
+        } else {
+            for (int i = 0; pane.StillLoading() && i < 100; ++i) QCoreApplication::processEvents();
+        }
+        EXPECT_FALSE(pane.StillLoading());
         const QString shown = pane.toPlainText();
         if (c.part) {
             EXPECT_LT(shown.size(), RichTextPane::kShownCharacters + 200);
