@@ -2,6 +2,9 @@
 // views brought up to the model and the list painted, as after every click. Runs on the
 // offscreen platform unless another is chosen.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QMainWindow>
@@ -9,10 +12,14 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QTreeView>
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "formats/bbs_screen.h"
 #include "reading/rtf_document.h"
@@ -229,6 +236,96 @@ double PeakShowingMb(bool oneLine, bool extended) {
     return rest < 0 || peak < 0 ? -1 : static_cast<double>(peak - rest) / 1024.0;
 }
 
+// One start of a probe program to its first paint, in a process of its own: the time from the
+// start of the process to its "painted" and the resident memory it then reports at rest.
+struct Start {
+    bool ok = false;
+    double ms = 0;
+    long residentKb = 0;
+};
+
+Start StartOnce(const std::filesystem::path& program, const std::vector<std::string>& args) {
+    Start start;
+    int out[2];
+    if (::pipe(out) != 0) return start;
+    std::vector<std::string> words{program.string()};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const auto began = std::chrono::steady_clock::now();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(out[1], 1);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 2);
+        ::close(out[0]);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    if (child < 0) {
+        ::close(out[0]);
+        return start;
+    }
+    std::string said;
+    char buffer[64];
+    bool painted = false;
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) {
+        said.append(buffer, static_cast<std::size_t>(n));
+        if (!painted && said.find("painted ") != std::string::npos) {
+            painted = true;
+            start.ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began)
+                    .count();
+        }
+    }
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const auto at = said.find("painted ");
+    start.ok = painted && WIFEXITED(status) && WEXITSTATUS(status) == 0 && at != std::string::npos;
+    if (start.ok) start.residentKb = std::atol(said.c_str() + at + 8);
+    return start;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? -1 : values[values.size() / 2];
+}
+
+// Velmorinth's start and an empty Qt window's, taken in turns, as the goal table's rows.
+void StartGoals(GoalTable& goals) {
+    const std::filesystem::path folder = std::filesystem::canonical("/proc/self/exe").parent_path();
+    static BbsesWorld world(1);
+    std::vector<double> mainMs, emptyMs, mainKb, emptyKb;
+    bool ok = true;
+    for (int run = 0; run < 21 && ok; ++run) {
+        const Start empty = StartOnce(folder / "bench_start_empty", {});
+        const Start main = StartOnce(folder / "bench_start_main", {world.app.root.string()});
+        ok = empty.ok && main.ok;
+        emptyMs.push_back(empty.ms);
+        mainMs.push_back(main.ms);
+        emptyKb.push_back(static_cast<double>(empty.residentKb));
+        mainKb.push_back(static_cast<double>(main.residentKb));
+    }
+    if (!ok) {
+        goals.Value("Start to the first paint, against an empty Qt main window", "the probe failed",
+                    "", false);
+        return;
+    }
+    char figure[96];
+    const double ms = Median(mainMs), floorMs = Median(emptyMs);
+    std::snprintf(figure, sizeof figure, "%.1f ms / %.1f ms = %.2fx", ms, floorMs, ms / floorMs);
+    goals.Value("Start to the first paint, against an empty Qt main window", figure, "<= 1.3x",
+                ms / floorMs <= 1.3);
+    const double kb = Median(mainKb), floorKb = Median(emptyKb);
+    std::snprintf(figure, sizeof figure, "%.1f MB / %.1f MB = %.2fx", kb / 1024, floorKb / 1024,
+                  kb / floorKb);
+    goals.Value("Resident memory at rest, against the empty window's", figure, "<= 1.3x",
+                kb / floorKb <= 1.3);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -243,8 +340,11 @@ int main(int argc, char** argv) {
     GoalTable goals(reporter);
     goals.Time("Lista showing the 20,000 rows", "BM_ListaShows20000Rows", 50);
     goals.Time("A 100 KB ANSI bulletin drawn and shown", "BM_ShowAnsiBulletin", 50);
-    goals.Ratio("First paint, against an empty Qt main window", "BM_FirstPaintMainWindow",
-                "BM_FirstPaintEmptyWindow", 1.3);
+    StartGoals(goals);
+    // The window alone, built again in a program already running (fonts and style loaded).
+    goals.Info("Building the main window to its first paint in a running program",
+               "BM_FirstPaintMainWindow");
+    goals.Info("The same for an empty Qt main window", "BM_FirstPaintEmptyWindow");
     goals.Info("Click on the area in the window (listing and views)", "BM_ClickOn20000MessageArea");
     const char* shapes[2] = {"145,000 lines", "one line"};
     const char* views[2] = {"plain", "extended"};
