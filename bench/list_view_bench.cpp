@@ -125,7 +125,10 @@ struct PaneWindow {
         else
             pane.SetPlainText(body);
         pane.viewport()->repaint();
-        QApplication::processEvents();
+        // The lines that go in while the window runs count too.
+        do
+            QApplication::processEvents();
+        while (pane.StillLoading());
     }
 };
 
