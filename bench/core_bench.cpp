@@ -519,13 +519,24 @@ int MemoryProbe(const fs::path& root) {
     const bool cancel = false;
     vm::SearchOpenPacket(a.ctx, {"qzxjv", true, false}, cancel);
     const long searchPeak = StatusKilobytes("VmHWM:");
-    std::printf("%ld %ld %lld %ld\n", peak - rest, rest, read, searchPeak - searchRest);
+    // Then the listing of a word every message holds: what each listed row costs, the hits
+    // it is made from among it.
+    vm::OpenNode(a.ctx, kPacketFile + std::string(":1"));
+    a.browser.list.Clear();
+    const long listRest = StatusKilobytes("VmRSS:");
+    a.browser.results.Begin("Search results for 'the'").messages[kPacketFile] =
+        vm::SearchOpenPacket(a.ctx, {"the", true, false}, cancel);
+    vm::ListFoundMessages(a.ctx, vm::SearchResultsNodeKey(kPacketFile));
+    const long listed = StatusKilobytes("VmRSS:");
+    std::printf("%ld %ld %lld %ld %ld %zu\n", peak - rest, rest, read, searchPeak - searchRest,
+                listed - listRest, a.browser.list.Size());
     return 0;
 }
 
 struct ProbeResult {
     bool ok = false;
     double peakMb = 0, restMb = 0, readMb = 0, searchMb = 0;
+    double listedKb = 0, rows = 0;
 };
 
 ProbeResult RunMemoryProbe(const char* self, PacketWorld& w) {
@@ -534,9 +545,13 @@ ProbeResult RunMemoryProbe(const char* self, PacketWorld& w) {
         std::string("'") + self + "' --memory-probe '" + w.app.root.string() + "'";
     ProbeResult r;
     if (std::FILE* p = ::popen(command.c_str(), "r")) {
-        long peak = 0, rest = 0, search = 0;
+        long peak = 0, rest = 0, search = 0, listed = 0;
         long long read = 0;
-        r.ok = std::fscanf(p, "%ld %ld %lld %ld", &peak, &rest, &read, &search) == 4;
+        std::size_t rows = 0;
+        r.ok = std::fscanf(p, "%ld %ld %lld %ld %ld %zu", &peak, &rest, &read, &search, &listed,
+                           &rows) == 6;
+        r.listedKb = static_cast<double>(listed);
+        r.rows = static_cast<double>(rows);
         r.ok = ::pclose(p) == 0 && r.ok;
         r.peakMb = peak / 1024.0;
         r.restMb = rest / 1024.0;
@@ -624,6 +639,11 @@ int main(int argc, char** argv) {
         std::snprintf(figure, sizeof figure, "%.1f MB above rest", probe.searchMb);
         goals.Value("Memory of a full-text search", figure, "< 16 MB beyond rest",
                     probe.searchMb < 16);
+        const double perRow = probe.rows > 0 ? probe.listedKb * 1024 / probe.rows : -1;
+        std::snprintf(figure, sizeof figure, "%.0f bytes a row (%.0f rows, %.1f MB)", perRow,
+                      probe.rows, probe.listedKb / 1024);
+        goals.Value("Memory of each row of 100,000 search hits", figure, "<= 128 bytes",
+                    perRow >= 0 && perRow <= 128);
     } else {
         goals.Value("Memory opening and listing the packet", "the probe failed", "", false);
     }
