@@ -383,14 +383,7 @@ TextSearch::TextSearch(const fs::path& file, const std::vector<TextMatcher>& mat
     : file_(file), matchers_(matchers), readers_(std::max<std::size_t>(1, readers)) {}
 
 std::size_t TextSearch::DefaultReaders() {
-    std::size_t cores = std::thread::hardware_concurrency();
-#if defined(__linux__)
-    // The cores this process may run on, which a container or `taskset` can make fewer.
-    cpu_set_t allowed;
-    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0)
-        cores = static_cast<std::size_t>(CPU_COUNT(&allowed));
-#endif
-    return std::clamp<std::size_t>(cores, 1, kMostReaders);
+    return std::clamp<std::size_t>(UsableCores(), 1, kMostReaders);
 }
 
 void TextSearch::Add(std::uint32_t id, TextSpan span) {

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <ctime>
 #include <fstream>
 #include <random>
+#include <thread>
 #include <utility>
 
 namespace vm {
@@ -388,6 +390,14 @@ std::optional<long long> ModificationLocalSeconds(const fs::path& file) {
     struct tm local {};
     if (!::localtime_r(&st.st_mtime, &local)) return std::nullopt;
     return static_cast<long long>(::timegm(&local));
+}
+
+std::size_t UsableCores() {
+    std::size_t cores = std::thread::hardware_concurrency();
+    cpu_set_t allowed;
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        cores = static_cast<std::size_t>(CPU_COUNT(&allowed));
+    return std::max<std::size_t>(cores, 1);
 }
 
 }  // namespace vm

@@ -109,6 +109,10 @@ bool IsRewriteTemporary(std::string_view name);
 // rewrite of this run is still writing them. Errors ignored.
 void RemoveStaleTemporaries(const fs::path& folder, std::string_view prefix);
 
+// The cores this process may run on (a container or `taskset` can make them fewer than the
+// machine has), at least one.
+std::size_t UsableCores();
+
 // The file's modification time as local seconds since 1970 (wall clock); nothing if missing.
 std::optional<long long> ModificationLocalSeconds(const fs::path& file);
 
