@@ -381,11 +381,9 @@ zip_int64_t LiveEntries(zip_t* za) {
     return live;
 }
 
-// Writes `sources` into the archive, starting from a copy of the old archive when `update`,
-// all under a temporary name in the archive's folder that replaces the archive at the end.
 // Writes a new archive holding `files` with WriteZipArchive, under a temporary name renamed
-// over `archive` once it is on the disk. Nothing when the writer
-// declines the files: the archive is then written by libzip.
+// over `archive` once it is on the disk. Nothing when the writer declines the files: the
+// archive is then written by libzip.
 std::optional<ArchiveResult> WriteNewArchive(const fs::path& archive,
                                              const std::vector<fs::path>& files,
                                              std::string* error) {
@@ -427,6 +425,8 @@ std::optional<ArchiveResult> WriteNewArchive(const fs::path& archive,
     return result;
 }
 
+// Writes `sources` into the archive, starting from a copy of the old archive when `update`,
+// all under a temporary name in the archive's folder that replaces the archive at the end.
 ArchiveResult RewriteArchive(const fs::path& archive, const std::vector<fs::path>& files,
                              bool update, bool keepDate) {
     ArchiveResult result;
