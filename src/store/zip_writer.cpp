@@ -100,7 +100,8 @@ struct Descriptor {
 // Reads the whole file, unless it is above `most` bytes; its mode and time go into `facts`.
 enum class Read { Whole, Large, Failed };
 Read ReadWhole(const fs::path& path, std::uint64_t most, std::string& bytes, EntryFacts& facts) {
-    Descriptor in(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Not held up by a pipe or a device in the file's place: it is refused below.
+    Descriptor in(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat st {};
     if (in.fd < 0 || ::fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode)) return Read::Failed;
     if (static_cast<std::uint64_t>(st.st_size) > most) return Read::Large;
@@ -281,7 +282,7 @@ struct Packed {
 // and CRC put into it once known.
 ZipWriteOutcome StreamEntry(Output& out, const ZipWriterSource& source, EntryFacts& facts,
                             std::string* error) {
-    Descriptor in(::open(source.path.c_str(), O_RDONLY | O_CLOEXEC));
+    Descriptor in(::open(source.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat st {};
     if (in.fd < 0 || ::fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         *error = "Cannot read " + source.path.string();

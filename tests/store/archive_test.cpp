@@ -456,6 +456,11 @@ TEST_F(ArchiveTest, AFailedAddLeavesTheOldArchiveWhole) {
     const ArchiveResult manyMissing = WriteArchive(archive, files);
     EXPECT_FALSE(manyMissing.ok);
     EXPECT_NE(manyMissing.error.find("150.msg"), std::string::npos) << manyMissing.error;
+    // A pipe in a file's place is refused, not waited on.
+    ASSERT_EQ(::mkfifo(files[150].c_str(), 0600), 0);
+    const ArchiveResult pipe = WriteArchive(archive, files);
+    EXPECT_FALSE(pipe.ok);
+    EXPECT_NE(pipe.error.find("150.msg"), std::string::npos) << pipe.error;
     fs::remove_all(many);
     EXPECT_EQ(ReadWholeFile(archive), before);
     EXPECT_EQ(filesBelow(temp.Path()), (std::vector<std::string>{"MYBBS.MO1", "source/MYBBS.Exp"}));
