@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <set>
@@ -415,6 +416,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             ++lost;
         else
             left.erase(it);
+    }
+    if (lost > (step == editStep ? 1u : 0u) || left.size() > lost + (step == newStep ? 1u : 0u)) {
+        // What a finding needs to be understood when it does not come back on its own: where
+        // the kill struck, what waited then, and what the second session found.
+        LiftLimit();
+        std::fprintf(stderr, "killed at step %zu, before file operation %ld (limit %lu)\n", step,
+                     control.killBefore, static_cast<unsigned long>(control.limit));
+        for (const auto& text : beforeFault)
+            std::fprintf(stderr, "waited: %zu bytes: %.40s\n", text.size(), text.c_str());
+        for (const auto& text : texts)
+            std::fprintf(stderr, "in Out: %zu bytes: %.40s\n", text.size(), text.c_str());
+        for (const auto& name : ListFiles(app.root / "Out", "*"))
+            std::fprintf(stderr, "Out file: %s\n", name.c_str());
+        for (const auto& name : ListFiles(app.downloads, "*"))
+            std::fprintf(stderr, "download: %s\n", name.c_str());
+        for (const auto& message : app.prompts.Messages())
+            std::fprintf(stderr, "told: %.160s\n", message.c_str());
     }
     VM_FUZZ_CHECK(lost <= (step == editStep ? 1u : 0u));
     VM_FUZZ_CHECK(left.size() <= lost + (step == newStep ? 1u : 0u));
