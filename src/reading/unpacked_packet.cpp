@@ -1,6 +1,9 @@
 #include "reading/unpacked_packet.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
 
 #include <optional>
 #include <sstream>
@@ -25,12 +28,38 @@ std::string Stamp(const fs::path& file) {
            std::to_string(st.st_mtim.tv_nsec);
 }
 
+// The bytes of a file as their CRC-32 and length; "-" for none, or for a file larger than a
+// status file grows (its size and time alone then tell).
+std::string Digest(const fs::path& file) {
+    constexpr off_t kLargest = 64 << 20;
+    const int fd = file.empty() ? -1 : ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return "-";
+    struct stat st {};
+    std::string digest = "-";
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kLargest) {
+        std::string chunk(1 << 20, '\0');
+        uLong crc = crc32(0L, Z_NULL, 0);
+        long long length = 0;
+        ssize_t n = 0;
+        while ((n = ::read(fd, chunk.data(), chunk.size())) > 0) {
+            crc = crc32(crc, reinterpret_cast<const Bytef*>(chunk.data()), static_cast<uInt>(n));
+            length += n;
+        }
+        if (n == 0) digest = std::to_string(length) + ":" + std::to_string(crc);
+    }
+    ::close(fd);
+    return digest;
+}
+
 struct Note {
     std::string packetFile;
     std::string bbsId;
     fs::path archive;
     std::string archiveStamp;
     std::string statusStamp;  // the status file as the archive holds it
+    // Its bytes: a rewrite of the same size within one tick of the clock the file's time is
+    // taken from keeps the time. Empty in a note of an earlier version, which has no line for it.
+    std::string statusDigest;
 };
 
 fs::path NotePath(const AppContext& ctx) {
@@ -52,6 +81,7 @@ std::optional<Note> ReadNote(const AppContext& ctx) {
         !std::getline(in, archive) || !std::getline(in, note.archiveStamp) ||
         !std::getline(in, note.statusStamp) || !IsPlainName(note.packetFile) || archive.empty())
         return std::nullopt;
+    if (!std::getline(in, note.statusDigest)) note.statusDigest.clear();
     note.archive = archive;
     return note;
 }
@@ -60,7 +90,7 @@ void WriteNote(const AppContext& ctx, const Note& note) {
     // A note that cannot be written only loses the crash safety it stands for.
     WriteFileAtomically(NotePath(ctx), note.packetFile + "\n" + note.bbsId + "\n" +
                                            note.archive.string() + "\n" + note.archiveStamp + "\n" +
-                                           note.statusStamp + "\n");
+                                           note.statusStamp + "\n" + note.statusDigest + "\n");
 }
 
 }  // namespace
@@ -68,8 +98,8 @@ void WriteNote(const AppContext& ctx, const Note& note) {
 void NoteUnpackedPacket(AppContext& ctx, const std::string& bbsId, const std::string& packetFile,
                         const fs::path& archive) {
     if (!IsPlainName(packetFile) || archive.empty()) return;
-    WriteNote(ctx,
-              {packetFile, bbsId, archive, Stamp(archive), Stamp(StatusFileOf(ctx, packetFile))});
+    const fs::path status = StatusFileOf(ctx, packetFile);
+    WriteNote(ctx, {packetFile, bbsId, archive, Stamp(archive), Stamp(status), Digest(status)});
 }
 
 void NoteMarksStored(AppContext& ctx, const fs::path& archive) {
@@ -77,7 +107,9 @@ void NoteMarksStored(AppContext& ctx, const fs::path& archive) {
     if (!note) return;
     note->archive = archive;
     note->archiveStamp = Stamp(archive);
-    note->statusStamp = Stamp(StatusFileOf(ctx, note->packetFile));
+    const fs::path status = StatusFileOf(ctx, note->packetFile);
+    note->statusStamp = Stamp(status);
+    note->statusDigest = Digest(status);
     WriteNote(ctx, *note);
 }
 
@@ -91,7 +123,11 @@ void KeepMarksLeftInWork(AppContext& ctx) {
     const auto note = ReadNote(ctx);
     if (!note) return;
     const fs::path status = StatusFileOf(ctx, note->packetFile);
-    if (status.empty() || Stamp(status) == note->statusStamp) return;  // nothing unstored
+    if (status.empty()) return;
+    // Nothing unstored: the same size and time, and the same bytes where the note has them.
+    if (Stamp(status) == note->statusStamp &&
+        (note->statusDigest.empty() || Digest(status) == note->statusDigest))
+        return;
     if (Stamp(note->archive) != note->archiveStamp) {
         std::error_code ec;
         const bool deleted =
@@ -109,6 +145,7 @@ void KeepMarksLeftInWork(AppContext& ctx) {
     // Kept once is enough: emptying Work twice must not copy them again.
     Note stored = *note;
     stored.statusStamp = Stamp(status);
+    stored.statusDigest = Digest(status);
     WriteNote(ctx, stored);
 }
 

@@ -1,5 +1,6 @@
 // Marks the packet archive cannot take are kept in Data and come back when the packet is
 // opened again, until a store into the archive succeeds and the kept copy goes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -220,6 +221,35 @@ TEST(KeptMarks, MarksLeftInWorkByAKilledRunComeBack) {
     EXPECT_EQ(app.MarksInPacket(), "10200");
     EXPECT_FALSE(fs::exists(app.kept));
     EXPECT_TRUE(app.prompts.Messages().empty());
+}
+
+// Marks rewritten in Work at the size they had, within the clock tick the file's time keeps
+// (a listing left a few milliseconds after the packet was opened), still count as new: a
+// killed run's marks come back. The time of the file is set back to stand for that tick.
+TEST(KeptMarks, MarksRewrittenAtTheSameSizeInTheSameTickComeBack) {
+    KeptApp app;
+    app.OpenArea();
+    app.browser.list.selected = 0;
+    ShowListItem(app.ctx);
+    OpenNode(app.ctx, "MyComputer");  // the packet holds its marks now
+    app.OpenArea();                   // and Work the marks it holds
+    const fs::path status = app.root / "Work" / "MYBBS.Exp";
+    struct stat unpacked {};
+    ASSERT_EQ(::stat(status.c_str(), &unpacked), 0);
+    const std::string before = NavApp::ReadFile(status);
+    app.browser.list.selected = 2;
+    MarkSelectedMessage(app.ctx.browser, MarkCode::Replied);
+    OpenNode(app.ctx, "MYBBS.MO1:Personal");  // the marks go into Work
+    const std::string after = NavApp::ReadFile(status);
+    ASSERT_NE(after, before);
+    ASSERT_EQ(after.size(), before.size());
+    const struct timespec times[2] = {unpacked.st_atim, unpacked.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, status.c_str(), times, 0), 0);
+
+    app.Restart();  // the run was killed: Work is as it left it
+    EXPECT_EQ(ReadWholeFile(app.kept), after);
+    app.OpenArea();
+    EXPECT_EQ(app.Kinds()[2], RowKind::RepliedMessage);
 }
 
 // Marks already in the archive are not kept again, whatever empties Work next.
