@@ -201,10 +201,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Every step of the first session; the fault strikes at one of them.
     std::map<std::string, std::vector<RowKind>> listed, marked;  // by area: as found, as left
     std::map<std::string, std::size_t> markedAt;                 // the step that marked it
+    std::set<std::size_t> leavingSteps;  // the steps that opened another node, leaving a listing
     std::size_t step = 0;
     std::size_t markAt = 0;
     auto markArea = [&](const std::string& key) {
         Open(app, key);
+        leavingSteps.insert(step);
         auto& list = b.list;
         listed[key] = MessageKinds(list);
         for (std::size_t i = 0; i < list.Size() && i < kRowsMarked; ++i) {
@@ -218,6 +220,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     auto editOutbox = [&] {
         Open(app, id + ":outbox");
+        leavingSteps.insert(step);
         if (b.list.Empty()) return;
         const fs::path upl = app.root / "Out" / (id + ".upl");
         const auto records = ReadUplRecords(ReadWholeFile(upl).value_or(""));
@@ -288,6 +291,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::multiset<std::string> written;
     auto writeNew = [&] {
         Open(app, id + ":outbox");
+        leavingSteps.insert(step);
         auto form = OpenNewMessage(app.ctx);
         if (!form || !form->okEnabled) return;
         form->to.text = "A Reader";
@@ -321,8 +325,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t editStep = steps.size() - 1;
     steps.push_back(writeNew);
     const std::size_t newStep = steps.size() - 1;
-    steps.push_back([&] { Open(app, "MyComputer"); });  // marks into the packet, replies packed
-    steps.push_back([&] { CloseBrowser(app.ctx); });
+    steps.push_back([&] {  // marks into the packet, replies packed
+        Open(app, "MyComputer");
+        leavingSteps.insert(step);
+    });
+    steps.push_back([&] {
+        CloseBrowser(app.ctx);
+        leavingSteps.insert(step);
+    });
 
     bool killed = false;
     bool packetOpened = false;
@@ -383,8 +393,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (!Has(b, key)) continue;
             Open(app, key);
             const auto now = MessageKinds(b.list);
-            // Marks are saved when their listing is left; a kill before that may cost them.
-            const bool saved = !killed || markedAt[key] + 1 < lastStep;
+            // Marks are saved when their listing is left, by a later step that opens another
+            // node (a packet of fewer areas than the steps that mark them leaves the last one
+            // open); a kill before that may cost them.
+            const auto leftAt = leavingSteps.upper_bound(markedAt[key]);
+            const bool saved = !killed || (leftAt != leavingSteps.end() && *leftAt < lastStep);
             VM_FUZZ_CHECK(now == kinds || (!saved && now == listed[key]));
         }
     }
