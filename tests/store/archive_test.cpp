@@ -14,6 +14,7 @@
 #include <random>
 
 #include "store/files.h"
+#include "store/zip_writer.h"
 #include "support/fakes.h"
 #include "support/packet_builder.h"
 
@@ -270,6 +271,23 @@ TEST_F(ArchiveTest, ANewArchiveIsByteForByteTheOneLibzipWrites) {
             EXPECT_EQ(entriesOf(archive), wanted);
         }
     }
+}
+
+// What would need ZIP64 or a flagged name is left to libzip before anything is read.
+TEST_F(ArchiveTest, TheOwnWriterLeavesZip64AndNamesBeyondAsciiToLibzip) {
+    const int fd = ::open("/dev/null", O_WRONLY);
+    ASSERT_GE(fd, 0);
+    std::string error;
+    std::size_t entries = 0;
+    std::vector<ZipWriterSource> many;
+    for (int i = 0; i < 0xFFFF; ++i) many.push_back({source / "none", std::to_string(i) + ".msg"});
+    EXPECT_EQ(WriteZipArchive(fd, many, &error, &entries), ZipWriteOutcome::NotSuitable);
+    many.resize(0xFFFE);
+    EXPECT_EQ(WriteZipArchive(fd, many, &error, &entries), ZipWriteOutcome::Failed);
+    EXPECT_NE(error.find("Cannot read"), std::string::npos) << error;
+    const std::vector<ZipWriterSource> named = {{file("x.msg", "x"), "caf\xc3\xa9.msg"}};
+    EXPECT_EQ(WriteZipArchive(fd, named, &error, &entries), ZipWriteOutcome::NotSuitable);
+    ::close(fd);
 }
 
 TEST_F(ArchiveTest, AddFilesReplacesEntriesOfTheSameNameAndKeepsTheRest) {
