@@ -140,10 +140,17 @@ TEST_F(StoreFaultsTest, AProcessKilledInTheMiddleOfARewriteLeavesTheOldFileWhole
     testing::WriteZip(archive, {{"MYBBS.DAT", "dat"}});
     const std::string oldPacket = *ReadWholeFile(archive);
 
+    // An outbox of many texts, read and deflated on several threads while the kill comes.
+    std::vector<fs::path> texts;
+    for (unsigned i = 0; i < 300; ++i) {
+        texts.push_back(source / (std::to_string(10000 + i) + ".msg"));
+        writeFile(texts.back(), noise(2000, 100 + i));
+    }
     const std::vector<std::pair<std::string, std::function<void()>>> rewrites = {
         {"WriteFileAtomically", [&] { WriteFileAtomically(file, noise(1 << 20, 6)); }},
         {"CopyFileAtomically", [&] { CopyFileAtomically(big, file); }},
         {"WriteArchive", [&] { WriteArchive(reply, {big}); }},
+        {"WriteArchive of 300 texts", [&] { WriteArchive(reply, texts); }},
         {"AddFiles", [&] { AddFiles(archive, {big}, true); }},
     };
     for (const auto& [name, rewrite] : rewrites) {
