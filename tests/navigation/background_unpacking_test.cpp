@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "navigation/packets_fixture.h"
 #include "navigation/search.h"
@@ -121,11 +122,18 @@ TEST(BackgroundUnpacking, TheAreasListAtOnceAndEachReaderWaitsForTheFileItReads)
 }
 
 TEST(BackgroundUnpacking, AStoppedUnpackingIsToldAndThePacketUnpacksAfreshWhenOpenedAgain) {
-    LargeApp app;
-    OpenNode(app.ctx, "BENCH.MO1");
-    app.browser.Unpacking().Stop();
+    // On a busy machine the texts may be in before the stop comes: that run stops nothing,
+    // and the scenario starts again on fresh folders.
+    std::unique_ptr<LargeApp> fresh;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        fresh = std::make_unique<LargeApp>();
+        OpenNode(fresh->ctx, "BENCH.MO1");
+        fresh->browser.Unpacking().Stop();
+        if (fresh->browser.Unpacking().Pending("BENCH.DAT")) break;
+    }
+    LargeApp& app = *fresh;
     ASSERT_TRUE(app.browser.Unpacking().Pending("BENCH.DAT"))
-        << "unpacked before it could be stopped";
+        << "unpacked before it could be stopped, every time";
     OpenNode(app.ctx, "BENCH.MO1:1");
     if (app.browser.Unpacking().Pending("BENCH.FTI")) {
         EXPECT_EQ(app.browser.list.Size(), 0u);
@@ -183,35 +191,42 @@ TEST(BackgroundUnpacking, AFullDiskWhileItRunsIsToldAndLeavesNothingHalfWritten)
 // Killed while the texts of the next packet are still being unpacked, the run loses none of
 // the marks it made; the next start unpacks that packet again, whole.
 TEST(BackgroundUnpacking, AKillWhileItRunsLosesNoMarkAndTheNextOpenUnpacksAfresh) {
-    LargeApp app;
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        OpenNode(app.ctx, "BENCH.MO1");
-        OpenNode(app.ctx, "BENCH.MO1:2");
-        app.browser.list.selected = 3;
-        MarkSelectedMessage(app.ctx.browser, MarkCode::Replied);
-        OpenNode(app.ctx, "BENCH.MO1:3");  // the marks of area 2 are saved on leaving it
-        app.browser.list.selected = 1;
-        MarkSelectedMessage(app.ctx.browser, MarkCode::Forwarded);
-        // Leaving the packet for the next one: its texts are unpacked behind the area list.
-        OpenNode(app.ctx, "BENCH.TU1");
-        const char busy = app.browser.Unpacking().Pending("BENCH.DAT") ? 'b' : 'd';
-        (void)!::write(fds[1], &busy, 1);
-        ::pause();
-        ::_exit(0);
-    }
-    ::close(fds[1]);
+    // A machine busy with other work may let the texts be unpacked before the kill comes; such
+    // a run tests nothing, and the scenario starts again on fresh folders.
+    std::unique_ptr<LargeApp> fresh;
     char reached = 0;
-    ASSERT_EQ(::read(fds[0], &reached, 1), 1);
-    ::close(fds[0]);
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(reached, 'b') << "the texts were unpacked before the kill";
+    for (int attempt = 0; attempt < 5 && reached != 'b'; ++attempt) {
+        fresh = std::make_unique<LargeApp>();
+        LargeApp& app = *fresh;
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(fds[0]);
+            OpenNode(app.ctx, "BENCH.MO1");
+            OpenNode(app.ctx, "BENCH.MO1:2");
+            app.browser.list.selected = 3;
+            MarkSelectedMessage(app.ctx.browser, MarkCode::Replied);
+            OpenNode(app.ctx, "BENCH.MO1:3");  // the marks of area 2 are saved on leaving it
+            app.browser.list.selected = 1;
+            MarkSelectedMessage(app.ctx.browser, MarkCode::Forwarded);
+            // Leaving the packet for the next one: its texts are unpacked behind the area list.
+            OpenNode(app.ctx, "BENCH.TU1");
+            const char busy = app.browser.Unpacking().Pending("BENCH.DAT") ? 'b' : 'd';
+            (void)!::write(fds[1], &busy, 1);
+            ::pause();
+            ::_exit(0);
+        }
+        ::close(fds[1]);
+        ASSERT_EQ(::read(fds[0], &reached, 1), 1);
+        ::close(fds[0]);
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+    }
+    ASSERT_EQ(reached, 'b') << "the texts were unpacked before every kill";
+    LargeApp& app = *fresh;
 
     Restart(app);
     OpenNode(app.ctx, "BENCH.MO1");
