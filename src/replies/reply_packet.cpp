@@ -1,7 +1,6 @@
 #include "replies/reply_packet.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <ctime>
 #include <optional>
@@ -125,11 +124,6 @@ bool FinishInterruptedClear(AppContext& ctx, const OutListing& out) {
     return true;
 }
 
-std::string LowerCase(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // The texts the records of `<id>.upl` in `Out` name that are not in `Out`.
 std::vector<std::string> MissingTexts(const OutListing& out, const std::string& id) {
     std::vector<std::string> missing;
@@ -138,10 +132,10 @@ std::vector<std::string> MissingTexts(const OutListing& out, const std::string& 
     const BoundedFile read = ReadFileUpTo(*upl, kMaxUplBytes);
     if (!read.bytes) return missing;
     std::unordered_set<std::string> present;
-    for (const auto& name : out.names) present.insert(LowerCase(name));
+    for (const auto& name : out.names) present.insert(LowerCaseAscii(name));
     for (const UplRecord& r : ReadUplRecords(*read.bytes)) {
         const std::string name = FieldText(r.fileName);
-        if (IsWaitingMessageFileName(name) && present.count(LowerCase(name)) == 0)
+        if (IsWaitingMessageFileName(name) && present.count(LowerCaseAscii(name)) == 0)
             missing.push_back(name);
     }
     return missing;
@@ -531,8 +525,8 @@ Outcome BuildReplyPacket(AppContext& ctx) {
     // MultiMail, the reader a QWK user most likely has beside this one, finds its REP only in
     // lower case; doors take it in any.
     if (!existed)
-        replyPacket = fs::path(folder) /
-                      (qwk ? LowerCase(BbsKeyOf(ctx, id)) + ".rep" : BbsKeyOf(ctx, id) + ".new");
+        replyPacket = fs::path(folder) / (qwk ? LowerCaseAscii(BbsKeyOf(ctx, id)) + ".rep"
+                                              : BbsKeyOf(ctx, id) + ".new");
     if (files.empty()) {
         // The user deleted the last waiting message: the BBS must not receive it any more. A
         // reply packet this run did not load or write (another reader's, or one the user

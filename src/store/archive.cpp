@@ -68,13 +68,6 @@ std::string_view LastNamePart(std::string_view name) {
     }
 }
 
-std::string LowerName(std::string_view name) {
-    std::string out(name);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 // How many entries go by each plain name (without regard to case): a name inside a folder is
 // taken only when no other entry goes by it, so which of two files wins is never a guess.
 std::unordered_map<std::string, int> NamesInUse(zip_t* za, zip_int64_t count) {
@@ -83,7 +76,7 @@ std::unordered_map<std::string, int> NamesInUse(zip_t* za, zip_int64_t count) {
         const char* raw = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
         if (!raw) continue;
         const std::string_view plain = LastNamePart(raw);
-        if (!plain.empty()) ++uses[LowerName(plain)];
+        if (!plain.empty()) ++uses[LowerCaseAscii(plain)];
     }
     return uses;
 }
@@ -99,7 +92,7 @@ std::optional<std::string> Refusal(zip_t* za, zip_uint64_t index, const char* ra
     // of the folder; callers only ever look for plain names.
     if (!IsPlainName(name)) {
         const std::string_view plain = LastNamePart(name);
-        const auto use = plain.empty() ? uses.end() : uses.find(LowerName(plain));
+        const auto use = plain.empty() ? uses.end() : uses.find(LowerCaseAscii(plain));
         if (use == uses.end() || use->second != 1) return "a name with a folder part";
     }
     zip_uint8_t opsys = 0;
@@ -286,7 +279,7 @@ class FolderNames {
                 if (name == "." || name == "..") continue;
                 exact_.insert(name);
                 // The first name in byte order stands for all that differ only in case.
-                auto [it, added] = names_.try_emplace(LowerName(name), name);
+                auto [it, added] = names_.try_emplace(LowerCaseAscii(name), name);
                 if (!added && name < it->second) it->second = name;
             }
             ::closedir(dir);
@@ -295,13 +288,13 @@ class FolderNames {
     // The file of that very name first, as FindNoCase takes it.
     fs::path Resolve(const std::string& name) const {
         if (exact_.count(name) > 0) return folder_ / name;
-        const auto it = names_.find(LowerName(name));
+        const auto it = names_.find(LowerCaseAscii(name));
         return folder_ / (it == names_.end() ? name : it->second);
     }
     void Added(const std::string& name) {
-        if (exact_.count(name) > 0 || names_.count(LowerName(name)) > 0) return;
+        if (exact_.count(name) > 0 || names_.count(LowerCaseAscii(name)) > 0) return;
         exact_.insert(name);
-        names_.emplace(LowerName(name), name);
+        names_.emplace(LowerCaseAscii(name), name);
     }
 
   private:
@@ -353,17 +346,17 @@ class EntriesByName {
         const zip_int64_t count = zip_get_num_entries(za, 0);
         for (zip_int64_t i = 0; i < count; ++i)
             if (const char* entry = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW))
-                byName_[LowerName(entry)].push_back(static_cast<zip_uint64_t>(i));
+                byName_[LowerCaseAscii(entry)].push_back(static_cast<zip_uint64_t>(i));
     }
     // Deletes every entry of the name.
     void Delete(zip_t* za, const std::string& name) {
-        const auto it = byName_.find(LowerName(name));
+        const auto it = byName_.find(LowerCaseAscii(name));
         if (it == byName_.end()) return;
         for (const zip_uint64_t index : it->second) zip_delete(za, index);
         byName_.erase(it);
     }
     void Added(const std::string& name, zip_uint64_t index) {
-        byName_[LowerName(name)].push_back(index);
+        byName_[LowerCaseAscii(name)].push_back(index);
     }
 
   private:

@@ -166,6 +166,12 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
            });
 }
 
+std::string LowerCaseAscii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = LowerAscii(c);
+    return out;
+}
+
 std::optional<fs::path> FindNoCase(const fs::path& folder, std::string_view name) {
     if (name.empty()) return std::nullopt;
     std::error_code ec;

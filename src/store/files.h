@@ -33,6 +33,8 @@ std::vector<std::string> ListFiles(const fs::path& folder, std::string_view patt
 // Case-insensitive "less" on names, the order of every listing by name.
 bool LessNoCase(std::string_view a, std::string_view b);
 bool EqualsNoCase(std::string_view a, std::string_view b);
+// The text with A-Z made a-z, as the comparisons above fold it.
+std::string LowerCaseAscii(std::string_view text);
 
 // Creates the folder (and parents); errors ignored. Returns whether it exists afterwards.
 bool CreateFolder(const fs::path& folder);

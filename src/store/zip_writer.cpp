@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -243,12 +242,6 @@ void AddDirectoryRecord(std::string& cd, const std::string& name, const EntryFac
     cd += name;
 }
 
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 // A name libzip would store as it is, flagged as nothing.
 bool PlainAscii(std::string_view name) {
     return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
@@ -331,10 +324,10 @@ ZipWriteOutcome WriteZipArchive(int fd, const std::vector<ZipWriterSource>& give
         std::unordered_map<std::string, std::size_t> last;
         for (std::size_t i = 0; i < given.size(); ++i) {
             if (!PlainAscii(given[i].name)) return ZipWriteOutcome::NotSuitable;
-            last[Lower(given[i].name)] = i;
+            last[LowerCaseAscii(given[i].name)] = i;
         }
         for (std::size_t i = 0; i < given.size(); ++i)
-            if (last[Lower(given[i].name)] == i) sources.push_back(&given[i]);
+            if (last[LowerCaseAscii(given[i].name)] == i) sources.push_back(&given[i]);
     }
     if (sources.size() >= kMaxEntries) return ZipWriteOutcome::NotSuitable;
     const std::size_t n = sources.size();
