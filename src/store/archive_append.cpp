@@ -13,37 +13,24 @@
 #include <string_view>
 
 #include "store/files.h"
+#include "store/zip_records.h"
 
 namespace vm {
 
 namespace {
 
-constexpr std::uint32_t kEndSignature = 0x06054b50;
-constexpr std::uint32_t kDirectorySignature = 0x02014b50;
-constexpr std::size_t kEndSize = 22;
-constexpr std::size_t kDirectoryFixed = 46;
-constexpr std::size_t kLocalFixed = 30;
-constexpr std::size_t kDescriptorSize = 16;
-constexpr std::size_t kDirectoryOffsetField = 42;  // a record's offset of its local header
-constexpr std::uint64_t kMaxOffset = 0xFFFFFFFFu;  // beyond it the archive would need ZIP64
-
-std::uint32_t Get16(std::string_view b, std::size_t at) {
-    return static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8;
-}
-
-std::uint32_t Get32(std::string_view b, std::size_t at) {
-    return Get16(b, at) | Get16(b, at + 2) << 16;
-}
-
-void Put16(std::string& b, std::size_t at, std::uint32_t v) {
-    b[at] = static_cast<char>(v & 0xFF);
-    b[at + 1] = static_cast<char>((v >> 8) & 0xFF);
-}
-
-void Put32(std::string& b, std::size_t at, std::uint32_t v) {
-    Put16(b, at, v & 0xFFFF);
-    Put16(b, at + 2, v >> 16);
-}
+using zip::Get16;
+using zip::Get32;
+using zip::kDescriptorSize;
+using zip::kDirectoryFixed;
+using zip::kDirectoryOffsetField;
+using zip::kDirectorySignature;
+using zip::kEndSignature;
+using zip::kEndSize;
+using zip::kLocalFixed;
+using zip::kMaxOffset;
+using zip::Put16;
+using zip::Put32;
 
 bool ReadAt(int fd, std::string& bytes, std::uint64_t offset) {
     std::size_t done = 0;

@@ -18,14 +18,22 @@
 #include <unordered_map>
 
 #include "store/files.h"
+#include "store/zip_records.h"
 
 namespace vm {
 
 namespace {
 
-constexpr std::uint32_t kLocalSignature = 0x04034b50;
-constexpr std::uint32_t kDirectorySignature = 0x02014b50;
-constexpr std::uint32_t kEndSignature = 0x06054b50;
+using zip::Append16;
+using zip::Append32;
+using zip::kDirectoryFixed;
+using zip::kDirectorySignature;
+using zip::kEndSignature;
+using zip::kEndSize;
+using zip::kLocalFixed;
+using zip::kLocalSignature;
+using zip::kMaxOffset;
+
 // What libzip writes for a deflated file of a Unix host: made by Unix, software 6.3; version
 // 2.0 needed; the flag of the best compression.
 constexpr std::uint16_t kMadeBy = 0x033F;
@@ -34,10 +42,7 @@ constexpr std::uint16_t kFlags = 0x0002;
 constexpr std::uint16_t kDeflated = 8;
 constexpr int kLevel = Z_BEST_COMPRESSION;
 constexpr int kMemLevel = 9;
-constexpr std::size_t kLocalFixed = 30;
-constexpr std::size_t kDirectoryFixed = 46;
-// Past these the archive needs ZIP64, which libzip writes.
-constexpr std::uint64_t kMaxField = 0xFFFFFFFFu;
+// Offsets or sizes past kMaxOffset, and this many entries, need ZIP64, which libzip writes.
 constexpr std::size_t kMaxEntries = 0xFFFF;
 
 // Files above this are deflated while they are written, never held whole.
@@ -48,16 +53,6 @@ constexpr std::size_t kChunk = 1 << 20;
 constexpr std::size_t kMaxThreads = 16;
 // Files per thread below which another thread costs more than it gives.
 constexpr std::size_t kFilesPerThread = 32;
-
-void Put16(std::string& b, std::uint32_t v) {
-    b.push_back(static_cast<char>(v & 0xFF));
-    b.push_back(static_cast<char>((v >> 8) & 0xFF));
-}
-
-void Put32(std::string& b, std::uint32_t v) {
-    Put16(b, v & 0xFFFF);
-    Put16(b, v >> 16);
-}
 
 // The DOS date and time of a modification time, in local time, as libzip sets them.
 struct DosStamp {
@@ -205,40 +200,40 @@ class Output {
 std::string LocalHeader(const std::string& name, const EntryFacts& f) {
     std::string h;
     h.reserve(kLocalFixed + name.size());
-    Put32(h, kLocalSignature);
-    Put16(h, kNeeded);
-    Put16(h, kFlags);
-    Put16(h, kDeflated);
-    Put16(h, f.stamp.time);
-    Put16(h, f.stamp.date);
-    Put32(h, f.crc);
-    Put32(h, static_cast<std::uint32_t>(f.compressed));
-    Put32(h, static_cast<std::uint32_t>(f.size));
-    Put16(h, static_cast<std::uint32_t>(name.size()));
-    Put16(h, 0);
+    Append32(h, kLocalSignature);
+    Append16(h, kNeeded);
+    Append16(h, kFlags);
+    Append16(h, kDeflated);
+    Append16(h, f.stamp.time);
+    Append16(h, f.stamp.date);
+    Append32(h, f.crc);
+    Append32(h, static_cast<std::uint32_t>(f.compressed));
+    Append32(h, static_cast<std::uint32_t>(f.size));
+    Append16(h, static_cast<std::uint32_t>(name.size()));
+    Append16(h, 0);
     h += name;
     return h;
 }
 
 void AddDirectoryRecord(std::string& cd, const std::string& name, const EntryFacts& f,
                         std::uint64_t offset) {
-    Put32(cd, kDirectorySignature);
-    Put16(cd, kMadeBy);
-    Put16(cd, kNeeded);
-    Put16(cd, kFlags);
-    Put16(cd, kDeflated);
-    Put16(cd, f.stamp.time);
-    Put16(cd, f.stamp.date);
-    Put32(cd, f.crc);
-    Put32(cd, static_cast<std::uint32_t>(f.compressed));
-    Put32(cd, static_cast<std::uint32_t>(f.size));
-    Put16(cd, static_cast<std::uint32_t>(name.size()));
-    Put16(cd, 0);  // extra field
-    Put16(cd, 0);  // comment
-    Put16(cd, 0);  // disk
-    Put16(cd, 0);  // internal attributes
-    Put32(cd, f.attributes);
-    Put32(cd, static_cast<std::uint32_t>(offset));
+    Append32(cd, kDirectorySignature);
+    Append16(cd, kMadeBy);
+    Append16(cd, kNeeded);
+    Append16(cd, kFlags);
+    Append16(cd, kDeflated);
+    Append16(cd, f.stamp.time);
+    Append16(cd, f.stamp.date);
+    Append32(cd, f.crc);
+    Append32(cd, static_cast<std::uint32_t>(f.compressed));
+    Append32(cd, static_cast<std::uint32_t>(f.size));
+    Append16(cd, static_cast<std::uint32_t>(name.size()));
+    Append16(cd, 0);  // extra field
+    Append16(cd, 0);  // comment
+    Append16(cd, 0);  // disk
+    Append16(cd, 0);  // internal attributes
+    Append32(cd, f.attributes);
+    Append32(cd, static_cast<std::uint32_t>(offset));
     cd += name;
 }
 
@@ -306,7 +301,7 @@ ZipWriteOutcome StreamEntry(Output& out, const ZipWriterSource& source, EntryFac
     }
     facts.crc = static_cast<std::uint32_t>(crc);
     facts.compressed = out.Offset() - dataStart;
-    if (facts.size >= kMaxField || facts.compressed >= kMaxField)
+    if (facts.size >= kMaxOffset || facts.compressed >= kMaxOffset)
         return ZipWriteOutcome::NotSuitable;
     if (!out.Flush() || !out.Patch(header, LocalHeader(source.name, facts)))
         return ZipWriteOutcome::Failed;
@@ -418,7 +413,7 @@ ZipWriteOutcome WriteZipArchive(int fd, const std::vector<ZipWriterSource>& give
                 if (streamed == ZipWriteOutcome::Failed && error->empty()) return writeFailed();
                 if (streamed != ZipWriteOutcome::Written) return streamed;
             } else {
-                if (offset + kLocalFixed + source.name.size() + p.data.size() >= kMaxField)
+                if (offset + kLocalFixed + source.name.size() + p.data.size() >= kMaxOffset)
                     return ZipWriteOutcome::NotSuitable;
                 if (!out.Append(LocalHeader(source.name, p.facts)) || !out.Append(p.data))
                     return writeFailed();
@@ -428,16 +423,16 @@ ZipWriteOutcome WriteZipArchive(int fd, const std::vector<ZipWriterSource>& give
         }
     }
     const std::uint64_t directoryOffset = out.Offset();
-    if (directoryOffset + directory.size() >= kMaxField) return ZipWriteOutcome::NotSuitable;
+    if (directoryOffset + directory.size() >= kMaxOffset) return ZipWriteOutcome::NotSuitable;
     std::string end;
-    Put32(end, kEndSignature);
-    Put16(end, 0);
-    Put16(end, 0);
-    Put16(end, static_cast<std::uint32_t>(n));
-    Put16(end, static_cast<std::uint32_t>(n));
-    Put32(end, static_cast<std::uint32_t>(directory.size()));
-    Put32(end, static_cast<std::uint32_t>(directoryOffset));
-    Put16(end, 0);
+    Append32(end, kEndSignature);
+    Append16(end, 0);
+    Append16(end, 0);
+    Append16(end, static_cast<std::uint32_t>(n));
+    Append16(end, static_cast<std::uint32_t>(n));
+    Append32(end, static_cast<std::uint32_t>(directory.size()));
+    Append32(end, static_cast<std::uint32_t>(directoryOffset));
+    Append16(end, 0);
     errno = 0;
     if (!out.Append(directory) || !out.Append(end) || !out.Flush()) return writeFailed();
     return ZipWriteOutcome::Written;
@@ -446,17 +441,14 @@ ZipWriteOutcome WriteZipArchive(int fd, const std::vector<ZipWriterSource>& give
 bool EndsAsWritten(const fs::path& archive, std::size_t entries) {
     Descriptor in(::open(archive.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st {};
-    unsigned char end[22];
-    if (in.fd < 0 || ::fstat(in.fd, &st) != 0 || st.st_size < static_cast<off_t>(sizeof end) ||
-        ::pread(in.fd, end, sizeof end, st.st_size - static_cast<off_t>(sizeof end)) !=
-            static_cast<ssize_t>(sizeof end))
+    std::string end(kEndSize, '\0');
+    if (in.fd < 0 || ::fstat(in.fd, &st) != 0 || st.st_size < static_cast<off_t>(kEndSize) ||
+        ::pread(in.fd, end.data(), kEndSize, st.st_size - static_cast<off_t>(kEndSize)) !=
+            static_cast<ssize_t>(kEndSize))
         return false;
-    const auto get16 = [&](int at) {
-        return std::uint32_t{end[at]} | std::uint32_t{end[at + 1]} << 8;
-    };
-    const auto get32 = [&](int at) { return get16(at) | get16(at + 2) << 16; };
-    return get32(0) == kEndSignature && get16(8) == entries && get16(10) == entries &&
-           std::uint64_t{get32(12)} + get32(16) + sizeof end ==
+    return zip::Get32(end, 0) == kEndSignature && zip::Get16(end, 8) == entries &&
+           zip::Get16(end, 10) == entries &&
+           std::uint64_t{zip::Get32(end, 12)} + zip::Get32(end, 16) + kEndSize ==
                static_cast<std::uint64_t>(st.st_size);
 }
 
