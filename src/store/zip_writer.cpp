@@ -91,17 +91,29 @@ struct Descriptor {
     }
 };
 
+// A source opened for reading when it is a plain file (a pipe or a device in its place would
+// hold the read up), its mode and time put into `facts` and its size into `size`; -1 else.
+Descriptor OpenSource(const fs::path& path, EntryFacts& facts, std::uint64_t& size) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        facts.stamp = DosStampOf(st.st_mtime);
+        facts.attributes = (static_cast<std::uint32_t>(st.st_mode) & 0xFFFF) << 16;
+        size = static_cast<std::uint64_t>(st.st_size);
+        return Descriptor(fd);
+    }
+    if (fd >= 0) ::close(fd);
+    return Descriptor(-1);
+}
+
 // Reads the whole file, unless it is above `most` bytes; its mode and time go into `facts`.
 enum class Read { Whole, Large, Failed };
 Read ReadWhole(const fs::path& path, std::uint64_t most, std::string& bytes, EntryFacts& facts) {
-    // Not held up by a pipe or a device in the file's place: it is refused below.
-    Descriptor in(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    struct stat st {};
-    if (in.fd < 0 || ::fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode)) return Read::Failed;
-    if (static_cast<std::uint64_t>(st.st_size) > most) return Read::Large;
-    facts.stamp = DosStampOf(st.st_mtime);
-    facts.attributes = (static_cast<std::uint32_t>(st.st_mode) & 0xFFFF) << 16;
-    bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
+    std::uint64_t size = 0;
+    const Descriptor in = OpenSource(path, facts, size);
+    if (in.fd < 0) return Read::Failed;
+    if (size > most) return Read::Large;
+    bytes.resize(static_cast<std::size_t>(size) + 1);
     std::size_t have = 0;
     for (;;) {
         if (have == bytes.size()) bytes.resize(bytes.size() * 2);
@@ -270,14 +282,12 @@ struct Packed {
 // and CRC put into it once known.
 ZipWriteOutcome StreamEntry(Output& out, const ZipWriterSource& source, EntryFacts& facts,
                             std::string* error) {
-    Descriptor in(::open(source.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    struct stat st {};
-    if (in.fd < 0 || ::fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    std::uint64_t size = 0;
+    const Descriptor in = OpenSource(source.path, facts, size);
+    if (in.fd < 0) {
         *error = "Cannot read " + source.path.string();
         return ZipWriteOutcome::Failed;
     }
-    facts.stamp = DosStampOf(st.st_mtime);
-    facts.attributes = (static_cast<std::uint32_t>(st.st_mode) & 0xFFFF) << 16;
     const std::uint64_t header = out.Offset();
     if (!out.Append(LocalHeader(source.name, facts))) return ZipWriteOutcome::Failed;
     Deflater deflater;
