@@ -82,26 +82,12 @@ void RichTextPane::StartFill(std::vector<FillOp> ops, long long noteLines) {
     // A text being edited goes in whole: the user types into it at once.
     const int lines = isReadOnly() ? kLinesAtOnce : -1;
     Load([&](QTextCursor& cursor) {
-        while (next_ < ops_.size() && lines < 0) {
-            const FillOp& op = ops_[next_++];
-            if (op.paragraph)
-                cursor.insertBlock();
-            else if (op.ownFormat)
-                cursor.insertText(op.text, op.format);
-            else
-                cursor.insertText(op.text);
-        }
+        if (lines < 0) InsertSteps(cursor, lines);
     });
     RunFill(lines);
 }
 
-void RichTextPane::RunFill(int lines) {
-    const bool wasLoading = loading_;
-    loading_ = true;
-    QTextDocument* doc = document();
-    doc->setUndoRedoEnabled(false);
-    QTextCursor cursor(doc);
-    cursor.movePosition(QTextCursor::End);
+void RichTextPane::InsertSteps(QTextCursor& cursor, int lines) {
     int paragraphs = 0;
     while (next_ < ops_.size() && (lines < 0 || paragraphs < lines)) {
         const FillOp& op = ops_[next_++];
@@ -117,6 +103,16 @@ void RichTextPane::RunFill(int lines) {
         paragraphs += static_cast<int>(op.text.count(QChar::ParagraphSeparator) +
                                        op.text.count(QLatin1Char('\n')));
     }
+}
+
+void RichTextPane::RunFill(int lines) {
+    const bool wasLoading = loading_;
+    loading_ = true;
+    QTextDocument* doc = document();
+    doc->setUndoRedoEnabled(false);
+    QTextCursor cursor(doc);
+    cursor.movePosition(QTextCursor::End);
+    InsertSteps(cursor, lines);
     const bool done = next_ >= ops_.size();
     if (done && noteLines_ >= 0) AppendPartNote(cursor, noteLines_);
     doc->setUndoRedoEnabled(true);

@@ -100,6 +100,9 @@ class RichTextPane : public QTextEdit, public vm::TextPane {
     // Puts in the steps from next_ on, at the document's end, until `lines` paragraphs more
     // are in (all of them when negative); the part note and the links follow the last step.
     void RunFill(int lines);
+    // Puts in the steps from next_ on at the cursor until `lines` paragraphs more are in (all
+    // of them when negative).
+    void InsertSteps(QTextCursor& cursor, int lines);
     // Takes the steps of a new text: the first lines go in now, the rest from the timer.
     void StartFill(std::vector<FillOp> ops, long long noteLines);
     void StopFill();
