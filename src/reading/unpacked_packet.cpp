@@ -1,14 +1,13 @@
 #include "reading/unpacked_packet.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <optional>
 #include <sstream>
 #include <string_view>
 
+#include "model/bounded_reads.h"
 #include "store/archive.h"
 #include "store/files.h"
 #include "store/store.h"
@@ -31,24 +30,13 @@ std::string Stamp(const fs::path& file) {
 // The bytes of a file as their CRC-32 and length; "-" for none, or for a file larger than a
 // status file grows (its size and time alone then tell).
 std::string Digest(const fs::path& file) {
-    constexpr off_t kLargest = 64 << 20;
-    const int fd = file.empty() ? -1 : ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return "-";
-    struct stat st {};
-    std::string digest = "-";
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kLargest) {
-        std::string chunk(1 << 20, '\0');
-        uLong crc = crc32(0L, Z_NULL, 0);
-        long long length = 0;
-        ssize_t n = 0;
-        while ((n = ::read(fd, chunk.data(), chunk.size())) > 0) {
-            crc = crc32(crc, reinterpret_cast<const Bytef*>(chunk.data()), static_cast<uInt>(n));
-            length += n;
-        }
-        if (n == 0) digest = std::to_string(length) + ":" + std::to_string(crc);
-    }
-    ::close(fd);
-    return digest;
+    if (file.empty()) return "-";
+    const BoundedFile read = ReadFileUpTo(file, 64 << 20);
+    if (!read.bytes) return "-";
+    const uLong crc =
+        crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(read.bytes->data()),
+              static_cast<uInt>(read.bytes->size()));
+    return std::to_string(read.bytes->size()) + ":" + std::to_string(crc);
 }
 
 struct Note {
