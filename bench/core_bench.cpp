@@ -23,6 +23,7 @@
 #include "model/keys.h"
 #include "navigation/listings.h"
 #include "navigation/search.h"
+#include "proc_status.h"
 #include "reading/message_status.h"
 #include "reading/rtf_reader.h"
 #include "reading/unpacked_packet.h"
@@ -477,14 +478,6 @@ BENCHMARK(BM_ListBbses)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // ---- the memory probe ----
 
-long StatusKilobytes(const char* field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
-    return -1;
-}
-
 long long BytesRead() {
     std::ifstream in("/proc/self/io");
     std::string name;
@@ -499,7 +492,7 @@ int MemoryProbe(const fs::path& root) {
     UseBenchSettings(a.settings);
     vm::StartBrowser(a.ctx);
     vm::OpenNode(a.ctx, kBbsId);
-    const long rest = StatusKilobytes("VmRSS:");
+    const long rest = StatusKb("VmRSS");
     // Peak memory counts from here (Linux resets the high-water mark on request).
     { std::ofstream("/proc/self/clear_refs") << "5"; }
     vm::OpenNode(a.ctx, kPacketFile);
@@ -511,23 +504,23 @@ int MemoryProbe(const fs::path& root) {
     vm::ShowListItem(a.ctx);
     vm::OpenNode(a.ctx, kPersonalNode);
     const long long read = BytesRead() - before;
-    const long peak = StatusKilobytes("VmHWM:");
+    const long peak = StatusKb("VmHWM");
     // Then a full-text search of every text, from the area listing.
     vm::OpenNode(a.ctx, kPacketFile + std::string(":1"));
-    const long searchRest = StatusKilobytes("VmRSS:");
+    const long searchRest = StatusKb("VmRSS");
     { std::ofstream("/proc/self/clear_refs") << "5"; }
     const bool cancel = false;
     vm::SearchOpenPacket(a.ctx, {"qzxjv", true, false}, cancel);
-    const long searchPeak = StatusKilobytes("VmHWM:");
+    const long searchPeak = StatusKb("VmHWM");
     // Then the listing of a word every message holds: what each listed row costs, the hits
     // it is made from among it.
     vm::OpenNode(a.ctx, kPacketFile + std::string(":1"));
     a.browser.list.Clear();
-    const long listRest = StatusKilobytes("VmRSS:");
+    const long listRest = StatusKb("VmRSS");
     a.browser.results.Begin("Search results for 'the'").messages[kPacketFile] =
         vm::SearchOpenPacket(a.ctx, {"the", true, false}, cancel);
     vm::ListFoundMessages(a.ctx, vm::SearchResultsNodeKey(kPacketFile));
-    const long listed = StatusKilobytes("VmRSS:");
+    const long listed = StatusKb("VmRSS");
     std::printf("%ld %ld %lld %ld %ld %zu\n", peak - rest, rest, read, searchPeak - searchRest,
                 listed - listRest, a.browser.list.Size());
     return 0;

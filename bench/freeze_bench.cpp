@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "navigation/search.h"
+#include "proc_status.h"
 #include "session/find.h"
 #include "session/session.h"
 #include "shell/browser_view.h"
@@ -69,15 +70,6 @@ class GapMeter {
     qint64 last_ = 0;
     qint64 longest_ = 0;
 };
-
-long StatusKb(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string start = std::string(field) + ":";
-    while (std::getline(status, line))
-        if (line.rfind(start, 0) == 0) return std::stol(line.substr(start.size()));
-    return -1;
-}
 
 struct Row {
     std::string what;

@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "formats/bbs_screen.h"
+#include "paint_seen.h"
+#include "proc_status.h"
 #include "reading/rtf_document.h"
 #include "session/session.h"
 #include "shell/browser_view.h"
@@ -126,8 +128,7 @@ struct PaneWindow {
             pane.SetPlainText(body);
         pane.viewport()->repaint();
         // The lines that go in while the window runs count too.
-        do
-            QApplication::processEvents();
+        do QApplication::processEvents();
         while (pane.StillLoading());
     }
 };
@@ -170,15 +171,6 @@ BENCHMARK(BM_ShowAnsiBulletin)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Use
 // From nothing to the first paint of a window: Velmorinth's main window started on a program
 // folder of one registered BBS, against the floor of an empty Qt Widgets main window built the
 // same way (a menu bar, a tool bar, a central widget, a status bar).
-class PaintSeen : public QObject {
-  public:
-    bool painted = false;
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) painted = true;
-        return false;
-    }
-};
-
 void WaitForPaint(QWidget& widget, PaintSeen& seen) {
     widget.show();
     for (int i = 0; i < 1000 && !seen.painted; ++i) QApplication::processEvents();
@@ -218,14 +210,6 @@ void BM_FirstPaintMainWindow(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FirstPaintMainWindow)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
-
-long StatusKb(const std::string& field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
-    return -1;
-}
 
 // Peak memory above rest while the pane shows the message, in MB: the kernel's high-water
 // mark is reset to the present size first.

@@ -11,8 +11,10 @@
 #include <QToolBar>
 #include <QTreeView>
 #include <cstdio>
-#include <fstream>
 #include <string>
+
+#include "paint_seen.h"
+#include "proc_status.h"
 
 #ifdef VM_START_MAIN
 #include "shell/browser_view.h"
@@ -21,23 +23,6 @@
 #endif
 
 namespace {
-
-class PaintSeen : public QObject {
-  public:
-    bool painted = false;
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) painted = true;
-        return false;
-    }
-};
-
-long ResidentKb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    return -1;
-}
 
 // Runs the events until the watched widget has painted, then reports and ends.
 int Report(QWidget& window, PaintSeen& seen) {
@@ -50,7 +35,7 @@ int Report(QWidget& window, PaintSeen& seen) {
     QElapsedTimer idle;
     idle.start();
     while (idle.elapsed() < 100) QApplication::processEvents(QEventLoop::AllEvents, 10);
-    std::printf("%ld\n", ResidentKb());
+    std::printf("%ld\n", StatusKb("VmRSS"));
     std::fflush(stdout);
     return seen.painted ? 0 : 1;
 }
