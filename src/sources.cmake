@@ -9,7 +9,7 @@ set(VM_SOURCES_store archive.cpp archive_append.cpp background_unpacking.cpp fil
   zip_writer.cpp)
 set(VM_SOURCES_settings code_pages.cpp ini_file.cpp remembered.cpp settings.cpp)
 set(VM_SOURCES_model browser.cpp command.cpp command_states.cpp command_surface.cpp keys.cpp options.cpp popup_rules.cpp
-  bounded_reads.cpp ports.cpp)
+  bounded_reads.cpp listed_headers.cpp ports.cpp)
 set(VM_SOURCES_personal address_book.cpp signatures.cpp taglines.cpp)
 set(VM_SOURCES_reading
   code_page_choice.cpp edit_commands.cpp message_status.cpp message_text.cpp outbox_editing.cpp

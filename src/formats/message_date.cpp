@@ -2,7 +2,7 @@
 
 #include <array>
 #include <cctype>
-#include <cstdio>
+#include <span>
 #include <vector>
 
 namespace vm {
@@ -27,8 +27,11 @@ int MonthOf(std::string_view word) {
     if (word.size() < 3) return 0;
     for (std::size_t m = 0; m < kMonths.size(); ++m) {
         bool same = true;
-        for (std::size_t i = 0; i < 3; ++i)
-            same = same && std::tolower(static_cast<unsigned char>(word[i])) == kMonths[m][i];
+        for (std::size_t i = 0; i < 3; ++i) {
+            const char c =
+                word[i] >= 'A' && word[i] <= 'Z' ? static_cast<char>(word[i] + 32) : word[i];
+            same = same && c == kMonths[m][i];
+        }
         if (same) return static_cast<int>(m) + 1;
     }
     return 0;
@@ -41,10 +44,19 @@ int FullYear(std::string_view digits) {
     return -1;
 }
 
+// Every listed row's Date cell is made here, so the digits are written out by hand.
 std::string Format(const DateParts& d) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", d.year, d.month, d.day, d.hour,
-                  d.minute, d.second);
+    std::string text(14, '0');
+    const auto put = [&](std::size_t at, int value, std::size_t width) {
+        for (std::size_t i = width; i-- > 0; value /= 10)
+            text[at + i] = static_cast<char>('0' + value % 10);
+    };
+    put(0, d.year, 4);
+    put(4, d.month, 2);
+    put(6, d.day, 2);
+    put(8, d.hour, 2);
+    put(10, d.minute, 2);
+    put(12, d.second, 2);
     return text;
 }
 
@@ -70,15 +82,29 @@ bool ReadTime(std::string_view token, DateParts& d) {
 }  // namespace
 
 std::string SortableMessageDate(std::string_view field) {
-    std::vector<std::string_view> tokens;
+    // The tokens in place: an FTI date (20 bytes) has ten at most, a longer field spills.
+    std::array<std::string_view, 16> inPlace;
+    std::vector<std::string_view> spilled;
+    std::size_t count = 0;
     std::size_t i = 0;
     while (i < field.size()) {
         while (i < field.size() && (field[i] == ' ' || field[i] == ',')) ++i;
         const std::size_t start = i;
         while (i < field.size() && field[i] != ' ' && field[i] != ',' && field[i] != '\0') ++i;
-        if (i > start) tokens.push_back(field.substr(start, i - start));
+        if (i > start) {
+            const std::string_view token = field.substr(start, i - start);
+            if (count == inPlace.size()) spilled.assign(inPlace.begin(), inPlace.end());
+            if (count < inPlace.size())
+                inPlace[count] = token;
+            else
+                spilled.push_back(token);
+            ++count;
+        }
         if (i < field.size() && field[i] == '\0') break;
     }
+    const std::span<const std::string_view> tokens =
+        spilled.empty() ? std::span<const std::string_view>(inPlace.data(), count)
+                        : std::span<const std::string_view>(spilled);
     DateParts d;
     bool dated = false, timed = false;
     for (std::size_t t = 0; t < tokens.size(); ++t) {

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,6 +20,7 @@
 #include "model/command_states.h"
 #include "model/keys.h"
 #include "model/kinds.h"
+#include "model/listed_headers.h"
 #include "model/refs.h"
 #include "store/background_unpacking.h"
 
@@ -121,7 +124,60 @@ inline std::optional<OutboxRef> WaitingOf(const Row& row) {
     return std::nullopt;
 }
 
+// What the list holds of a message row without reading its header: its place and its mark.
+struct ListedMark {
+    long area = 0;
+    long position = 0;
+    MarkCode mark = MarkCode::Unread;
+};
+
+class ContentsList;
+
+// The rows of the list, each read out whole as a Row (a message row's cells from its
+// listing's headers). For the loops that want what a row shows; the list's own accessors
+// (KindAt, MarkedAt, CellAt, ...) answer without building the rest.
+class ListRows {
+  public:
+    class iterator {
+      public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = Row;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = Row;
+        iterator(const ContentsList* list, std::size_t at) : list_(list), at_(at) {}
+        const Row operator*() const;
+        iterator& operator++() {
+            ++at_;
+            return *this;
+        }
+        bool operator==(const iterator& other) const { return at_ == other.at_; }
+        bool operator!=(const iterator& other) const { return at_ != other.at_; }
+
+      private:
+        const ContentsList* list_;
+        std::size_t at_;
+    };
+    explicit ListRows(const ContentsList& list) : list_(&list) {}
+    // Each a row read out: changing it changes nothing in the list (SetRow does).
+    const Row operator[](std::size_t i) const;
+    const Row at(std::size_t i) const;  // throws std::out_of_range past the last row
+    std::size_t size() const;
+    bool empty() const { return size() == 0; }
+    const Row front() const { return (*this)[0]; }
+    const Row back() const { return (*this)[size() - 1]; }
+    iterator begin() const { return {list_, 0}; }
+    iterator end() const { return {list_, size()}; }
+
+  private:
+    const ContentsList* list_;
+};
+
 // The contents list `Lista`: columns, rows with unique keys, selection and sorting.
+//
+// A message row of a packet's listing is held as the place of its FTI record, its area and
+// position and its mark (24 bytes); what it shows is read from the listing's headers
+// (SetHeaders) when asked for. Every other row is held as given.
 class ContentsList {
   public:
     void Clear();  // rows only
@@ -138,24 +194,49 @@ class ContentsList {
     // Adds a row whose key cannot be in the list yet (a message row under a fresh prefix), so
     // a listing of 20,000 rows is spared the check; a later AddRow still checks against it.
     void AddNewRow(Row row);
-    const std::vector<Row>& Rows() const { return rows_; }
-    // Rows to change in place; the keys may change too, so the duplicate check reads them
-    // afresh at the next AddRow.
-    std::vector<Row>& MutableRows() {
-        keySlotsStale_ = true;
-        NoteChanged(0, rows_.size());
-        return rows_;
-    }
-    std::size_t Size() const { return rows_.size(); }
-    bool Empty() const { return rows_.empty(); }
+    // Where the message rows added next read their cells and references: set by a listing
+    // after Clear, which lets them go.
+    void SetHeaders(std::shared_ptr<const ListedHeaders> headers);
+    // A message row whose FTI record lies at `ftiOffset` of the headers set, with a key no
+    // other row has.
+    void AddMessageRow(std::uint64_t ftiOffset, long area, long position, MarkCode mark);
+
+    ListRows Rows() const { return ListRows(*this); }
+    const Row RowAt(std::size_t i) const;
+    std::size_t Size() const { return slots_.size(); }
+    bool Empty() const { return slots_.empty(); }
     void Reserve(std::size_t n);
 
+    // What a row is, read without building it (the index must be below Size()).
+    RowKind KindAt(std::size_t i) const;
+    int IndentAt(std::size_t i) const { return slots_[i].indent; }
+    std::string KeyAt(std::size_t i) const;
+    std::string CellAt(std::size_t i, std::size_t column) const;
+    // Every cell of the row in `cells` (reused from call to call), 0 = text.
+    void CellsAt(std::size_t i, std::vector<std::string>& cells) const;
+    // Every row's cells, each row once, in the order their headers lie in the file rather
+    // than the list's: a walk over a listing (a sort, a filter) reads each header once, and
+    // only the headers. `visit(row, cells)`; a message row's cells of the columns whose bit
+    // is clear in `wanted` may be left empty.
+    void VisitCells(const std::function<void(std::size_t, const std::vector<std::string>&)>& visit,
+                    std::uint32_t wanted = ~0u) const;
+    bool IsMessageAt(std::size_t i) const;
+    bool IsUnreadAt(std::size_t i) const;
+    std::optional<ListedMark> MarkedAt(std::size_t i) const;
+    std::optional<MessageRef> MessageAt(std::size_t i) const;
+    std::optional<OutboxRef> WaitingAt(std::size_t i) const;
+
     // Changes in place that the views learn of (the row noted as changed, the revision moved):
-    // a row's kind (its mark), and one of its cells (0 = text).
+    // a row's kind (its mark), and one of its cells (0 = text). A message row's kind and
+    // cells follow its mark and its header.
     void SetKind(std::size_t row, RowKind kind);
     // A message row's mark, and with it its icon; rows of anything else are left.
     void SetMark(std::size_t row, MarkCode mark);
     void SetCell(std::size_t row, std::size_t column, std::string text);
+    // The steps its subject is set in (Row::indent).
+    void SetIndent(std::size_t row, int indent);
+    // Puts `row` in the place of row `i`, held as given; its key counts from the next AddRow.
+    void SetRow(std::size_t i, Row row);
 
     ListingKind kind = ListingKind::None;  // what the rows are, as the last listing set it
     int selected = -1;                     // index into Rows(), -1 none
@@ -164,8 +245,11 @@ class ContentsList {
     std::vector<int> chosen;
     // The rows the commands that take several act on: `chosen` with `selected`, ascending.
     std::vector<std::size_t> SelectedRows() const;
-    const Row* Selected() const;
-    Row* Selected();
+    // The selected row read out; none when no row is selected.
+    const std::optional<Row> Selected() const;
+    bool HasSelection() const {
+        return selected >= 0 && static_cast<std::size_t>(selected) < slots_.size();
+    }
 
     // Sorting: rows ordered once by the text of the column; later rows are not kept in order.
     int sortColumn = 0;
@@ -179,17 +263,28 @@ class ContentsList {
     // Bumped when the rows are replaced or moved (a new listing, new columns, a new order);
     // rows added since keep it, so a view adds them to the ones it shows.
     std::uint64_t generation = 0;
-    // The rows [first, end) that may have changed in place since ForgetChanges: whatever was
-    // handed out through Selected() or MutableRows(). Empty when first == end.
+    // The rows [first, end) that may have changed in place since ForgetChanges.
+    // Empty when first == end.
     std::pair<std::size_t, std::size_t> ChangedRows() const { return {changedFirst_, changedEnd_}; }
     void ForgetChanges() { changedFirst_ = changedEnd_ = 0; }
     // Every row reads anew, as when the code page their bytes are decoded with changed.
     void ChangedAll() {
-        NoteChanged(0, rows_.size());
+        NoteChanged(0, slots_.size());
         ++revision;
     }
 
   private:
+    // A row as the list holds it. A message row of the headers: `at` is its record's offset
+    // in the FTI file and its key "#<serial>"; any other row: `at` is its place in others_.
+    struct Slot {
+        std::uint64_t at = 0;
+        std::int32_t area = 0;
+        std::uint32_t position = 0;
+        std::uint32_t serial = 0;
+        std::uint16_t indent = 0;
+        MarkCode mark = MarkCode::Unread;
+        bool listed = false;  // a message row of the headers
+    };
     // The duplicate-key check: an open-addressing table of row indices (index + 1, 0 empty)
     // with a tag of each key's hash, so a listing of 20,000 rows neither copies its keys nor
     // allocates a node per row. Rebuilt from the rows after they moved or may have changed.
@@ -197,13 +292,24 @@ class ContentsList {
         std::uint32_t row = 0;
         std::uint32_t tag = 0;
     };
-    bool KeyPresent(const std::string& key, std::size_t hash) const;
+    // A listed row's key, written into `buffer`.
+    static std::string_view ListedKey(std::uint32_t serial, char (&buffer)[16]);
+    bool KeyIs(std::size_t row, std::string_view key) const;
+    std::size_t KeyHashAt(std::size_t row) const;
+    bool KeyPresent(std::string_view key, std::size_t hash) const;
     void PlaceKey(std::size_t hash, std::uint32_t row);
     void RebuildKeySlots(std::size_t rowsToHold);
     void NoteChanged(std::size_t first, std::size_t end);
+    void AddSlotFor(Row row);
 
     std::vector<Column> columns_;
-    std::vector<Row> rows_;
+    std::vector<Slot> slots_;
+    std::vector<Row> others_;
+    std::shared_ptr<const ListedHeaders> headers_;
+    // The rows in the order of their headers, as VisitCells walks them; empty until the next
+    // walk after the rows changed.
+    mutable std::vector<std::uint32_t> recordOrder_;
+    std::uint32_t nextSerial_ = 0;
     std::vector<KeySlot> keySlots_;
     bool keySlotsStale_ = false;
     std::size_t changedFirst_ = 0;

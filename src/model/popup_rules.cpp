@@ -4,9 +4,9 @@ namespace vm {
 
 namespace {
 
-const Row* RowAt(const Browser& browser, int index) {
-    const auto& rows = browser.list.Rows();
-    return index >= 0 && static_cast<std::size_t>(index) < rows.size() ? &rows[index] : nullptr;
+std::optional<Row> RowAt(const Browser& browser, int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= browser.list.Size()) return std::nullopt;
+    return browser.list.RowAt(static_cast<std::size_t>(index));
 }
 
 bool ListsMessagesOrReplies(NodeKind kind) {
@@ -79,17 +79,18 @@ PopupChoice EmptySpacePopup(NodeKind node) {
 }  // namespace
 
 bool RightClickShowsRow(const Browser& browser, int rowUnderMouse) {
-    const Row* row = RowAt(browser, rowUnderMouse);
+    const std::optional<Row> row = RowAt(browser, rowUnderMouse);
     if (!row) return false;
     if (!browser.itemShown) return true;
-    const Row* selected = browser.list.Selected();
+    const std::optional<Row> selected = browser.list.Selected();
     return !selected || selected->key != row->key;
 }
 
 PopupChoice ListaPopup(const Browser& browser, int rowUnderMouse) {
     const TreeNode* node = browser.tree.Selected();
     if (!node) return {};
-    if (const Row* row = RowAt(browser, rowUnderMouse)) return RowPopup(node->kind, *row);
+    if (const std::optional<Row> row = RowAt(browser, rowUnderMouse))
+        return RowPopup(node->kind, *row);
     return EmptySpacePopup(node->kind);
 }
 

@@ -41,13 +41,6 @@ std::string NextRowPrefix() {
     return std::to_string(++counter);
 }
 
-// A number through a picture of zeros: at least `digits` digits, zero-filled on the left.
-std::string Picture(long value, std::size_t digits) {
-    std::string text = std::to_string(value);
-    if (text.size() < digits) text.insert(0, digits - text.size(), '0');
-    return text;
-}
-
 // Records of `size` bytes from a file image, starting at `offset`; a trailing partial record
 // is the end of the file.
 template <typename Record, Record (*parse)(std::string_view)>
@@ -89,6 +82,18 @@ std::string ReadAreaHeaders(const fs::path& ftiFile, const MixRecord& entry,
     return std::move(*block);
 }
 
+// How many of one index entry's FTI records a listing takes from the budget without reading
+// them: the whole records inside a file of `ftiBytes`, as ReadAreaHeaders would read.
+std::uint64_t TakeAreaHeaders(std::uint64_t ftiBytes, const MixRecord& entry,
+                              std::uint64_t& budget) {
+    if (entry.ftiOffset < 0 || static_cast<std::uint64_t>(entry.ftiOffset) >= ftiBytes) return 0;
+    const std::uint64_t count = std::min<std::uint64_t>(
+        {entry.total, budget,
+         (ftiBytes - static_cast<std::uint64_t>(entry.ftiOffset)) / kFtiRecordSize});
+    budget -= count;
+    return count;
+}
+
 // What a listing takes of an FTI record, read in place from the block: the text fields up to
 // their first NUL, as views into it, so a row copies each text once, into its own cell.
 using HeaderView = FtiView;
@@ -127,22 +132,6 @@ class AreaMarks {
 LongHeaders ReadLongHeaders(const AppContext& ctx, const std::string& bbsId) {
     const BoundedFile read = ReadFileUpTo(ctx.folder.WorkFile(bbsId + ".lng"), kMaxTextFileBytes);
     return read.bytes ? ParseLongHeaders(*read.bytes) : LongHeaders{};
-}
-
-// A message row with the whole fields its record cut: the number in the first cell, From, To
-// and Subj from the column `fromColumn` of the sub-items on.
-void Widen(const LongHeaders& wide, Row& row, std::size_t fromColumn) {
-    if (wide.empty()) return;
-    const auto* ref = std::get_if<MessageRef>(&row.ref);
-    if (!ref) return;
-    const auto it = wide.find(ref->textOffset);
-    if (it == wide.end()) return;
-    const LongHeader& h = it->second;
-    if (h.number) row.text = Picture(static_cast<long>(h.number), 5);
-    const std::string* fields[] = {&h.from, &h.to, &h.subject};
-    for (std::size_t i = 0; i < 3; ++i)
-        if (!fields[i]->empty() && row.sub.size() > fromColumn + i)
-            row.sub[fromColumn + i] = *fields[i];
 }
 
 // Equal when case is ignored in the packet's code page.
@@ -190,45 +179,6 @@ PacketOfNode PacketOf(const AppContext& ctx, const std::string& nodeKey) {
     }
     return p;
 }
-
-// Builds message rows: the reference from the header's fields, the cells from the block's
-// views. Every key is a fresh number, so no two rows made here share a key.
-class MessageRows {
-  public:
-    Row Make(long area, long position, const HeaderView& h, MarkCode mark) {
-        MessageRef ref;
-        ref.senderNode = h.node;
-        ref.senderNet = h.net;
-        ref.senderZone = h.zone;
-        ref.date = h.date;
-        ref.area = area;
-        ref.position = position;
-        ref.textOffset = h.textOffset;
-        ref.textLength = h.textLength;
-        ref.mark = mark;
-        ref.attributes = static_cast<std::uint16_t>(h.flags);
-        Row row;
-        row.key = NextRowPrefix();
-        row.text = Picture(h.number, 5);
-        row.kind = RowKindOfMark(mark);
-        row.largeIcon = 4;
-        row.ref = std::move(ref);
-        return row;
-    }
-    // A row of a listing over many areas: the area's number as shown first, then From, To and
-    // Subj.
-    Row MakeWithArea(long area, std::string_view shownArea, long position, const HeaderView& h,
-                     MarkCode mark) {
-        Row row = Make(area, position, h, mark);
-        row.sub.reserve(5);
-        row.sub.emplace_back(shownArea);
-        row.sub.emplace_back(h.from);
-        row.sub.emplace_back(h.to);
-        row.sub.emplace_back(h.subject);
-        row.sub.emplace_back(SortableMessageDate(h.date));
-        return row;
-    }
-};
 
 // The columns of a listing over many areas, each row naming its area after the ID.
 std::vector<Column> ManyAreasColumns() {
@@ -400,12 +350,16 @@ void ListPersonalMessages(AppContext& ctx, const std::string& nodeKey) {
     const fs::path fti = ctx.folder.WorkFile(p.bbsId + ".fti");
     std::uint64_t budget = HeaderBudget(fti);
     const AreaMarks status(ReadStatusFile(ctx));
-    MessageRows rows;
-    const LongHeaders wide = ReadLongHeaders(ctx, p.bbsId);
     // A message's position counts on over every earlier index entry of its area, as the area's
     // own listing counts, so its key finds its mark.
     std::unordered_map<long, long> earlier;
     const auto index = ReadIndex(ctx, ctx.folder.WorkFile(p.bbsId + ".mix"));
+    // The Area column shows the number as the index writes it.
+    std::unordered_map<long, std::string> areaNames;
+    for (const MixRecord& entry : index)
+        areaNames.try_emplace(AreaNumberValue(entry.areaNumber), FieldText(entry.areaNumber));
+    b.list.SetHeaders(
+        std::make_shared<ListedHeaders>(fti, ReadLongHeaders(ctx, p.bbsId), std::move(areaNames)));
     // A packet of many areas reads many header blocks: the window repaints on the way.
     RepaintPacer pacer(ctx.events);
     for (std::size_t i = 0; i < index.size(); ++i) {
@@ -418,16 +372,15 @@ void ListPersonalMessages(AppContext& ctx, const std::string& nodeKey) {
         if (entry.personal == 0) continue;
         b.statusText = "Searching personal messages...";
         const auto& marks = status.Of(value);
-        const std::string areaNumber = FieldText(entry.areaNumber);
+        std::uint64_t offset = static_cast<std::uint64_t>(entry.ftiOffset);
         ForEachHeader(ReadAreaHeaders(fti, entry, budget), [&](const HeaderView& m) {
             ++position;
+            const std::uint64_t at = offset;
+            offset += kFtiRecordSize;
             const bool personal = std::any_of(names.begin(), names.end(), [&](const auto& n) {
                 return EqualsFolded(m.to, n, fold);
             });
-            if (!personal) return;
-            Row row = rows.MakeWithArea(value, areaNumber, position, m, MarkAt(marks, position));
-            Widen(wide, row, 1);
-            b.list.AddNewRow(std::move(row));
+            if (personal) b.list.AddMessageRow(at, value, position, MarkAt(marks, position));
         });
     }
     ctx.events.SetBusy(false);
@@ -458,32 +411,29 @@ int ListAreaMessages(AppContext& ctx, const std::string& nodeKey) {
 
     const auto marks = FindAreaMarks(ReadStatusFile(ctx), value);
     const fs::path fti = ctx.folder.WorkFile(p.bbsId + ".fti");
-    std::uint64_t budget = HeaderBudget(fti);
+    std::error_code ec;
+    const std::uint64_t ftiBytes = fs::file_size(fti, ec);
+    std::uint64_t budget = ec ? 0 : ftiBytes / kFtiRecordSize;
     int unread = 0;
     long before = 0;  // messages of earlier index entries of the same area
-    MessageRows rows;
-    const LongHeaders wide = ReadLongHeaders(ctx, p.bbsId);
+    b.list.SetHeaders(
+        std::make_shared<ListedHeaders>(fti, ReadLongHeaders(ctx, p.bbsId), std::nullopt));
     for (const MixRecord& entry : ReadIndex(ctx, ctx.folder.WorkFile(p.bbsId + ".mix"))) {
         if (AreaNumberValue(entry.areaNumber) != value) continue;
-        const std::string block = ReadAreaHeaders(fti, entry, budget);
-        const long total = static_cast<long>(block.size() / kFtiRecordSize);
+        // The rows need no more than where their headers lie: the whole records of the entry
+        // that the file holds, taken from the budget.
+        const std::uint64_t total = TakeAreaHeaders(ec ? 0 : ftiBytes, entry, budget);
         b.list.Reserve(b.list.Size() + static_cast<std::size_t>(total));
-        long k = 0;
         long position = before;
         before += entry.total;
-        ForEachHeader(block, [&](const HeaderView& m) {
-            ShowProgress(ctx, ++k, total);
+        for (std::uint64_t k = 0; k < total; ++k) {
+            ShowProgress(ctx, static_cast<long>(k + 1), static_cast<long>(total));
             ++position;
-            Row row = rows.Make(value, position, m, MarkAt(marks, position));
-            row.sub.reserve(4);
-            row.sub.emplace_back(m.from);
-            row.sub.emplace_back(m.to);
-            row.sub.emplace_back(m.subject);
-            row.sub.emplace_back(SortableMessageDate(m.date));
-            Widen(wide, row, 0);
-            if (IsUnread(row)) ++unread;
-            b.list.AddNewRow(std::move(row));
-        });
+            const MarkCode mark = MarkAt(marks, position);
+            if (mark == MarkCode::Unread) ++unread;
+            b.list.AddMessageRow(static_cast<std::uint64_t>(entry.ftiOffset) + k * kFtiRecordSize,
+                                 value, position, mark);
+        }
     }
     b.statusText.clear();
     b.progress = 10;
@@ -681,35 +631,23 @@ void ListFoundMessages(AppContext& ctx, const std::string& nodeKey) {
         ctx.events.SetBusy(false);
         return;
     }
-    // Only as far as the last hit: the headers the search read and found, never more.
-    std::uint64_t end = 0;
-    for (const FoundMessage& f : found->second)
-        end = std::max<std::uint64_t>(end, f.ftiOffset + kFtiRecordSize);
-    const auto headers =
-        ReadFileRange(ctx.folder.WorkFile(p.bbsId + ".fti"), 0, static_cast<std::size_t>(end))
-            .value_or("");
-    const AreaMarks status(ReadStatusFile(ctx));
-    MessageRows rows;
-    const LongHeaders wide = ReadLongHeaders(ctx, p.bbsId);
     // Hits come from many areas: each row names its area by title, as the tree does.
     std::unordered_map<long, std::string> titles;
     for (const InfAreaRecord& area :
-         ReadBoundedInfAreas(ctx, ctx.folder.WorkFile(p.bbsId + ".inf")))
-        titles.emplace(AreaNumberValue(area.areaNumber), FieldText(area.title));
-    const auto titleOf = [&](long area) {
-        const auto it = titles.find(area);
-        return it == titles.end() || it->second.empty() ? std::to_string(area) : it->second;
-    };
-    b.list.Reserve(found->second.size());
-    for (const FoundMessage& f : found->second) {
-        if (f.ftiOffset + kFtiRecordSize > headers.size()) continue;
-        const HeaderView m =
-            ViewFtiRecord(std::string_view(headers).substr(f.ftiOffset, kFtiRecordSize));
-        Row row = rows.MakeWithArea(f.area, titleOf(f.area), f.position, m,
-                                    MarkAt(status.Of(f.area), f.position));
-        Widen(wide, row, 1);
-        b.list.AddNewRow(std::move(row));
+         ReadBoundedInfAreas(ctx, ctx.folder.WorkFile(p.bbsId + ".inf"))) {
+        const long number = AreaNumberValue(area.areaNumber);
+        std::string title = FieldText(area.title);
+        titles.emplace(number, title.empty() ? std::to_string(number) : std::move(title));
     }
+    const auto headers = std::make_shared<ListedHeaders>(
+        ctx.folder.WorkFile(p.bbsId + ".fti"), ReadLongHeaders(ctx, p.bbsId), std::move(titles));
+    b.list.SetHeaders(headers);
+    const AreaMarks status(ReadStatusFile(ctx));
+    b.list.Reserve(found->second.size());
+    for (const FoundMessage& f : found->second)
+        if (headers->Holds(f.ftiOffset))
+            b.list.AddMessageRow(f.ftiOffset, f.area, f.position,
+                                 MarkAt(status.Of(f.area), f.position));
     // The waiting replies to the same message follow, as the OutBox lists them.
     if (const auto waiting = set->waiting.find(p.packetFile); waiting != set->waiting.end()) {
         const auto upl = ReadBoundedFile(ctx, ctx.folder.OutFile(p.bbsId + ".upl"), kMaxUplBytes);
@@ -776,12 +714,12 @@ std::optional<long> AreaToMarkRead(const Browser& browser) {
     const ContentsList& list = browser.list;
     if (!browser.PacketOpen()) return std::nullopt;
     if (list.kind == ListingKind::AreaMessages) {
-        for (const Row& row : list.Rows())
-            if (const auto* ref = std::get_if<MessageRef>(&row.ref)) return ref->area;
+        for (std::size_t i = 0; i < list.Size(); ++i)
+            if (const auto marked = list.MarkedAt(i)) return marked->area;
         return std::nullopt;
     }
     if (list.kind == ListingKind::Areas)
-        if (const Row* row = list.Selected(); row && row->kind == RowKind::Area)
+        if (const std::optional<Row> row = list.Selected(); row && row->kind == RowKind::Area)
             return LeadingNumber(row->key.substr(row->key.find(':') + 1));
     return std::nullopt;
 }
@@ -793,8 +731,8 @@ bool MarkAreasRead(AppContext& ctx, std::optional<long> onlyArea) {
     // The rows on screen first: leaving the listing writes their marks over the file's.
     ContentsList& list = b.list;
     for (std::size_t i = 0; i < list.Size(); ++i)
-        if (const auto* ref = std::get_if<MessageRef>(&list.Rows()[i].ref);
-            ref && ref->mark == MarkCode::Unread && wanted(ref->area))
+        if (const auto marked = list.MarkedAt(i);
+            marked && marked->mark == MarkCode::Unread && wanted(marked->area))
             list.SetMark(i, MarkCode::Read);
     std::unordered_map<long, long> totals;
     for (const MixRecord& entry : ReadIndex(ctx, ctx.folder.WorkFile(b.CurrentBbsId() + ".mix")))
@@ -811,8 +749,8 @@ bool MarkAreasRead(AppContext& ctx, std::optional<long> onlyArea) {
     // The packet's area listing counts no unread in them any more.
     if (list.kind == ListingKind::Areas)
         for (std::size_t i = 0; i < list.Size(); ++i)
-            if (list.Rows()[i].kind == RowKind::Area) {
-                const std::string& key = list.Rows()[i].key;
+            if (list.KindAt(i) == RowKind::Area) {
+                const std::string key = list.KeyAt(i);
                 if (wanted(LeadingNumber(key.substr(key.find(':') + 1)))) list.SetCell(i, 4, "0");
             }
     return true;

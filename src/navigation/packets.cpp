@@ -338,8 +338,7 @@ void OpenPacket(AppContext& ctx, const std::string& packetFile) {
     const fs::path packet = PacketPath(folder, packetFile);
     if (!packet.empty()) WriteHistory(ctx.folder, bbsId, packet, sums.total, sums.personal);
 
-    const auto& rows = b.list.Rows();
-    if (!rows.empty() && rows.front().kind == RowKind::Personal)
+    if (!b.list.Empty() && b.list.KindAt(0) == RowKind::Personal)
         b.list.SetCell(0, 3, std::to_string(sums.personal));
 }
 

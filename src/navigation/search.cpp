@@ -855,27 +855,37 @@ void ReportSearch(Browser& b, const SearchOutcome& outcome, const SearchRequest&
 std::vector<int> FilterRows(const ContentsList& list, std::string_view text, const char* codePage,
                             RowView view, int keep) {
     std::vector<int> shown;
-    const auto& rows = list.Rows();
-    shown.reserve(rows.size());
-    const auto inView = [view](const Row& row) {
-        const auto* ref = std::get_if<MessageRef>(&row.ref);
-        if (!ref || view == RowView::All) return true;
-        if (view == RowView::Unread) return ref->mark == MarkCode::Unread;
-        return ref->mark == MarkCode::Replied || ref->mark == MarkCode::Forwarded;
+    shown.reserve(list.Size());
+    const auto inView = [&](std::size_t i) {
+        if (view == RowView::All) return true;
+        const auto marked = list.MarkedAt(i);
+        if (!marked) return true;
+        if (view == RowView::Unread) return marked->mark == MarkCode::Unread;
+        return marked->mark == MarkCode::Replied || marked->mark == MarkCode::Forwarded;
     };
     const std::optional<TextMatcher> m =
         text.empty() ? std::nullopt : std::optional<TextMatcher>(std::in_place, text, codePage);
     const std::size_t columns = std::max<std::size_t>(1, list.Columns().size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const Row& row = rows[i];
+    // The cells are read in the order of the headers, each once; the rows go out in theirs.
+    // A Date cell holds digits alone: only a text of digits can be in one.
+    std::uint32_t wanted = ~0u;
+    if (std::any_of(text.begin(), text.end(), [](char c) { return c < '0' || c > '9'; }))
+        for (std::size_t c = 0; c < list.Columns().size() && c < 32; ++c)
+            if (list.Columns()[c].role == ColumnRole::Date) wanted &= ~(1u << c);
+    std::vector<bool> holding(list.Size(), !m);
+    if (m)
+        list.VisitCells(
+            [&](std::size_t i, const std::vector<std::string>& cells) {
+                for (std::size_t c = 0; !holding[i] && c < columns && c < cells.size(); ++c)
+                    holding[i] = m->In(cells[c]);
+            },
+            wanted);
+    for (std::size_t i = 0; i < list.Size(); ++i) {
         if (static_cast<int>(i) == keep) {
             shown.push_back(static_cast<int>(i));
             continue;
         }
-        if (!inView(row)) continue;
-        bool holds = !m;
-        for (std::size_t c = 0; !holds && c < columns; ++c) holds = m->In(row.Cell(c));
-        if (holds) shown.push_back(static_cast<int>(i));
+        if (inView(i) && holding[i]) shown.push_back(static_cast<int>(i));
     }
     return shown;
 }

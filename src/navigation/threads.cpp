@@ -80,7 +80,7 @@ class HeadReader {
 };
 
 std::optional<MessageRef> SelectedMessage(const Browser& b) {
-    const Row* row = b.list.Selected();
+    const std::optional<Row> row = b.list.Selected();
     if (!row || !IsMessage(*row)) return std::nullopt;
     return MessageOf(*row);
 }
@@ -187,11 +187,10 @@ std::optional<FoundMessage> OriginalOfWaitingReply(AppContext& ctx, const Row& r
 }  // namespace
 
 int RowOfFound(const ContentsList& list, const FoundMessage& m) {
-    const auto& rows = list.Rows();
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (!IsMessage(rows[i])) continue;
-        const auto key = MessageOf(rows[i]);
-        if (key && key->position == m.position && key->area == m.area) return static_cast<int>(i);
+    for (std::size_t i = 0; i < list.Size(); ++i) {
+        const auto marked = list.MarkedAt(i);
+        if (marked && marked->position == m.position && marked->area == m.area)
+            return static_cast<int>(i);
     }
     return -1;
 }
@@ -202,7 +201,7 @@ ThreadIds ReadThreadIds(std::string_view text) {
 
 std::optional<FoundMessage> FindOriginal(AppContext& ctx) {
     Browser& b = ctx.browser;
-    if (const Row* row = b.list.Selected(); row && row->kind == RowKind::Outbox)
+    if (const std::optional<Row> row = b.list.Selected(); row && row->kind == RowKind::Outbox)
         return b.PacketOpen() ? OriginalOfWaitingReply(ctx, *row) : std::nullopt;
     const auto key = SelectedMessage(b);
     if (!key || !b.PacketOpen()) return std::nullopt;
@@ -246,14 +245,12 @@ std::optional<std::string> CollectReplies(AppContext& ctx) {
 
 void SortByThread(AppContext& ctx) {
     ContentsList& list = ctx.browser.list;
-    const auto& rows = list.Rows();
-    const std::size_t n = rows.size();
+    const std::size_t n = list.Size();
     std::vector<ThreadIds> ids(n);
     std::unordered_map<std::string, std::size_t> byMsgid;
     HeadReader heads(ctx);
     for (std::size_t i = 0; i < n; ++i) {
-        if (!IsMessage(rows[i])) continue;
-        if (const auto key = MessageOf(rows[i]))
+        if (const auto key = list.MessageAt(i))
             ids[i] = heads.Read(key->textOffset, key->textLength);
         if (!ids[i].msgid.empty()) byMsgid.try_emplace(ids[i].msgid, i);
     }
@@ -289,8 +286,7 @@ void SortByThread(AppContext& ctx) {
         }
     }
     list.Reorder(order);
-    auto& placed = list.MutableRows();
-    for (std::size_t i = 0; i < placed.size(); ++i) placed[i].indent = depth[i];
+    for (std::size_t i = 0; i < list.Size(); ++i) list.SetIndent(i, depth[i]);
 }
 
 }  // namespace vm

@@ -50,9 +50,10 @@ std::optional<std::string> EditorBbsId(const AppContext& ctx) {
     return id;
 }
 
-const Row* SelectedBookRow(const AppContext& ctx) {
-    const Row* row = ctx.browser.list.Selected();
-    return row && row->kind == RowKind::AddressBook ? row : nullptr;
+std::optional<Row> SelectedBookRow(const AppContext& ctx) {
+    std::optional<Row> row = ctx.browser.list.Selected();
+    if (row && row->kind != RowKind::AddressBook) row.reset();
+    return row;
 }
 
 }  // namespace
@@ -199,7 +200,7 @@ std::optional<BookForm> OpenNewAddressBookEntry(const AppContext& ctx) {
 
 std::optional<BookForm> OpenEditAddressBookEntry(const AppContext& ctx) {
     auto id = EditorBbsId(ctx);
-    const Row* row = SelectedBookRow(ctx);
+    const std::optional<Row> row = SelectedBookRow(ctx);
     if (!id || !row) return std::nullopt;
     BookForm form;
     form.mode = BookMode::Edit;
@@ -219,7 +220,7 @@ std::optional<BookForm> OpenCaptureAddressBookEntry(const AppContext& ctx) {
     form.mode = BookMode::Capturing;
     form.bbsId = *id;
     // The name of the correspondent: the sender of a message, the addressee of a reply.
-    if (const Row* row = ctx.browser.list.Selected()) {
+    if (const std::optional<Row> row = ctx.browser.list.Selected()) {
         switch (ctx.browser.tree.Selected()->kind) {
             case NodeKind::Area:
                 form.userName = row->Cell(1);
@@ -257,7 +258,7 @@ bool WriteAddressBookEntry(ProgramFolder& folder, Prompts& prompts, const BookFo
 }
 
 bool DeleteSelectedAddressBookEntry(AppContext& ctx) {
-    const Row* row = SelectedBookRow(ctx);
+    const std::optional<Row> row = SelectedBookRow(ctx);
     if (!row) return false;
     // The book whose rows are listed: the Address Book node's BBS.
     std::string id = ctx.browser.CurrentBbsId();

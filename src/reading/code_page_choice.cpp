@@ -40,7 +40,7 @@ bool ChooseBbsCodePage(AppContext& ctx, const char* codePage) {
     // Headers in the listing are bytes: the views decode them anew with the page.
     ctx.browser.list.ChangedAll();
     ctx.browser.tree.ChangedAll();
-    const Row* row = ctx.browser.list.Selected();
+    const std::optional<Row> row = ctx.browser.list.Selected();
     if (row && ctx.browser.itemShown) ShowListItem(ctx);
     return true;
 }

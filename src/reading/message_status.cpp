@@ -81,10 +81,10 @@ using MarkedRow = MessageMark;
 std::vector<MarkedRow> MarkedRows(const ContentsList& list) {
     std::vector<MarkedRow> out;
     out.reserve(list.Size());
-    for (const auto& row : list.Rows()) {
-        const auto* key = std::get_if<MessageRef>(&row.ref);
-        if (!key || key->position < 1) continue;
-        out.push_back({key->area, key->position, key->mark});
+    for (std::size_t i = 0; i < list.Size(); ++i) {
+        const auto marked = list.MarkedAt(i);
+        if (!marked || marked->position < 1) continue;
+        out.push_back({marked->area, marked->position, marked->mark});
     }
     return out;
 }
@@ -190,7 +190,7 @@ std::string ReadStatusFile(AppContext& ctx) {
 void SaveMessageStatus(AppContext& ctx) {
     Browser& b = ctx.browser;
     if (b.list.Empty()) return;
-    if (IsMessage(b.list.Rows().front()) && b.PacketOpen()) WriteListingMarks(ctx);
+    if (b.list.IsMessageAt(0) && b.PacketOpen()) WriteListingMarks(ctx);
     if (LeavingPacket(b)) StoreStatusInPacket(ctx);
 }
 
@@ -262,7 +262,7 @@ std::string StatusWithListedMarks(AppContext& ctx) {
 void MarkSelectedMessage(Browser& browser, MarkCode code) {
     ContentsList& list = browser.list;
     for (const std::size_t row : list.SelectedRows())
-        if (IsMessage(list.Rows()[row])) list.SetMark(row, code);
+        if (list.IsMessageAt(row)) list.SetMark(row, code);
 }
 
 }  // namespace vm

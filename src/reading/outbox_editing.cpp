@@ -241,7 +241,7 @@ void LeaveEditMode(Browser& browser, TextPane& messagePane) {
 }
 
 void ToggleBodyEditing(AppContext& ctx) {
-    const Row* row = ctx.browser.list.Selected();
+    const std::optional<Row> row = ctx.browser.list.Selected();
     if (!row || row->kind != RowKind::Outbox) {
         // Nothing chosen to edit: a mode still on is left, so the pane is never writable
         // without a waiting message behind it.
@@ -262,9 +262,8 @@ EditedReply ConfirmSaveModifiedReply(AppContext& ctx) {
                                            Icon::None)) {
             case Answer::Cancel: {
                 // The row of the reply being edited is the one selected again.
-                const auto& rows = b.list.Rows();
-                for (std::size_t i = 0; i < rows.size(); ++i) {
-                    const auto waiting = WaitingOf(rows[i]);
+                for (std::size_t i = 0; i < b.list.Size(); ++i) {
+                    const auto waiting = b.list.WaitingAt(i);
                     if (waiting && waiting->fileName == b.shownReplyFile) {
                         b.list.selected = static_cast<int>(i);
                         break;
@@ -286,7 +285,7 @@ EditedReply ConfirmSaveModifiedReply(AppContext& ctx) {
 }
 
 Outcome SaveEditedReply(AppContext& ctx) {
-    const Row* row = ctx.browser.list.Selected();
+    const std::optional<Row> row = ctx.browser.list.Selected();
     if (!row || row->kind != RowKind::Outbox) return {};
     auto key = WaitingOf(*row);
     if (!key) return {};

@@ -222,7 +222,7 @@ bool WriteListing(AppContext& ctx, ListingOutput& out) {
             const bool personal = ListsManyAreas(node->kind);
             SetStep(ctx, std::string(verb) + (chosen.size() > 1 ? " messages..." : " message..."));
             for (const std::size_t index : chosen) {
-                const Row* row = &b.list.Rows()[index];
+                const std::optional<Row> row = b.list.RowAt(index);
                 const auto key = MessageOf(*row);
                 const std::size_t first = personal ? 2 : 1;
                 const std::string title =
@@ -240,9 +240,7 @@ bool WriteListing(AppContext& ctx, ListingOutput& out) {
                                   DecodeText(FieldText(row->Cell(first + 2)), ctx.codePage)));
                 out.Line(Labelled(kDateLabel, key ? key->date : std::string()));
                 WriteRule(out);
-                if (key)
-                    WriteMessageLines(ctx, out,
-                                      ReadMessageText(ctx, *key));
+                if (key) WriteMessageLines(ctx, out, ReadMessageText(ctx, *key));
             }
             return true;
         }
@@ -251,7 +249,7 @@ bool WriteListing(AppContext& ctx, ListingOutput& out) {
             if (chosen.empty()) return false;
             SetStep(ctx, std::string(verb) + (chosen.size() > 1 ? " messages..." : " message..."));
             for (const std::size_t index : chosen) {
-                const Row* row = &b.list.Rows()[index];
+                const std::optional<Row> row = b.list.RowAt(index);
                 const auto key = WaitingOf(*row);
                 // Stored in UTC, shown in the user's time.
                 const std::string date =
@@ -284,7 +282,7 @@ bool WriteListing(AppContext& ctx, ListingOutput& out) {
             return true;
         }
         case NodeKind::Bulletins: {
-            const Row* row = b.list.Selected();
+            const std::optional<Row> row = b.list.Selected();
             if (!row || row->kind != RowKind::Bulletin || !IsPlainName(row->text)) return false;
             SetStep(ctx, std::string(verb) + " bulletin...");
             WriteBanner(out);

@@ -58,7 +58,7 @@ void ShowMessage(AppContext& ctx) {
     ctx.events.SetBusy(true);
     b.commandFacts.textShown = true;
 
-    const Row* row = b.list.Selected();
+    const std::optional<Row> row = b.list.Selected();
     const auto key = MessageOf(*row);
     b.senderAddress.clear();
     std::string body;
@@ -133,7 +133,8 @@ void ShowMessage(AppContext& ctx) {
                                         key ? key->date : "", title,
                                         {from, shownAddress, to, subj, flags}));
 
-    if (const Row* shown = std::as_const(b.list).Selected(); shown && IsUnread(*shown))
+    if (const std::optional<Row> shown = std::as_const(b.list).Selected();
+        shown && IsUnread(*shown))
         b.list.SetMark(static_cast<std::size_t>(b.list.selected), MarkCode::Read);
 }
 
@@ -227,7 +228,7 @@ void ShowListItem(AppContext& ctx) {
     ctx.messagePane.SetReadOnly(true);
     ctx.events.EnableBrowser(false);
 
-    if (const Row* row = ctx.browser.list.Selected()) {
+    if (const std::optional<Row> row = ctx.browser.list.Selected()) {
         switch (row->kind) {
             case RowKind::Bbs:
                 ShowBbs(ctx, *row);

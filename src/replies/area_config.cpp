@@ -29,8 +29,8 @@ std::optional<unsigned> ReadUserFlags(const fs::path& infFile) {
     return ParseInfHeader(*bytes).userFlags;
 }
 
-bool IsAreaConfigRow(const Row& row) {
-    return row.kind == RowKind::SubscribedArea || row.kind == RowKind::UnsubscribedArea;
+bool IsAreaConfigKind(RowKind kind) {
+    return kind == RowKind::SubscribedArea || kind == RowKind::UnsubscribedArea;
 }
 
 // The echo tag a subscription row stands for: its key after "area:".
@@ -104,8 +104,8 @@ void ListAreaConfiguration(AppContext& ctx, const std::string& nodeKey) {
 
 void ToggleAreaSubscription(Browser& browser) {
     ContentsList& list = browser.list;
-    const Row* row = std::as_const(list).Selected();
-    if (!row || !IsAreaConfigRow(*row)) return;
+    const std::optional<Row> row = std::as_const(list).Selected();
+    if (!row || !IsAreaConfigKind(row->kind)) return;
     list.SetKind(static_cast<std::size_t>(list.selected), row->kind == RowKind::SubscribedArea
                                                               ? RowKind::UnsubscribedArea
                                                               : RowKind::SubscribedArea);
@@ -121,12 +121,13 @@ void DiscardAreaConfiguration(Browser& browser, ProgramFolder& folder) {
 void SaveAreaConfiguration(AppContext& ctx) {
     Browser& b = ctx.browser;
     if (!b.areaConfigChanged) return;
-    const auto& rows = b.list.Rows();
     // Only the area configuration listing can say which areas are wanted; written from any
     // other list, the file would unsubscribe every area. Without a BBS (the marker still
     // "CurPacket") there is no file to name.
-    if (std::none_of(rows.begin(), rows.end(), IsAreaConfigRow) ||
-        b.openPacketMarker.find('.') == std::string::npos) {
+    bool anyConfigRow = false;
+    for (std::size_t i = 0; i < b.list.Size() && !anyConfigRow; ++i)
+        anyConfigRow = IsAreaConfigKind(b.list.KindAt(i));
+    if (!anyConfigRow || b.openPacketMarker.find('.') == std::string::npos) {
         b.areaConfigChanged = false;
         return;
     }
@@ -149,7 +150,7 @@ void SaveAreaConfiguration(AppContext& ctx) {
     // rows into, the order a BBS expects them in.
     std::unordered_map<std::string, int> wanted;
     std::vector<std::string> rowOrder;
-    for (const Row& row : rows) {
+    for (const Row& row : b.list.Rows()) {
         if (row.kind != RowKind::SubscribedArea) continue;
         const std::string tag = RowEchoTag(row);
         if (wanted[tag]++ == 0) rowOrder.push_back(tag);

@@ -43,14 +43,14 @@ NodeKind SelectedNodeKind(const AppContext& ctx) {
 
 // A cell of the selected row as a box takes it: the text before any NUL of the whole field.
 std::string SelectedCell(const AppContext& ctx, std::size_t column) {
-    const Row* row = ctx.browser.list.Selected();
+    const std::optional<Row> row = ctx.browser.list.Selected();
     return row ? FieldText(row->Cell(column)) : std::string();
 }
 
 // The area of the selected message, by its reference: a listing over many areas shows the
 // area's title, which is no number to look it up by.
 long SelectedMessageArea(const AppContext& ctx) {
-    const Row* row = ctx.browser.list.Selected();
+    const std::optional<Row> row = ctx.browser.list.Selected();
     const auto message = row ? MessageOf(*row) : std::nullopt;
     return message ? message->area : -1;
 }
@@ -272,7 +272,7 @@ std::optional<ComposeForm> OpenNewMessage(AppContext& ctx) {
         const TreeNode* node = ctx.browser.tree.Selected();
         const NodeKind kind = SelectedNodeKind(ctx);
         if (kind == NodeKind::Area && node) form.SelectAreaNumber(AreaOfNodeKey(node->key));
-        const Row* row = ctx.browser.list.Selected();
+        const std::optional<Row> row = ctx.browser.list.Selected();
         if (kind == NodeKind::Packet && row) {
             const long area = AreaNumberValue(row->text);
             if (area != 0) form.SelectAreaNumber(area);
@@ -289,7 +289,7 @@ std::optional<ComposeForm> OpenReply(AppContext& ctx) {
     return Open(ctx, ComposeMode::NewReply, [&](ComposeForm& form) {
         form.address.text = ctx.browser.senderAddress;
         const TreeNode* node = ctx.browser.tree.Selected();
-        const bool hasRow = ctx.browser.list.Selected() != nullptr;
+        const bool hasRow = ctx.browser.list.HasSelection();
         switch (SelectedNodeKind(ctx)) {
             case NodeKind::Area:
                 if (hasRow) {
@@ -317,7 +317,7 @@ std::optional<ComposeForm> OpenForward(AppContext& ctx) {
     return Open(ctx, ComposeMode::ForwardMessage, [&](ComposeForm& form) {
         form.address.text = ctx.browser.senderAddress;
         const TreeNode* node = ctx.browser.tree.Selected();
-        const bool hasRow = ctx.browser.list.Selected() != nullptr;
+        const bool hasRow = ctx.browser.list.HasSelection();
         switch (SelectedNodeKind(ctx)) {
             case NodeKind::Outbox:
                 if (hasRow) {
@@ -351,7 +351,7 @@ std::optional<ComposeForm> OpenForward(AppContext& ctx) {
 }
 
 std::optional<ComposeForm> OpenEditHeader(AppContext& ctx) {
-    const Row* row = ctx.browser.list.Selected();
+    const std::optional<Row> row = ctx.browser.list.Selected();
     if (!row || row->kind != RowKind::Outbox) return std::nullopt;
     const auto key = WaitingOf(*row);
     if (!key) return std::nullopt;

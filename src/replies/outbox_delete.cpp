@@ -101,9 +101,8 @@ bool DeleteSelectedWaitingMessage(AppContext& ctx) {
     Browser& b = ctx.browser;
     std::vector<OutboxRef> doomed;
     for (const std::size_t index : b.list.SelectedRows()) {
-        const Row& row = b.list.Rows()[index];
-        if (row.kind != RowKind::Outbox) continue;
-        const auto key = WaitingOf(row);
+        if (b.list.KindAt(index) != RowKind::Outbox) continue;
+        const auto key = b.list.WaitingAt(index);
         if (!key) continue;
         if (!IsWaitingMessageFileName(key->fileName)) {
             TellForeignNames(ctx, {key->fileName});

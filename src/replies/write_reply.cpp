@@ -51,7 +51,7 @@ bool EndsParagraph(std::string_view line) {
 }
 
 const std::string* SelectedOutboxFileName(const AppContext& ctx, std::string& storage) {
-    const Row* row = ctx.browser.list.Selected();
+    const std::optional<Row> row = ctx.browser.list.Selected();
     if (!row || row->kind != RowKind::Outbox) return nullptr;
     const auto key = WaitingOf(*row);
     if (!key) return nullptr;
@@ -61,7 +61,7 @@ const std::string* SelectedOutboxFileName(const AppContext& ctx, std::string& st
 
 // The place in the record file of the selected waiting message's record.
 std::optional<std::size_t> SelectedOutboxRecord(const AppContext& ctx) {
-    const Row* row = ctx.browser.list.Selected();
+    const std::optional<Row> row = ctx.browser.list.Selected();
     const auto key = row ? WaitingOf(*row) : std::nullopt;
     const long number = key ? LeadingNumber(TrimLeadingBlanks(key->recordNumber)) : 0;
     if (number < 1) return std::nullopt;
@@ -114,7 +114,7 @@ UplRecord RecordOfForm(const AppContext& ctx, const ComposeForm& form, const Fid
 // number in the packet and, when it has one, its MSGID (as the text has it). Nothing for a
 // waiting message, which has neither yet.
 void LinkToAnswered(const AppContext& ctx, UplRecord& record) {
-    const Row* row = ctx.browser.list.Selected();
+    const std::optional<Row> row = ctx.browser.list.Selected();
     if (!row || !IsMessage(*row)) return;
     const auto key = MessageOf(*row);
     if (!key) return;
@@ -122,8 +122,7 @@ void LinkToAnswered(const AppContext& ctx, UplRecord& record) {
     if (!header) return;
     record.replyTo = header->number;
     record.messageAttributes |= kIsReplyFlag;
-    for (const std::string& line :
-         ReadMessageText(ctx, *key).lines) {
+    for (const std::string& line : ReadMessageText(ctx, *key).lines) {
         if (!IsControlLine(line)) break;
         constexpr std::string_view kMsgid = "\x01MSGID:";
         if (line.compare(0, kMsgid.size(), kMsgid) != 0) continue;
@@ -137,7 +136,7 @@ void LinkToAnswered(const AppContext& ctx, UplRecord& record) {
 // The line above a forwarded text that says whose message it was, when and where: "Forwarded
 // from <area>, originally from <name> to <name>, <date>". Empty for a waiting message.
 std::string ForwardedFromLine(const AppContext& ctx) {
-    const Row* row = ctx.browser.list.Selected();
+    const std::optional<Row> row = ctx.browser.list.Selected();
     if (!row || !IsMessage(*row)) return {};
     const auto key = MessageOf(*row);
     if (!key) return {};
@@ -152,7 +151,7 @@ std::string ForwardedFromLine(const AppContext& ctx) {
 // The text of the message answered or forwarded: the selected message of the packet, or the
 // selected waiting message of the outbox, rewritten in the BBS's code page.
 std::vector<std::string> AnsweredLines(const AppContext& ctx, std::string& unwritable) {
-    const Row* row = ctx.browser.list.Selected();
+    const std::optional<Row> row = ctx.browser.list.Selected();
     std::optional<MessageText> text;
     if (!row) return {};
     if (row->kind == RowKind::Outbox) {

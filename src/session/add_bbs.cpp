@@ -139,7 +139,7 @@ BbsAdded AddBbs(AppContext& ctx) {
 }
 
 void RemoveBbs(AppContext& ctx) {
-    const Row* row = ctx.browser.list.Selected();
+    const std::optional<Row> row = ctx.browser.list.Selected();
     if (!row || row->kind != RowKind::Bbs) return;
     const std::string question = "Attention: do you really want remove the BBS " +
                                  DecodeText(row->text, ctx.codePage) + " ?";

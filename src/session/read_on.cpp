@@ -14,9 +14,8 @@ namespace vm {
 namespace {
 
 int NextUnreadRow(const ContentsList& list, int after) {
-    const auto& rows = list.Rows();
-    for (std::size_t i = static_cast<std::size_t>(after + 1); i < rows.size(); ++i)
-        if (IsUnread(rows[i])) return static_cast<int>(i);
+    for (std::size_t i = static_cast<std::size_t>(after + 1); i < list.Size(); ++i)
+        if (list.IsUnreadAt(i)) return static_cast<int>(i);
     return -1;
 }
 

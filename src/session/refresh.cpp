@@ -22,7 +22,7 @@ void ShowReplacedHeader(AppContext& ctx, const ComposeWritten& written) {
     // be found, since a sorted list has put it elsewhere than its record's place.
     int shown = position < static_cast<int>(b.list.Size()) ? position : -1;
     for (std::size_t i = 0; i < b.list.Size(); ++i) {
-        const auto key = WaitingOf(b.list.Rows()[i]);
+        const auto key = b.list.WaitingAt(i);
         if (key && EqualsNoCase(key->fileName, written.fileName)) {
             shown = static_cast<int>(i);
             break;

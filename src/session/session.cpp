@@ -164,7 +164,7 @@ void GoForward(AppContext& ctx) {
 void OpenListItem(AppContext& ctx) {
     Browser& b = ctx.browser;
     if (b.list.Empty()) return;
-    const Row* row = b.list.Selected();
+    const std::optional<Row> row = b.list.Selected();
     if (!row) return;
     const Row chosen = *row;  // the listing is replaced by what it opens
 
@@ -225,9 +225,8 @@ void ReopenLastPlace(AppContext& ctx, const std::string& lastKey) {
         case NodeKind::NewFiles:
         case NodeKind::Bulletins:
         case NodeKind::SearchResults: {
-            const auto& rows = b.list.Rows();
-            for (std::size_t i = 0; i < rows.size(); ++i)
-                if (rows[i].kind == RowKind::Packet && rows[i].key == place.packetFile)
+            for (std::size_t i = 0; i < b.list.Size(); ++i)
+                if (b.list.KindAt(i) == RowKind::Packet && b.list.KeyAt(i) == place.packetFile)
                     b.list.selected = static_cast<int>(i);
             break;
         }
@@ -244,11 +243,12 @@ void ToggleBbsColours(AppContext& ctx) {
         ShowNewFiles(ctx);
         return;
     }
-    if (const Row* bulletin = b.list.Selected(); bulletin && bulletin->kind == RowKind::Bulletin) {
+    if (const std::optional<Row> bulletin = b.list.Selected();
+        bulletin && bulletin->kind == RowKind::Bulletin) {
         ShowBulletin(ctx, *bulletin);
         return;
     }
-    const Row* row = b.list.Selected();
+    const std::optional<Row> row = b.list.Selected();
     if (b.itemShown && row && IsMessage(*row)) ShowListItem(ctx);
 }
 

@@ -28,7 +28,7 @@ std::optional<std::string> TaglineOfLines(const std::vector<std::string>& lines)
 }
 
 Outcome TakeTaglineFromMessage(AppContext& ctx) {
-    const Row* row = ctx.browser.list.Selected();
+    const std::optional<Row> row = ctx.browser.list.Selected();
     const auto key = row ? MessageOf(*row) : std::nullopt;
     if (!key) return {};
     const MessageText text = ReadMessageText(ctx, *key);

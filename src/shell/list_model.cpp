@@ -23,10 +23,9 @@ ListModel::ListModel(vm::ContentsList& list, const char* const* codePage, QObjec
     : QAbstractItemModel(parent), list_(list), codePage_(codePage) {}
 
 void ListModel::BuildThreads() {
-    const auto& rows = list_.Rows();
-    const std::size_t n = std::min<std::size_t>(rows.size(), static_cast<std::size_t>(rows_));
+    const std::size_t n = std::min<std::size_t>(list_.Size(), static_cast<std::size_t>(rows_));
     threaded_ = false;
-    for (std::size_t i = 0; i < n && !threaded_; ++i) threaded_ = rows[i].indent > 0;
+    for (std::size_t i = 0; i < n && !threaded_; ++i) threaded_ = list_.IndentAt(i) > 0;
     parentOf_.clear();
     placeOf_.clear();
     childrenOf_.clear();
@@ -38,7 +37,7 @@ void ListModel::BuildThreads() {
     // The rows stand depth first: a row's parent is the last row before it one step less deep.
     std::vector<int> lastAtDepth;
     for (std::size_t i = 0; i < n; ++i) {
-        const int depth = std::clamp(rows[i].indent, 0, static_cast<int>(lastAtDepth.size()));
+        const int depth = std::clamp(list_.IndentAt(i), 0, static_cast<int>(lastAtDepth.size()));
         lastAtDepth.resize(static_cast<std::size_t>(depth));
         const int parent = depth == 0 ? -1 : lastAtDepth.back();
         std::vector<int>& siblings = parent < 0 ? roots_ : childrenOf_[parent];
@@ -141,24 +140,24 @@ int ListModel::columnCount(const QModelIndex&) const {
 QVariant ListModel::data(const QModelIndex& index, int role) const {
     const int flat = FlatRow(index);
     if (flat < 0) return {};
-    const auto& rows = list_.Rows();
-    if (static_cast<std::size_t>(flat) >= rows.size()) return {};
-    const vm::Row& row = rows[flat];
+    const auto row = static_cast<std::size_t>(flat);
+    if (row >= list_.Size()) return {};
     switch (role) {
         case Qt::DisplayRole: {
             const auto column = static_cast<std::size_t>(index.column());
             const auto& columns = list_.Columns();
             const vm::ColumnRole role =
                 column < columns.size() ? columns[column].role : vm::ColumnRole::Text;
-            if (role == vm::ColumnRole::Date) return DateText(row.Cell(column));
+            const std::string cell = list_.CellAt(row, column);
+            if (role == vm::ColumnRole::Date) return DateText(cell);
             // A thread's replies stand under their original in the tree.
-            return QString::fromStdString(vm::DecodeText(row.Cell(column), *codePage_));
+            return QString::fromStdString(vm::DecodeText(cell, *codePage_));
         }
         case Qt::DecorationRole:
-            return index.column() == 0 ? RowIcon(row.kind) : QVariant();
+            return index.column() == 0 ? RowIcon(list_.KindAt(row)) : QVariant();
         case Qt::FontRole: {
             // Unread messages stand out in bold, as in every mail reader; the icon stays.
-            if (!vm::IsUnread(row)) return {};
+            if (!list_.IsUnreadAt(row)) return {};
             QFont bold;
             bold.setBold(true);
             return bold;

@@ -437,12 +437,13 @@ void MainWindow::RelistPackets() {
     const std::string bbs = watchedBbs_;
     if (bbs.empty() || closed_) return;
     RunWhenFree([this, bbs] {
-        const vm::Row* selected = browser_.list.Selected();
-        const std::string selectedKey = selected ? selected->key : std::string();
+        const vm::ContentsList& list = browser_.list;
+        const std::string selectedKey =
+            list.HasSelection() ? list.KeyAt(static_cast<std::size_t>(list.selected)) : "";
         if (!vm::RelistDownloadFolder(*ctx_, bbs)) return;
-        const auto& rows = browser_.list.Rows();
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            if (!selectedKey.empty() && rows[i].key == selectedKey) browser_.list.selected = int(i);
+        for (std::size_t i = 0; i < list.Size(); ++i)
+            if (!selectedKey.empty() && list.KeyAt(i) == selectedKey)
+                browser_.list.selected = int(i);
     });
 }
 

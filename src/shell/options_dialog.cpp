@@ -342,7 +342,7 @@ std::optional<vm::NodeKind> OptionsDialog::SelectedNodeKind() const {
 }
 
 bool OptionsDialog::RowSelected() const {
-    return ctx_.browser.list.Selected() != nullptr;
+    return ctx_.browser.list.HasSelection();
 }
 
 void OptionsDialog::HideDialog() {

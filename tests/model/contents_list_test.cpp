@@ -42,7 +42,7 @@ TEST(ContentsListTest, TheSelectionFollowsItsRowAndRowsKeepTheirCells) {
     const auto before = list.revision;
     list.sortColumn = 1;
     list.SortOnce();
-    ASSERT_NE(list.Selected(), nullptr);
+    ASSERT_TRUE(list.HasSelection());
     EXPECT_EQ(list.Selected()->key, "1");
     EXPECT_EQ(list.selected, 2);
     EXPECT_EQ(list.Rows()[0].Cell(1), "Ann");
@@ -113,9 +113,11 @@ TEST(ContentsListTest, AKeyAlreadyInTheListIsNotAddedAgain) {
     for (const char* key : {"0", "7", "99", "new"}) EXPECT_FALSE(list.AddRow(R(key, ""))) << key;
     EXPECT_TRUE(list.AddRow(R("100", "100")));
 
-    // A key changed in place counts under its new text.
-    const std::string old = list.Rows().front().key;
-    list.MutableRows().front().key = "renamed";
+    // A row put in another's place counts under its own key.
+    Row renamed = list.Rows().front();
+    const std::string old = renamed.key;
+    renamed.key = "renamed";
+    list.SetRow(0, renamed);
     EXPECT_FALSE(list.AddRow(R("renamed", "")));
     EXPECT_TRUE(list.AddRow(R(old, "")));
     EXPECT_EQ(list.Size(), 103u);
@@ -136,15 +138,19 @@ TEST(ContentsListTest, ItRecordsWhetherTheRowsWereReplacedOrChangedInPlace) {
     // Rows added and rows changed in place keep the listing.
     list.AddRow(R("d", "D"));
     EXPECT_EQ(list.ChangedRows(), (std::pair<std::size_t, std::size_t>{0, 0}));
-    list.selected = 2;
-    list.Selected()->kind = RowKind::ReadMessage;
+    list.SetKind(2, RowKind::ReadMessage);
     EXPECT_EQ(list.ChangedRows(), (std::pair<std::size_t, std::size_t>{2, 3}));
-    list.selected = 1;
-    list.Selected();
+    list.SetRow(1, R("b", "B2"));
     EXPECT_EQ(list.ChangedRows(), (std::pair<std::size_t, std::size_t>{1, 3}));
     list.ForgetChanges();
-    list.MutableRows();
+    list.SetIndent(3, 1);
+    list.SetIndent(0, 2);
     EXPECT_EQ(list.ChangedRows(), (std::pair<std::size_t, std::size_t>{0, 4}));
+    // Reading a row, the selected one too, changes nothing.
+    list.ForgetChanges();
+    list.selected = 1;
+    EXPECT_EQ(list.Selected()->text, "B2");
+    EXPECT_EQ(list.ChangedRows(), (std::pair<std::size_t, std::size_t>{0, 0}));
     EXPECT_EQ(list.generation, generation);
 
     // A new order, new columns or a new listing replace them.

@@ -94,10 +94,10 @@ struct Listings : ::testing::Test {
         for (const Row& r : app.browser.list.Rows()) cells.push_back(r.Cell(c));
         return cells;
     }
-    const Row* RowByKey(const std::string& key) const {
+    std::optional<Row> RowByKey(const std::string& key) const {
         for (const Row& r : app.browser.list.Rows())
-            if (r.key == key) return &r;
-        return nullptr;
+            if (r.key == key) return r;
+        return std::nullopt;
     }
 };
 
@@ -110,14 +110,14 @@ TEST_F(Listings, AreaListingCountsUnreadFromTheStatusLineAndSkipsEmptyAreas) {
 
     EXPECT_EQ(app.browser.contentsCaption, "Area listing");
     EXPECT_EQ(Column(0), (std::vector<std::string>{"", "", "007", "012", "1234"}));
-    const Row* twelve = RowByKey("AREA:12");
-    ASSERT_NE(twelve, nullptr);
+    const std::optional<Row> twelve = RowByKey("AREA:12");
+    ASSERT_TRUE(twelve);
     EXPECT_EQ(twelve->sub, (std::vector<std::string>{"Twelve Area", "5", "0", "2"}));
     EXPECT_EQ(twelve->kind, RowKind::Area);
     // Area 1234 has no status line: all its messages are unread.
     EXPECT_EQ(RowByKey("AREA:1234")->sub, (std::vector<std::string>{"Big Area", "1", "1", "1"}));
     EXPECT_EQ(RowByKey("AREA:7")->sub[3], "0");
-    EXPECT_EQ(RowByKey("AREA:3"), nullptr);
+    EXPECT_FALSE(RowByKey("AREA:3"));
     EXPECT_EQ(app.browser.list.Rows()[0].key, kPacket + ":Personal");
     EXPECT_EQ(app.browser.list.Rows()[0].kind, RowKind::Personal);
     EXPECT_EQ(app.browser.list.Rows()[1].key, kPacket + ":Files");

@@ -95,7 +95,7 @@ struct AddressBook : ::testing::Test {
     // The listing of the book, with the row of `name` selected.
     void ListAndSelect(const std::string& name) {
         ListAddressBook(app.ctx, "DEMO");
-        auto& rows = app.browser.list.Rows();
+        const auto rows = app.browser.list.Rows();
         for (std::size_t i = 0; i < rows.size(); ++i)
             if (rows[i].text == name) app.browser.list.selected = static_cast<int>(i);
     }
@@ -230,7 +230,9 @@ TEST_F(AddressBook, CaptureTakesTheCorrespondentOfTheListAndTheSenderAddress) {
     }
 
     // A name longer than the field is cut; the message list is not replaced by the book.
-    app.browser.list.MutableRows()[0].sub[1] = longName;
+    Row first = app.browser.list.Rows()[0];
+    first.sub[1] = longName;
+    app.browser.list.SetRow(0, first);
     auto form = OpenCaptureAddressBookEntry(app.ctx);
     ASSERT_TRUE(form);
     const auto listBefore = app.browser.list.revision;

@@ -81,7 +81,7 @@ TEST_F(MessageStatusTest, CodesFollowIndexPositionsWhenNumbersDoNotSortAsText) {
 
 TEST_F(MessageStatusTest, PersonalListingSetsEachMessageInPlace) {
     ListArea("");  // every message, as the personal listing numbers them
-    auto& rows = app.browser.list.MutableRows();
+    const std::vector<Row> rows(app.browser.list.Rows().begin(), app.browser.list.Rows().end());
     ASSERT_EQ(rows.size(), 7u);
     // Keep area 12's fourth message (Forwarded) and area 3's first (Read) only.
     std::vector<Row> keep = {rows[3], rows[5]};
@@ -99,7 +99,7 @@ TEST_F(MessageStatusTest, PersonalListingSetsEachMessageInPlace) {
 // area from them: the area's other messages would lose their marks.
 TEST_F(MessageStatusTest, PersonalRowsKeptUnderNewFilesLeaveTheRestOfTheirAreas) {
     ListArea("");
-    auto& rows = app.browser.list.MutableRows();
+    const std::vector<Row> rows(app.browser.list.Rows().begin(), app.browser.list.Rows().end());
     ASSERT_EQ(rows.size(), 7u);
     std::vector<Row> keep = {rows[1], rows[3], rows[5]};  // area 12: 2 and 4; area 3: 1
     app.browser.list.Clear();

@@ -256,8 +256,11 @@ TEST_F(PrintSaveTest, AFileThatCannotBeWrittenIsReported) {
 
 TEST_F(PrintSaveTest, PersonalMessagesTakeTheAreaFromTheInfCopyAndTrimTheSenderOnPaper) {
     ListArea("");
-    for (auto& row : app.browser.list.MutableRows())
+    for (std::size_t i = 0; i < app.browser.list.Size(); ++i) {
+        Row row = app.browser.list.RowAt(i);
         row.sub = {"012", "  Ann Writer  ", "John Reader", "Hello"};
+        app.browser.list.SetRow(i, row);
+    }
     Select(1);
     PrintListItem(ctx, printer);
     ASSERT_GE(printer.lines.size(), 11u);

@@ -75,10 +75,11 @@ TEST_F(ViewerTest, AnOffsetIsAPlainByteOffset) {
 
 TEST_F(ViewerTest, AnEmptyTextStillShowsDateAndAreaAndBecomesRead) {
     // The builder stores a leading blank; a length of 0 is a text of nothing at all.
-    auto& rows = app.browser.list.MutableRows();
-    auto key = *MessageOf(rows[2]);
+    Row row = app.browser.list.RowAt(2);
+    auto key = *MessageOf(row);
     key.textLength = 0;
-    rows[2].ref = key;
+    row.ref = key;
+    app.browser.list.SetRow(2, row);
     Select(2);
     ShowListItem(ctx);
     EXPECT_EQ(app.messagePane.rtf,
@@ -95,7 +96,9 @@ TEST_F(ViewerTest, AnEmptyTextStillShowsDateAndAreaAndBecomesRead) {
 TEST_F(ViewerTest, OtherMarksStayAsTheyAre) {
     for (RowKind kind :
          {RowKind::ReadMessage, RowKind::RepliedMessage, RowKind::ForwardedMessage}) {
-        app.browser.list.MutableRows()[1].kind = kind;
+        app.browser.list.SetMark(1, kind == RowKind::ReadMessage      ? MarkCode::Read
+                                    : kind == RowKind::RepliedMessage ? MarkCode::Replied
+                                                                      : MarkCode::Forwarded);
         Select(1);
         ShowListItem(ctx);
         EXPECT_EQ(app.browser.list.Rows()[1].kind, kind);
@@ -103,10 +106,11 @@ TEST_F(ViewerTest, OtherMarksStayAsTheyAre) {
 }
 
 TEST_F(ViewerTest, ReadingPastTheEndShowsWhatWasRead) {
-    auto& rows = app.browser.list.MutableRows();
-    auto key = *MessageOf(rows[1]);
+    Row row = app.browser.list.RowAt(1);
+    auto key = *MessageOf(row);
     key.textLength = 100000;
-    rows[1].ref = key;
+    row.ref = key;
+    app.browser.list.SetRow(1, row);
     app.window.viewExtended = false;
     Select(1);
     ShowListItem(ctx);

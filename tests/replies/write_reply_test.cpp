@@ -210,9 +210,11 @@ struct WriteTest : ::testing::Test {
         const auto files = testing::BuildPacketFiles(spec);
         EXPECT_TRUE(WriteFileAtomically(app.folder.Data() / "DEMO.inf", files.inf));
         if (app.browser.list.Empty()) return;
-        auto key = *MessageOf(app.browser.list.Rows()[0]);
+        Row row = app.browser.list.Rows()[0];
+        auto key = *MessageOf(row);
         key.textLength = static_cast<long>(files.dat.size());
-        app.browser.list.MutableRows()[0].ref = key;
+        row.ref = key;
+        app.browser.list.SetRow(0, row);
     }
     void SetText(const std::string& text) {
         spec.areas[1].messages[0].text = text;

@@ -169,7 +169,7 @@ TEST(ReopenLastPlace, OpensTheBbsAndSelectsThePacketWithoutUnpackingIt) {
     StartBrowser(app.ctx);
     ReopenLastPlace(app.ctx, "MYBBS.TU1:1");
     EXPECT_EQ(app.browser.tree.selectedKey, "MYBBS");
-    ASSERT_NE(app.browser.list.Selected(), nullptr);
+    ASSERT_TRUE(app.browser.list.HasSelection());
     EXPECT_EQ(app.browser.list.Selected()->key, "MYBBS.TU1");
     EXPECT_FALSE(app.browser.PacketOpen());
 

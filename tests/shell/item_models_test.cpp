@@ -69,7 +69,7 @@ TEST(ItemModels, ListModelKeepsTheRulesThroughListingsAndChangesInPlace) {
     EXPECT_EQ(model.data(model.index(1, 0), Qt::DisplayRole).toString(), QStringLiteral("two"));
 
     // A mark changes a row in place: no new revision, the rows are repainted.
-    list.MutableRows()[1].text = "TWO";
+    list.SetCell(1, 0, "TWO");
     EXPECT_FALSE(model.Sync());
     EXPECT_EQ(model.data(model.index(1, 0), Qt::DisplayRole).toString(), QStringLiteral("TWO"));
 
@@ -282,7 +282,7 @@ TEST(ItemModels, ListModelReportsAddedAndChangedRows) {
     EXPECT_EQ(changed.count(), 0);
 
     list.selected = 1;
-    list.Selected()->kind = vm::RowKind::ReadMessage;
+    list.SetKind(1, vm::RowKind::ReadMessage);
     EXPECT_FALSE(model.Sync());
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed[0][0].toModelIndex(), model.index(1, 0));

@@ -422,7 +422,7 @@ TEST(MainWindow, ColumnsAndThePlaceComeBackAtTheNextStart) {
     Settle();
     vm::AppContext& ctx = again.Context();
     EXPECT_EQ(ctx.browser.tree.selectedKey, "DEMO");
-    ASSERT_NE(ctx.browser.list.Selected(), nullptr);
+    ASSERT_TRUE(ctx.browser.list.HasSelection());
     EXPECT_EQ(ctx.browser.list.Selected()->key, "DEMO.MO1");
     for (const char* key : {"DEMO.MO1", "DEMO.MO1:1"}) vm::OpenNode(ctx, key);
     again.SyncViews();

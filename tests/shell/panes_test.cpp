@@ -334,7 +334,7 @@ TEST(ListModel, FiftyThousandRowsAreReadOnlyWhenAsked) {
     EXPECT_EQ(model.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "From");
 
     // A change in place (a message read) keeps the model; a new listing resets it.
-    list.MutableRows()[0].kind = vm::RowKind::ReadMessage;
+    list.SetKind(0, vm::RowKind::ReadMessage);
     EXPECT_FALSE(model.Sync());
     list.Clear();
     EXPECT_TRUE(model.Sync());
