@@ -22,6 +22,8 @@ TEST(SortableMessageDate, ReadsTheFormsDoorsWrite) {
              Case{"DDDDDDDDDDDDDDDDDDDD", ""},
              Case{"32 Dec 26  10:00:00", ""},
              Case{"22 Foo 26  10:00:00", ""},
+             // A field of more words than a header's holds, the date last.
+             Case{"a b c d e f g h i j k l m n o p q r 5 Jun 2031 01:02:03", "20310605010203"},
          }) {
         EXPECT_EQ(SortableMessageDate(c.field), c.sortable) << c.field;
     }

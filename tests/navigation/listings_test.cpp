@@ -10,12 +10,14 @@
 #include "formats/codecs.h"
 #include "formats/message_date.h"
 #include "model/keys.h"
+#include "navigation/search.h"
 #include "reading/message_status.h"
 #include "reading/message_text.h"
 #include "reading/print_save.h"
 #include "reading/rtf_reader.h"
 #include "reading/viewer.h"
 #include "session/session.h"
+#include "store/files.h"
 #include "support/fakes.h"
 #include "support/packet_builder.h"
 
@@ -544,6 +546,106 @@ TEST_F(Listings, LargeAreaListsEveryMessageWithItsMark) {
     EXPECT_EQ(MessageOf(app.browser.list.Rows().back())->position, 20000);
     // The progress bar is redrawn once per tenth, not once per message.
     EXPECT_LE(app.events.processed, 12);
+}
+
+// The message rows of a listing hold where their headers lie and read their cells back; they
+// show, sort and filter as rows holding their cells would. The area spans many reads of
+// headers, the personal rows lie far apart in the file, and the fields run to their full
+// widths, share long beginnings and carry bytes above 127.
+TEST_F(Listings, ListedRowsShowSortAndFilterAsRowsHoldingTheirCells) {
+    PacketSpec spec;
+    BuilderArea area{"5", "FIVE", "Five Area", 1, {}, std::nullopt, true};
+    const std::vector<std::string> names = {"Ann", std::string(36, 'W'), "Caf\xE9 Owner",
+                                            "ann", "John Reader",        ""};
+    for (int i = 0; i < 700; ++i) {
+        BuilderMessage m =
+            Msg(names[(i * 7) % names.size()],
+                i % 50 == 0 ? "John Reader" : names[(i * 3) % names.size()],
+                i % 3 == 0 ? "Re: the same long beginning " + std::to_string(i % 11)
+                           : std::string(72 - i % 5, static_cast<char>('a' + i % 26)));
+        m.date = i % 9 == 0 ? "no date here"
+                            : std::to_string(1 + i % 28) + " Dec 26  1" + std::to_string(i % 10) +
+                                  ":00:00";
+        m.number = static_cast<unsigned>(1000 - i % 400);
+        m.flags = static_cast<unsigned>(i % 4);
+        area.messages.push_back(std::move(m));
+    }
+    spec.areas = {area};
+    Unpack(spec);
+    Status("5=" + std::string(350, '1') + "2\r\n");
+    app.settings.SortingColumn = 0;
+    app.browser.tree.Add(kPacket, kPacket + ":5", "Five Area", NodeKind::Area);
+    app.browser.tree.Add(kPacket, kPacket + ":Personal", "Personal Messages", NodeKind::Personal);
+
+    for (const std::string& node : {kPacket + ":5", kPacket + ":Personal"}) {
+        if (node.ends_with(":5"))
+            ListAreaMessages(app.ctx, node);
+        else
+            ListPersonalMessages(app.ctx, node);
+        const ContentsList& listed = app.browser.list;
+        ASSERT_EQ(listed.Size(), node.ends_with(":5") ? 700u : 14u) << node;
+        ContentsList held;
+        held.SetColumns(listed.Columns());
+        for (const Row& row : listed.Rows()) held.AddNewRow(row);
+
+        // Each row as its header has it.
+        for (std::size_t i = 0; i < listed.Size(); ++i) {
+            const Row row = listed.RowAt(i);
+            const auto key = listed.MessageAt(i);
+            const auto marked = listed.MarkedAt(i);
+            ASSERT_TRUE(key && marked) << node << " " << i;
+            if (node.ends_with(":5")) {
+                const BuilderMessage& m = spec.areas[0].messages[i];
+                EXPECT_EQ(row.sub, (std::vector<std::string>{m.from, m.to, m.subject,
+                                                             SortableMessageDate(m.date)}))
+                    << i;
+                EXPECT_EQ(key->position, static_cast<long>(i + 1));
+                EXPECT_EQ(key->date, m.date);
+                EXPECT_EQ(key->attributes, m.flags);
+            }
+            EXPECT_EQ(marked->mark, key->mark);
+            EXPECT_EQ(listed.CellAt(i, 0), row.text);
+            EXPECT_EQ(listed.IsUnreadAt(i), IsUnread(row));
+        }
+        const Row first = listed.RowAt(0);
+        EXPECT_EQ(first.text, "01000");
+        EXPECT_EQ(first.Cell(node.ends_with(":5") ? 1 : 2), "Ann");
+
+        for (std::size_t column = 0; column < listed.Columns().size(); ++column)
+            for (const bool ascending : {true, false}) {
+                ContentsList a = listed;
+                ContentsList b = held;
+                for (ContentsList* l : {&a, &b}) {
+                    l->sortColumn = static_cast<int>(column);
+                    l->sortAscending = ascending;
+                    l->SortOnce();
+                }
+                for (std::size_t i = 0; i < a.Size(); ++i) {
+                    const Row x = a.RowAt(i);
+                    const Row y = b.RowAt(i);
+                    ASSERT_EQ(x.key, y.key) << node << " column " << column << " row " << i;
+                    EXPECT_EQ(x.text, y.text);
+                    EXPECT_EQ(x.sub, y.sub);
+                    EXPECT_EQ(x.kind, y.kind);
+                    EXPECT_EQ(MessageOf(x)->textOffset, MessageOf(y)->textOffset);
+                    EXPECT_EQ(MessageOf(x)->date, MessageOf(y)->date);
+                    EXPECT_EQ(MessageOf(x)->attributes, MessageOf(y)->attributes);
+                }
+            }
+        for (const char* text : {"re: the", "WWW", "2026121", "\xC9", "reader", "zq"})
+            for (const RowView view : {RowView::All, RowView::Unread, RowView::Marked})
+                EXPECT_EQ(FilterRows(listed, text, kDefaultCodePage, view),
+                          FilterRows(held, text, kDefaultCodePage, view))
+                    << node << " " << text;
+    }
+
+    // A mark set in place shows at once; the rows keep what they showed when the packet's
+    // files leave Work.
+    app.browser.list.SetMark(1, MarkCode::Forwarded);
+    EXPECT_EQ(app.browser.list.RowAt(1).kind, RowKind::ForwardedMessage);
+    const Row before = app.browser.list.RowAt(3);
+    EmptyFolder(app.root / "Work");
+    EXPECT_EQ(app.browser.list.RowAt(3).sub, before.sub);
 }
 
 }  // namespace
