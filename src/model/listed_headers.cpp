@@ -47,19 +47,25 @@ std::optional<std::string_view> ListedHeaders::Record(std::uint64_t offset,
     if (!Holds(offset)) return std::nullopt;
     ++clock_;
     Run* oldest = &runs_[0];
+    // The length of the run that ends where this record starts, if one does.
+    std::uint64_t before = 0;
     for (Run& run : runs_) {
         if (run.first <= offset && offset - run.first + kFtiRecordSize <= run.bytes.size()) {
             run.used = clock_;
             return std::string_view(run.bytes).substr(offset - run.first, kFtiRecordSize);
         }
+        if (run.first != ~std::uint64_t{0} && run.first + run.bytes.size() == offset)
+            before = std::max<std::uint64_t>(before, run.bytes.size());
         if (run.used < oldest->used) oldest = &run;
     }
     // A run starts at the record asked for: the records of a listing need not be aligned to
-    // anything but their own index entries.
-    const std::uint64_t wanted = readUpTo > offset + kFtiRecordSize
-                                     ? std::min(readUpTo - offset, kLongestRead)
-                                 : readUpTo != 0 ? kFtiRecordSize
-                                                 : kRunRecords * kFtiRecordSize;
+    // anything but their own index entries. Rows asked for one after the other in the order
+    // of their headers read twice as far each time, up to kRunRecords; rows asked for in
+    // another order (a listing sorted by a column) are read a record at a time.
+    const std::uint64_t wanted =
+        readUpTo > offset + kFtiRecordSize ? std::min(readUpTo - offset, kLongestRead)
+        : readUpTo == 0 && before > 0      ? std::min(2 * before, kRunRecords * kFtiRecordSize)
+                                           : kFtiRecordSize;
     const std::uint64_t length = std::min<std::uint64_t>(wanted, file_.Size() - offset);
     oldest->bytes.resize(static_cast<std::size_t>(length));
     const std::size_t read = file_.ReadAt(offset, oldest->bytes.data(), oldest->bytes.size());

@@ -48,6 +48,22 @@ void ListModel::BuildThreads() {
     }
 }
 
+void ListModel::ShowOnly(std::vector<int> rows) {
+    beginResetModel();
+    narrowed_ = true;
+    shown_ = std::move(rows);
+    std::erase_if(shown_, [this](int r) { return r < 0 || r >= rows_; });
+    endResetModel();
+}
+
+void ListModel::ShowEvery() {
+    if (!narrowed_) return;
+    beginResetModel();
+    narrowed_ = false;
+    std::vector<int>().swap(shown_);
+    endResetModel();
+}
+
 int ListModel::FlatRow(const QModelIndex& index) const {
     if (!index.isValid() || index.model() != this) return -1;
     const auto row = static_cast<int>(index.internalId());
@@ -56,6 +72,12 @@ int ListModel::FlatRow(const QModelIndex& index) const {
 
 QModelIndex ListModel::IndexOfRow(int row, int column) const {
     if (row < 0 || row >= rows_ || column < 0 || column >= columns_) return {};
+    if (narrowed_) {
+        const auto at = std::lower_bound(shown_.begin(), shown_.end(), row);
+        if (at == shown_.end() || *at != row) return {};
+        return createIndex(static_cast<int>(at - shown_.begin()), column,
+                           static_cast<quintptr>(row));
+    }
     if (!threaded_) return createIndex(row, column, static_cast<quintptr>(row));
     if (static_cast<std::size_t>(row) >= placeOf_.size()) return {};
     return createIndex(placeOf_[row], column, static_cast<quintptr>(row));
@@ -63,6 +85,10 @@ QModelIndex ListModel::IndexOfRow(int row, int column) const {
 
 QModelIndex ListModel::index(int row, int column, const QModelIndex& parent) const {
     if (row < 0 || column < 0 || column >= columns_) return {};
+    if (narrowed_) {
+        if (parent.isValid() || static_cast<std::size_t>(row) >= shown_.size()) return {};
+        return createIndex(row, column, static_cast<quintptr>(shown_[row]));
+    }
     if (!threaded_) {
         if (parent.isValid() || row >= rows_) return {};
         return createIndex(row, column, static_cast<quintptr>(row));
@@ -96,6 +122,8 @@ bool ListModel::Sync() {
         revision_ = list_.revision;
         rows_ = rows;
         columns_ = columns;
+        narrowed_ = false;
+        std::vector<int>().swap(shown_);
         list_.ForgetChanges();
         BuildThreads();
         endResetModel();
@@ -104,14 +132,24 @@ bool ListModel::Sync() {
     const auto [first, end] = list_.ChangedRows();
     list_.ForgetChanges();
     const int last = std::min<int>(rows_, static_cast<int>(end)) - 1;
-    if (threaded_) {
+    if (narrowed_) {
+        // The changed rows shown stand together among the rows shown.
+        const auto from = std::lower_bound(shown_.begin(), shown_.end(), static_cast<int>(first));
+        const auto to = std::upper_bound(from, shown_.end(), last);
+        if (from != to)
+            emit dataChanged(index(static_cast<int>(from - shown_.begin()), 0),
+                             index(static_cast<int>(to - shown_.begin()) - 1, columns_ - 1));
+    } else if (threaded_) {
         // Rows of one parent only share a range: each changed row is told on its own.
         for (int r = static_cast<int>(first); r <= last; ++r)
             emit dataChanged(IndexOfRow(r, 0), IndexOfRow(r, columns_ - 1));
     } else if (static_cast<int>(first) <= last) {
         emit dataChanged(index(static_cast<int>(first), 0), index(last, columns_ - 1));
     }
-    if (rows > rows_) {
+    // Rows added to a narrowed listing wait for the filter to choose among them.
+    if (rows > rows_ && narrowed_) {
+        rows_ = rows;
+    } else if (rows > rows_) {
         beginInsertRows({}, rows_, rows - 1);
         rows_ = rows;
         endInsertRows();
@@ -125,6 +163,7 @@ bool ListModel::Sync() {
 }
 
 int ListModel::rowCount(const QModelIndex& parent) const {
+    if (narrowed_) return parent.isValid() ? 0 : static_cast<int>(shown_.size());
     if (!threaded_) return parent.isValid() ? 0 : rows_;
     if (!parent.isValid()) return static_cast<int>(roots_.size());
     const int p = FlatRow(parent);

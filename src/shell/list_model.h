@@ -32,6 +32,13 @@ class ListModel : public QAbstractItemModel {
 
     // The listing is shown as a tree of threads.
     bool Threaded() const { return threaded_; }
+    // A flat listing narrowed to these rows of the core's list (ascending), as the filter
+    // box chose them, or to every row again. The model holds the rows it shows; hiding the
+    // others row by row would cost the view an entry for each of them. Let go at the next
+    // listing, whose rows the filter chooses afresh.
+    void ShowOnly(std::vector<int> rows);
+    void ShowEvery();
+    bool Narrowed() const { return narrowed_; }
     // The core's row of an index, and back; -1 and an invalid index for none.
     int FlatRow(const QModelIndex& index) const;
     QModelIndex IndexOfRow(int row, int column = 0) const;
@@ -53,6 +60,8 @@ class ListModel : public QAbstractItemModel {
     int rows_ = 0;
     int columns_ = 1;
     bool held_ = false;
+    bool narrowed_ = false;
+    std::vector<int> shown_;  // the core's rows shown, while narrowed
     // The tree of a threaded listing: each row's parent (-1 a thread's first message), its
     // place among its parent's children, and the children of each row and of the root.
     bool threaded_ = false;

@@ -254,6 +254,57 @@ TEST(ItemModels, TreeModelTakesNodesThatMovedAfresh) {
 
 // Within one listing, rows added are inserted and a row marked in place is the only one
 // repainted; another listing or another order resets the model.
+// A filtered listing: the model holds the rows shown alone, tells their changes at their
+// places among them, leaves rows added meanwhile to the filter, and lets go at a new listing.
+TEST(ItemModels, ListModelNarrowedShowsOnlyTheRowsKept) {
+    vm::ContentsList list;
+    vm::shell::ListModel model(list, &codePage);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    list.SetColumns({{"Name", 0.5}, {"Size", 0.5}});
+    const auto add = [&](const std::string& name) {
+        list.AddRow({name, name, {"1"}, vm::RowKind::Area, 4});
+    };
+    for (const char* name : {"r0", "r1", "r2", "r3", "r4"}) add(name);
+    model.Sync();
+    const auto text = [&](int row) {
+        return model.data(model.index(row, 0), Qt::DisplayRole).toString();
+    };
+
+    model.ShowOnly({1, 3});
+    EXPECT_TRUE(model.Narrowed());
+    ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(text(0), QStringLiteral("r1"));
+    EXPECT_EQ(text(1), QStringLiteral("r3"));
+    EXPECT_EQ(model.FlatRow(model.index(1, 0)), 3);
+    EXPECT_EQ(model.IndexOfRow(3, 1).row(), 1);
+    EXPECT_FALSE(model.IndexOfRow(2).isValid());
+
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    list.SetCell(3, 0, "R3");
+    list.SetCell(2, 0, "R2");
+    model.Sync();
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed[0][0].toModelIndex(), model.index(1, 0));
+    EXPECT_EQ(changed[0][1].toModelIndex(), model.index(1, 1));
+    EXPECT_EQ(text(1), QStringLiteral("R3"));
+
+    add("r5");
+    EXPECT_FALSE(model.Sync());
+    EXPECT_EQ(model.rowCount(), 2);
+    model.ShowOnly({0, 5});
+    EXPECT_EQ(text(1), QStringLiteral("r5"));
+    model.ShowEvery();
+    EXPECT_EQ(model.rowCount(), 6);
+    EXPECT_EQ(text(3), QStringLiteral("R3"));
+
+    model.ShowOnly({4});
+    list.Clear();
+    add("new");
+    EXPECT_TRUE(model.Sync());
+    EXPECT_FALSE(model.Narrowed());
+    EXPECT_EQ(model.rowCount(), 1);
+}
+
 TEST(ItemModels, ListModelReportsAddedAndChangedRows) {
     vm::ContentsList list;
     vm::shell::ListModel model(list, &codePage);

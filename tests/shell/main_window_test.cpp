@@ -21,6 +21,7 @@
 #include "session/session.h"
 #include "shell/browser_view.h"
 #include "shell/help_window.h"
+#include "shell/list_model.h"
 #include "shell/rich_text_pane.h"
 #include "shell/toolbar.h"
 #include "shell/tree_model.h"
@@ -308,24 +309,30 @@ TEST(MainWindow, TheUnreadViewHidesReadMessagesAndStaysChosen) {
     auto* view = main.findChild<QComboBox*>("cboView");
     ASSERT_NE(view, nullptr);
     QTreeView* lista = main.Browser()->Lista();
+    // Whether the view shows the listing's row: the model narrowed to the rows kept.
+    const auto shown = [lista](int row) {
+        const auto* model = qobject_cast<const vm::shell::ListModel*>(lista->model());
+        const QModelIndex at = model ? model->IndexOfRow(row) : QModelIndex();
+        return at.isValid() && !lista->isRowHidden(at.row(), at.parent());
+    };
     view->setCurrentIndex(1);  // Unread
     Settle();
-    EXPECT_FALSE(lista->isRowHidden(0, {}));  // still selected
+    EXPECT_TRUE(shown(0));  // still selected
     ctx.browser.list.selected = 1;
     main.RunCommand(vm::Command::MarkRead);
     Settle();
-    EXPECT_TRUE(lista->isRowHidden(0, {}));
-    EXPECT_FALSE(lista->isRowHidden(1, {}));
+    EXPECT_FALSE(shown(0));
+    EXPECT_TRUE(shown(1));
     EXPECT_EQ(ctx.browser.countText,
               std::to_string(rows - 1) + " of " + std::to_string(rows) + " object(s)");
     vm::OpenNode(ctx, "DEMO.MO1:1");  // listed again: the view is still Unread
     main.SyncViews();
     Settle();
     EXPECT_EQ(view->currentIndex(), 1);
-    EXPECT_TRUE(lista->isRowHidden(0, {}));
+    EXPECT_FALSE(shown(0));
     view->setCurrentIndex(0);
     Settle();
-    EXPECT_FALSE(lista->isRowHidden(0, {}));
+    EXPECT_TRUE(shown(0));
 }
 
 // Rows chosen together in the list (Shift, Ctrl) are what Mark As takes.
