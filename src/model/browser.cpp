@@ -89,6 +89,32 @@ std::uint32_t KeyTag(std::size_t hash) {
 // small, and the program at rest should not hold a million rows' worth.
 constexpr std::size_t kKeptCapacity = 4096;
 
+// A row's indent as a slot holds it.
+std::uint16_t SlotIndent(int indent) {
+    return static_cast<std::uint16_t>(std::clamp(indent, 0, 0xFFFF));
+}
+
+// A message row read out: its key, icon, indent, cells and reference.
+Row ListedRow(const ListedHeaders* headers, std::string_view key, std::uint64_t ftiOffset,
+              long area, long position, MarkCode mark, int indent) {
+    Row row;
+    row.key = key;
+    row.kind = RowKindOfMark(mark);
+    row.largeIcon = 4;
+    row.indent = indent;
+    if (!headers) {
+        row.ref = MessageRef{area, position, 0, 0, 0, 0, 0, {}, mark, 0};
+        return row;
+    }
+    std::vector<std::string> cells;
+    headers->Cells(ftiOffset, area, cells);
+    row.text = std::move(cells.front());
+    row.sub.assign(std::make_move_iterator(cells.begin() + 1),
+                   std::make_move_iterator(cells.end()));
+    row.ref = headers->Reference(ftiOffset, area, position, mark);
+    return row;
+}
+
 template <typename T>
 void EmptyVector(std::vector<T>& v) {
     if (v.capacity() > kKeptCapacity)
@@ -216,7 +242,7 @@ void ContentsList::AddSlotFor(Row row) {
     recordOrder_.clear();
     Slot slot;
     slot.at = others_.size();
-    slot.indent = static_cast<std::uint16_t>(std::clamp(row.indent, 0, 0xFFFF));
+    slot.indent = SlotIndent(row.indent);
     slots_.push_back(slot);
     others_.push_back(std::move(row));
 }
@@ -242,21 +268,9 @@ void ContentsList::AddMessageRow(std::uint64_t ftiOffset, long area, long positi
     // A place the slot cannot hold (no door numbers areas so) keeps the row whole.
     if (area < INT32_MIN || area > INT32_MAX || position < 0 || position > UINT32_MAX ||
         !headers_) {
-        Row row;
-        row.key = "#" + std::to_string(nextSerial_++);
-        row.kind = RowKindOfMark(mark);
-        row.largeIcon = 4;
-        if (headers_) {
-            std::vector<std::string> cells;
-            headers_->Cells(ftiOffset, area, cells);
-            row.text = std::move(cells.front());
-            row.sub.assign(std::make_move_iterator(cells.begin() + 1),
-                           std::make_move_iterator(cells.end()));
-            row.ref = headers_->Reference(ftiOffset, area, position, mark);
-        } else {
-            row.ref = MessageRef{area, position, 0, 0, 0, 0, 0, {}, mark, 0};
-        }
-        AddNewRow(std::move(row));
+        char buffer[16];
+        AddNewRow(ListedRow(headers_.get(), ListedKey(nextSerial_++, buffer), ftiOffset, area,
+                            position, mark, 0));
         return;
     }
     recordOrder_.clear();
@@ -283,19 +297,9 @@ const Row ContentsList::RowAt(std::size_t i) const {
         row.indent = slot.indent;
         return row;
     }
-    Row row;
     char buffer[16];
-    row.key = ListedKey(slot.serial, buffer);
-    row.kind = RowKindOfMark(slot.mark);
-    row.largeIcon = 4;
-    row.indent = slot.indent;
-    std::vector<std::string> cells;
-    headers_->Cells(slot.at, slot.area, cells);
-    row.text = std::move(cells.front());
-    row.sub.assign(std::make_move_iterator(cells.begin() + 1),
-                   std::make_move_iterator(cells.end()));
-    row.ref = headers_->Reference(slot.at, slot.area, static_cast<long>(slot.position), slot.mark);
-    return row;
+    return ListedRow(headers_.get(), ListedKey(slot.serial, buffer), slot.at, slot.area,
+                     static_cast<long>(slot.position), slot.mark, slot.indent);
 }
 
 RowKind ContentsList::KindAt(std::size_t i) const {
@@ -416,7 +420,7 @@ void ContentsList::SetCell(std::size_t row, std::size_t column, std::string text
 
 void ContentsList::SetIndent(std::size_t row, int indent) {
     if (row >= slots_.size()) return;
-    const auto value = static_cast<std::uint16_t>(std::clamp(indent, 0, 0xFFFF));
+    const std::uint16_t value = SlotIndent(indent);
     if (slots_[row].indent == value) return;
     slots_[row].indent = value;
     NoteChanged(row, row + 1);
@@ -427,7 +431,7 @@ void ContentsList::SetRow(std::size_t i, Row row) {
     if (i >= slots_.size()) return;
     recordOrder_.clear();
     Slot& slot = slots_[i];
-    slot.indent = static_cast<std::uint16_t>(std::clamp(row.indent, 0, 0xFFFF));
+    slot.indent = SlotIndent(row.indent);
     if (slot.listed) {
         slot.listed = false;
         slot.at = others_.size();
