@@ -223,11 +223,13 @@ double PeakShowingMb(bool oneLine, bool extended) {
     return rest < 0 || peak < 0 ? -1 : static_cast<double>(peak - rest) / 1024.0;
 }
 
-// One start of a probe program to its first paint, in a process of its own: the time from the
-// start of the process to its "painted" and the resident memory it then reports at rest.
+// One start of a probe program, in a process of its own: the time from the start of the
+// process to its first paint ("painted") and to the end of its start ("started"), and the
+// resident memory it then reports at rest.
 struct Start {
     bool ok = false;
     double ms = 0;
+    double startedMs = 0;
     long residentKb = 0;
 };
 
@@ -257,21 +259,27 @@ Start StartOnce(const std::filesystem::path& program, const std::vector<std::str
     }
     std::string said;
     char buffer[64];
-    bool painted = false;
+    bool painted = false, started = false;
+    const auto since = [&] {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began)
+            .count();
+    };
     for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) {
         said.append(buffer, static_cast<std::size_t>(n));
         if (!painted && said.find("painted ") != std::string::npos) {
             painted = true;
-            start.ms =
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began)
-                    .count();
+            start.ms = since();
+        }
+        if (!started && said.find("started ") != std::string::npos) {
+            started = true;
+            start.startedMs = since();
         }
     }
     ::close(out[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
-    const auto at = said.find("painted ");
-    start.ok = painted && WIFEXITED(status) && WEXITSTATUS(status) == 0 && at != std::string::npos;
+    const auto at = said.find("started ");
+    start.ok = painted && started && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     if (start.ok) start.residentKb = std::atol(said.c_str() + at + 8);
     return start;
 }
@@ -285,7 +293,7 @@ double Median(std::vector<double> values) {
 void StartGoals(GoalTable& goals) {
     const std::filesystem::path folder = std::filesystem::canonical("/proc/self/exe").parent_path();
     static BbsesWorld world(1);
-    std::vector<double> mainMs, emptyMs, mainKb, emptyKb;
+    std::vector<double> mainMs, emptyMs, mainKb, emptyKb, mainStartedMs;
     bool ok = true;
     for (int run = 0; run < 21 && ok; ++run) {
         const Start empty = StartOnce(folder / "bench_start_empty", {});
@@ -293,6 +301,7 @@ void StartGoals(GoalTable& goals) {
         ok = empty.ok && main.ok;
         emptyMs.push_back(empty.ms);
         mainMs.push_back(main.ms);
+        mainStartedMs.push_back(main.startedMs);
         emptyKb.push_back(static_cast<double>(empty.residentKb));
         mainKb.push_back(static_cast<double>(main.residentKb));
     }
@@ -306,6 +315,9 @@ void StartGoals(GoalTable& goals) {
     std::snprintf(figure, sizeof figure, "%.1f ms / %.1f ms = %.2fx", ms, floorMs, ms / floorMs);
     goals.Value("Start to the first paint, against an empty Qt main window", figure, "<= 1.3x",
                 ms / floorMs <= 1.3);
+    std::snprintf(figure, sizeof figure, "%.1f ms", Median(mainStartedMs));
+    goals.Value("Start to its end (BBSes listed, the last place open again)", figure, "(no goal)",
+                true);
     const double kb = Median(mainKb), floorKb = Median(emptyKb);
     std::snprintf(figure, sizeof figure, "%.1f MB / %.1f MB = %.2fx", kb / 1024, floorKb / 1024,
                   kb / floorKb);

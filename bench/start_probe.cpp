@@ -1,8 +1,10 @@
 // One start of a program to its first paint, for the start-up goal: `bench_start_main FOLDER`
 // starts Velmorinth's main window on a program folder as the program does, `bench_start_empty`
 // an empty Qt Widgets main window built the same way (a menu bar, a tool bar, a central widget,
-// a status bar). Each prints "painted <resident KB at rest>" once its window has painted and
-// the events of the start are done, and ends. The bench starts each many times and times it.
+// a status bar). Each prints "painted " at its window's first paint, "started " once the start
+// is done (the main window has listed the BBSes and opened the last place again), then its
+// resident memory in KB once the events of the start have run, and ends. The bench starts each
+// many times and times them.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -24,13 +26,17 @@
 
 namespace {
 
+void Say(const char* word) {
+    std::printf("%s ", word);
+    std::fflush(stdout);
+}
+
 // Runs the events until the watched widget has painted, then reports and ends.
 int Report(QWidget& window, PaintSeen& seen) {
     window.show();
     for (int i = 0; i < 100000 && !seen.painted; ++i)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
-    std::printf("painted ");
-    std::fflush(stdout);
+    Say("started");
     // At rest: whatever the start left queued has run.
     QElapsedTimer idle;
     idle.start();
@@ -45,6 +51,8 @@ int Report(QWidget& window, PaintSeen& seen) {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     PaintSeen seen;
+    // The first paint is told as it happens: the main window paints while it starts.
+    seen.onFirstPaint = [] { Say("painted"); };
 #ifdef VM_START_MAIN
     if (argc < 2) return 2;
     QApplication::setApplicationName(QStringLiteral("Velmorinth"));
