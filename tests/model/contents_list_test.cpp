@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "model/browser.h"
+#include "store/files.h"
+#include "support/fakes.h"
+#include "support/packet_builder.h"
 
 namespace vm {
 namespace {
@@ -181,6 +184,63 @@ TEST(ContentsListTest, SetKindAndSetCellNoteTheirRow) {
     list.SetCell(2, 3, "7");
     EXPECT_EQ(list.Rows()[2].Cell(3), "7");
     EXPECT_EQ(list.ChangedRows(), (std::pair<std::size_t, std::size_t>{1, 3}));
+}
+
+// Message rows read from a headers file: the ones the list holds as places and one whose area
+// no slot can hold, kept whole, read out alike; a place past the file's end reads as nothing.
+TEST(ContentsListTest, MessageRowsOfTheHeadersReadOutAlikeHoweverTheyAreHeld) {
+    testing::TempFolder folder;
+    testing::PacketSpec spec;
+    testing::BuilderArea area{"1", "ONE", "One", 1, {}, std::nullopt, true};
+    for (const char* from : {"Ann", "Bob", "Cy"}) {
+        testing::BuilderMessage m;
+        m.from = from;
+        m.to = "All";
+        m.subject = std::string("About ") + from;
+        m.text = "Hello\r\n";
+        area.messages.push_back(m);
+    }
+    spec.areas = {area};
+    const fs::path fti = folder.Path() / "DEMO.FTI";
+    ASSERT_TRUE(WriteFileAtomically(fti, testing::BuildPacketFiles(spec).fti));
+
+    ContentsList list;
+    list.SetHeaders(std::make_shared<ListedHeaders>(fti, LongHeaders{}, std::nullopt));
+    list.AddMessageRow(0, 1, 1, MarkCode::Unread);
+    list.AddMessageRow(186, 5000000000L, 2, MarkCode::Read);  // kept whole
+    list.AddMessageRow(2 * 186, 1, 3, MarkCode::Unread);
+    list.AddMessageRow(40 * 186, 1, 41, MarkCode::Unread);  // past the end
+    ASSERT_EQ(list.Size(), 4u);
+    const std::vector<std::string> keys = {"#0", "#1", "#2", "#3"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const Row row = list.RowAt(i);
+        EXPECT_EQ(row.key, keys[i]);
+        EXPECT_EQ(list.KeyAt(i), keys[i]);
+        EXPECT_EQ(row.text, "0000" + std::to_string(i + 1));
+        ASSERT_EQ(row.sub.size(), 4u);
+        EXPECT_EQ(row.sub[0], spec.areas[0].messages[i].from);
+        EXPECT_EQ(row.sub[2], spec.areas[0].messages[i].subject);
+        EXPECT_EQ(row.sub[3], "20261222100000");
+        EXPECT_EQ(list.CellAt(i, 3), row.sub[2]);
+        const auto key = list.MessageAt(i);
+        ASSERT_TRUE(key);
+        EXPECT_EQ(key->position, static_cast<long>(i + 1));
+        EXPECT_GT(key->textLength, 0);
+        EXPECT_EQ(key->date, "22 Dec 26  10:00:00");
+    }
+    EXPECT_EQ(list.MessageAt(1)->area, 5000000000L);
+    EXPECT_EQ(list.MarkedAt(1)->area, 5000000000L);
+    EXPECT_EQ(list.KindAt(1), RowKind::ReadMessage);
+    for (const std::size_t i : {std::size_t{1}, std::size_t{2}}) {
+        list.SetMark(i, MarkCode::Replied);
+        EXPECT_EQ(list.RowAt(i).kind, RowKind::RepliedMessage);
+        EXPECT_EQ(list.MarkedAt(i)->mark, MarkCode::Replied);
+    }
+    EXPECT_EQ(list.RowAt(3).text, "");
+    EXPECT_EQ(list.MessageAt(3)->textLength, 0);
+    // The key table knows the keys of rows held as places too.
+    EXPECT_FALSE(list.AddRow(R("#2", "")));
+    EXPECT_TRUE(list.AddRow(R("#4", "")));
 }
 
 }  // namespace
