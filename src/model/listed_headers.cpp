@@ -98,36 +98,25 @@ void ListedHeaders::Cells(std::uint64_t ftiOffset, long area, std::vector<std::s
     const LongHeader* whole = nullptr;
     if (!wide_.empty())
         if (const auto it = wide_.find(h.textOffset); it != wide_.end()) whole = &it->second;
-    const auto want = [&] { return (wanted >> at & 1u) != 0; };
     const auto field = [&](std::string_view cut, const std::string* full) {
         return whole && !full->empty() ? std::string_view(*full) : cut;
     };
-    if (want())
-        cells[at] = whole && whole->number ? Picture(static_cast<long>(whole->number), 5)
-                                           : Picture(h.number, 5);
-    else
-        cells[at].clear();
-    ++at;
-    if (areaNames_) {
-        if (want())
-            cells[at] = AreaName(area);
+    // Each cell in its turn, made only when it is wanted.
+    const auto put = [&](const auto& make) {
+        if ((wanted >> at & 1u) != 0)
+            cells[at] = make();
         else
             cells[at].clear();
         ++at;
-    }
-    for (const auto& [cut, full] : {std::pair{h.from, whole ? &whole->from : nullptr},
-                                    std::pair{h.to, whole ? &whole->to : nullptr},
-                                    std::pair{h.subject, whole ? &whole->subject : nullptr}}) {
-        if (want())
-            cells[at].assign(field(cut, full));
-        else
-            cells[at].clear();
-        ++at;
-    }
-    if (want())
-        cells[at] = SortableMessageDate(h.date);
-    else
-        cells[at].clear();
+    };
+    put([&] {
+        return Picture(whole && whole->number ? static_cast<long>(whole->number) : h.number, 5);
+    });
+    if (areaNames_) put([&] { return AreaName(area); });
+    put([&] { return field(h.from, whole ? &whole->from : nullptr); });
+    put([&] { return field(h.to, whole ? &whole->to : nullptr); });
+    put([&] { return field(h.subject, whole ? &whole->subject : nullptr); });
+    put([&] { return SortableMessageDate(h.date); });
 }
 
 std::string ListedHeaders::Cell(std::uint64_t ftiOffset, long area, std::size_t column) const {
