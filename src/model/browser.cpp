@@ -192,25 +192,18 @@ std::string_view ContentsList::ListedKey(std::uint32_t serial, char (&buffer)[16
     return {at, static_cast<std::size_t>(end - at)};
 }
 
-bool ContentsList::KeyIs(std::size_t row, std::string_view key) const {
+std::string_view ContentsList::KeyViewAt(std::size_t row, char (&buffer)[16]) const {
     const Slot& slot = slots_[row];
-    if (!slot.listed) return others_[slot.at].key == key;
-    char buffer[16];
-    return ListedKey(slot.serial, buffer) == key;
-}
-
-std::size_t ContentsList::KeyHashAt(std::size_t row) const {
-    const Slot& slot = slots_[row];
-    if (!slot.listed) return KeyHash(others_[slot.at].key);
-    char buffer[16];
-    return KeyHash(ListedKey(slot.serial, buffer));
+    return slot.listed ? ListedKey(slot.serial, buffer) : std::string_view(others_[slot.at].key);
 }
 
 bool ContentsList::KeyPresent(std::string_view key, std::size_t hash) const {
     const std::size_t mask = keySlots_.size() - 1;
     const std::uint32_t tag = KeyTag(hash);
     for (std::size_t i = hash & mask; keySlots_[i].row != 0; i = (i + 1) & mask)
-        if (keySlots_[i].tag == tag && KeyIs(keySlots_[i].row - 1, key)) return true;
+        if (char buffer[16];
+            keySlots_[i].tag == tag && KeyViewAt(keySlots_[i].row - 1, buffer) == key)
+            return true;
     return false;
 }
 
@@ -229,11 +222,9 @@ void ContentsList::RebuildKeySlots(std::size_t rowsToHold) {
     keySlotsStale_ = false;
     // Rows whose keys changed in place may share a key; the first one holds it.
     for (std::size_t r = 0; r < slots_.size(); ++r) {
-        const std::size_t hash = KeyHashAt(r);
         char buffer[16];
-        const Slot& slot = slots_[r];
-        const std::string_view key =
-            slot.listed ? ListedKey(slot.serial, buffer) : std::string_view(others_[slot.at].key);
+        const std::string_view key = KeyViewAt(r, buffer);
+        const std::size_t hash = KeyHash(key);
         if (!KeyPresent(key, hash)) PlaceKey(hash, static_cast<std::uint32_t>(r));
     }
 }
@@ -308,10 +299,8 @@ RowKind ContentsList::KindAt(std::size_t i) const {
 }
 
 std::string ContentsList::KeyAt(std::size_t i) const {
-    const Slot& slot = slots_[i];
-    if (!slot.listed) return others_[slot.at].key;
     char buffer[16];
-    return std::string(ListedKey(slot.serial, buffer));
+    return std::string(KeyViewAt(i, buffer));
 }
 
 std::string ContentsList::CellAt(std::size_t i, std::size_t column) const {

@@ -294,8 +294,8 @@ class ContentsList {
     };
     // A listed row's key, written into `buffer`.
     static std::string_view ListedKey(std::uint32_t serial, char (&buffer)[16]);
-    bool KeyIs(std::size_t row, std::string_view key) const;
-    std::size_t KeyHashAt(std::size_t row) const;
+    // A row's key, a listed row's written into `buffer`.
+    std::string_view KeyViewAt(std::size_t row, char (&buffer)[16]) const;
     bool KeyPresent(std::string_view key, std::size_t hash) const;
     void PlaceKey(std::size_t hash, std::uint32_t row);
     void RebuildKeySlots(std::size_t rowsToHold);
