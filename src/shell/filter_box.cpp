@@ -88,12 +88,14 @@ void FilterBox::Apply() {
     auto* model = qobject_cast<ListModel*>(lista_->model());
     const int rows = static_cast<int>(b.list.Size());
     if (model && !model->Threaded()) {
-        // A flat listing: the model takes the rows shown, and the selected row stays current.
+        // A flat listing: the model takes the rows shown, and the selected row stays current
+        // through the model's reset.
+        const bool reset = Narrowing() || model->Narrowed();
         if (Narrowing())
             model->ShowOnly(shown);
         else
             model->ShowEvery();
-        if (const QModelIndex at = model->IndexOfRow(b.list.selected); at.isValid()) {
+        if (const QModelIndex at = model->IndexOfRow(b.list.selected); reset && at.isValid()) {
             lista_->selectionModel()->setCurrentIndex(
                 at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
             lista_->scrollTo(at);
