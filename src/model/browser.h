@@ -220,6 +220,8 @@ class ContentsList {
     // is clear in `wanted` may be left empty.
     void VisitCells(const std::function<void(std::size_t, const std::vector<std::string>&)>& visit,
                     std::uint32_t wanted = ~0u) const;
+    // The columns whose cells hold digits alone in every message row of the headers, as bits.
+    std::uint32_t DigitColumns() const { return headers_ ? headers_->DigitColumns() : 0; }
     bool IsMessageAt(std::size_t i) const;
     bool IsUnreadAt(std::size_t i) const;
     std::optional<ListedMark> MarkedAt(std::size_t i) const;

@@ -39,6 +39,8 @@ class ListedHeaders {
     // Whether the record at `ftiOffset` lies whole in the file as it was opened.
     bool Holds(std::uint64_t ftiOffset) const;
     std::size_t ColumnCount() const { return areaNames_ ? 6 : 5; }
+    // The columns whose cells hold digits alone, as bits: the ID and the Date.
+    std::uint32_t DigitColumns() const { return 1u | 1u << (ColumnCount() - 1); }
     // The cells of the message whose record lies at `ftiOffset`, in the order of the columns,
     // the Date as SortableMessageDate gives it; empty ones when the record cannot be read.
     // `readUpTo`: where the records a walk asks for next end, so that a read taken for this

@@ -867,11 +867,11 @@ std::vector<int> FilterRows(const ContentsList& list, std::string_view text, con
         text.empty() ? std::nullopt : std::optional<TextMatcher>(std::in_place, text, codePage);
     const std::size_t columns = std::max<std::size_t>(1, list.Columns().size());
     // The cells are read in the order of the headers, each once; the rows go out in theirs.
-    // A Date cell holds digits alone: only a text of digits can be in one.
+    // The ID and Date cells of a message row hold digits alone: only a text of digits can be
+    // in one, so they are not even made for another.
     std::uint32_t wanted = ~0u;
     if (std::any_of(text.begin(), text.end(), [](char c) { return c < '0' || c > '9'; }))
-        for (std::size_t c = 0; c < list.Columns().size() && c < 32; ++c)
-            if (list.Columns()[c].role == ColumnRole::Date) wanted &= ~(1u << c);
+        wanted &= ~list.DigitColumns();
     std::vector<bool> holding(list.Size(), !m);
     if (m)
         list.VisitCells(

@@ -632,7 +632,7 @@ TEST_F(Listings, ListedRowsShowSortAndFilterAsRowsHoldingTheirCells) {
                     EXPECT_EQ(MessageOf(x)->attributes, MessageOf(y)->attributes);
                 }
             }
-        for (const char* text : {"re: the", "WWW", "2026121", "\xC9", "reader", "zq"})
+        for (const char* text : {"re: the", "WWW", "2026121", "00999", "\xC9", "reader", "zq"})
             for (const RowView view : {RowView::All, RowView::Unread, RowView::Marked})
                 EXPECT_EQ(FilterRows(listed, text, kDefaultCodePage, view),
                           FilterRows(held, text, kDefaultCodePage, view))
