@@ -86,34 +86,21 @@ void FilterBox::Apply() {
     const std::string wanted = Encode(text(), ctx_.codePage);
     const auto shown = vm::FilterRows(b.list, wanted, ctx_.codePage, view_, b.list.selected);
     auto* model = qobject_cast<ListModel*>(lista_->model());
-    const int rows = static_cast<int>(b.list.Size());
-    if (model && !model->Threaded()) {
-        // A flat listing: the model takes the rows shown, and the selected row stays current
-        // through the model's reset.
+    if (model) {
+        // The model takes the rows shown, and the selected row stays current through the
+        // model's reset.
         const bool reset = Narrowing() || model->Narrowed();
         if (Narrowing())
             model->ShowOnly(shown);
         else
             model->ShowEvery();
+        // A tree of threads shows its rows opened, as a listing does.
+        if (reset && model->Threaded()) lista_->expandAll();
         if (const QModelIndex at = model->IndexOfRow(b.list.selected); reset && at.isValid()) {
             lista_->selectionModel()->setCurrentIndex(
                 at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
             lista_->scrollTo(at);
         }
-    } else if (model) {
-        std::vector<char> keep(static_cast<std::size_t>(rows), 0);
-        for (int r : shown)
-            if (r < rows) keep[static_cast<std::size_t>(r)] = 1;
-        lista_->setUpdatesEnabled(false);
-        // A row of a thread is hidden under its parent; a hidden parent hides its replies too.
-        for (int r = 0; r < rows; ++r) {
-            const QModelIndex at = model->IndexOfRow(r);
-            if (!at.isValid()) continue;
-            const bool hide = !keep[static_cast<std::size_t>(r)];
-            if (lista_->isRowHidden(at.row(), at.parent()) != hide)
-                lista_->setRowHidden(at.row(), at.parent(), hide);
-        }
-        lista_->setUpdatesEnabled(true);
     }
     revision_ = b.list.revision;
     // The plain count is made afresh: one kept from the start would bring back marks since

@@ -32,19 +32,26 @@ void ListModel::BuildThreads() {
     roots_.clear();
     if (!threaded_) return;
     parentOf_.assign(n, -1);
-    placeOf_.assign(n, 0);
+    placeOf_.assign(n, -1);
     childrenOf_.assign(n, {});
     // The rows stand depth first: a row's parent is the last row before it one step less deep.
+    // Narrowed, a row stands in the tree when the filter kept it and its parent stands there:
+    // a reply left out of the tree with its original.
     std::vector<int> lastAtDepth;
+    std::size_t kept = 0;  // into shown_
     for (std::size_t i = 0; i < n; ++i) {
         const int depth = std::clamp(list_.IndentAt(i), 0, static_cast<int>(lastAtDepth.size()));
         lastAtDepth.resize(static_cast<std::size_t>(depth));
         const int parent = depth == 0 ? -1 : lastAtDepth.back();
+        lastAtDepth.push_back(static_cast<int>(i));
+        while (narrowed_ && kept < shown_.size() && shown_[kept] < static_cast<int>(i)) ++kept;
+        const bool chosen =
+            !narrowed_ || (kept < shown_.size() && shown_[kept] == static_cast<int>(i));
+        if (!chosen || (parent >= 0 && placeOf_[parent] < 0)) continue;
         std::vector<int>& siblings = parent < 0 ? roots_ : childrenOf_[parent];
         parentOf_[i] = parent;
         placeOf_[i] = static_cast<int>(siblings.size());
         siblings.push_back(static_cast<int>(i));
-        lastAtDepth.push_back(static_cast<int>(i));
     }
 }
 
@@ -53,6 +60,7 @@ void ListModel::ShowOnly(std::vector<int> rows) {
     narrowed_ = true;
     shown_ = std::move(rows);
     std::erase_if(shown_, [this](int r) { return r < 0 || r >= rows_; });
+    if (threaded_) BuildThreads();
     endResetModel();
 }
 
@@ -61,6 +69,7 @@ void ListModel::ShowEvery() {
     beginResetModel();
     narrowed_ = false;
     std::vector<int>().swap(shown_);
+    if (threaded_) BuildThreads();
     endResetModel();
 }
 
@@ -72,20 +81,20 @@ int ListModel::FlatRow(const QModelIndex& index) const {
 
 QModelIndex ListModel::IndexOfRow(int row, int column) const {
     if (row < 0 || row >= rows_ || column < 0 || column >= columns_) return {};
-    if (narrowed_) {
+    if (narrowed_ && !threaded_) {
         const auto at = std::lower_bound(shown_.begin(), shown_.end(), row);
         if (at == shown_.end() || *at != row) return {};
         return createIndex(static_cast<int>(at - shown_.begin()), column,
                            static_cast<quintptr>(row));
     }
     if (!threaded_) return createIndex(row, column, static_cast<quintptr>(row));
-    if (static_cast<std::size_t>(row) >= placeOf_.size()) return {};
+    if (static_cast<std::size_t>(row) >= placeOf_.size() || placeOf_[row] < 0) return {};
     return createIndex(placeOf_[row], column, static_cast<quintptr>(row));
 }
 
 QModelIndex ListModel::index(int row, int column, const QModelIndex& parent) const {
     if (row < 0 || column < 0 || column >= columns_) return {};
-    if (narrowed_) {
+    if (narrowed_ && !threaded_) {
         if (parent.isValid() || static_cast<std::size_t>(row) >= shown_.size()) return {};
         return createIndex(row, column, static_cast<quintptr>(shown_[row]));
     }
@@ -132,7 +141,7 @@ bool ListModel::Sync() {
     const auto [first, end] = list_.ChangedRows();
     list_.ForgetChanges();
     const int last = std::min<int>(rows_, static_cast<int>(end)) - 1;
-    if (narrowed_) {
+    if (narrowed_ && !threaded_) {
         // The changed rows shown stand together among the rows shown.
         const auto from = std::lower_bound(shown_.begin(), shown_.end(), static_cast<int>(first));
         const auto to = std::upper_bound(from, shown_.end(), last);
@@ -142,7 +151,8 @@ bool ListModel::Sync() {
     } else if (threaded_) {
         // Rows of one parent only share a range: each changed row is told on its own.
         for (int r = static_cast<int>(first); r <= last; ++r)
-            emit dataChanged(IndexOfRow(r, 0), IndexOfRow(r, columns_ - 1));
+            if (const QModelIndex at = IndexOfRow(r, 0); at.isValid())
+                emit dataChanged(at, IndexOfRow(r, columns_ - 1));
     } else if (static_cast<int>(first) <= last) {
         emit dataChanged(index(static_cast<int>(first), 0), index(last, columns_ - 1));
     }
@@ -163,7 +173,7 @@ bool ListModel::Sync() {
 }
 
 int ListModel::rowCount(const QModelIndex& parent) const {
-    if (narrowed_) return parent.isValid() ? 0 : static_cast<int>(shown_.size());
+    if (narrowed_ && !threaded_) return parent.isValid() ? 0 : static_cast<int>(shown_.size());
     if (!threaded_) return parent.isValid() ? 0 : rows_;
     if (!parent.isValid()) return static_cast<int>(roots_.size());
     const int p = FlatRow(parent);

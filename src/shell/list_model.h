@@ -32,10 +32,11 @@ class ListModel : public QAbstractItemModel {
 
     // The listing is shown as a tree of threads.
     bool Threaded() const { return threaded_; }
-    // A flat listing narrowed to these rows of the core's list (ascending), as the filter
-    // box chose them, or to every row again. The model holds the rows it shows; hiding the
-    // others row by row would cost the view an entry for each of them. Let go at the next
-    // listing, whose rows the filter chooses afresh.
+    // The listing narrowed to these rows of the core's list (ascending), as the filter box
+    // chose them, or to every row again; in a tree of threads a reply stands only under its
+    // original. The model holds the rows it shows; hiding the others row by row would cost
+    // the view an entry for each of them. Let go at the next listing, whose rows the filter
+    // chooses afresh.
     void ShowOnly(std::vector<int> rows);
     void ShowEvery();
     bool Narrowed() const { return narrowed_; }

@@ -305,6 +305,39 @@ TEST(ItemModels, ListModelNarrowedShowsOnlyTheRowsKept) {
     EXPECT_EQ(model.rowCount(), 1);
 }
 
+// Narrowed, a tree of threads keeps the rows the filter kept whose originals it kept too.
+TEST(ItemModels, ListModelNarrowedTreeKeepsARowUnderItsKeptOriginal) {
+    vm::ContentsList list;
+    vm::shell::ListModel model(list, &codePage);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    list.SetColumns({{"Subj", 1}});
+    for (const char* name : {"r0", "r1", "r2", "r3", "r4"})
+        list.AddRow({name, name, {}, vm::RowKind::UnreadMessage, 4});
+    const int indents[] = {0, 1, 2, 0, 1};
+    for (std::size_t i = 0; i < 5; ++i) list.SetIndent(i, indents[i]);
+    model.Sync();
+    ASSERT_TRUE(model.Threaded());
+    model.ShowOnly({0, 2, 3, 4});  // r2's original r1 is left out
+    EXPECT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.FlatRow(model.index(1, 0)), 3);
+    EXPECT_EQ(model.rowCount(model.IndexOfRow(0)), 0);
+    EXPECT_EQ(model.rowCount(model.IndexOfRow(3)), 1);
+    EXPECT_FALSE(model.IndexOfRow(1).isValid());
+    EXPECT_FALSE(model.IndexOfRow(2).isValid());
+    EXPECT_EQ(model.parent(model.IndexOfRow(4)), model.IndexOfRow(3));
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    list.SetCell(2, 0, "R2");  // a row the tree does not hold
+    list.SetCell(4, 0, "R4");
+    model.Sync();
+    // The rows changed run from r2 to r4: each one the tree holds is told, r2 not.
+    ASSERT_EQ(changed.count(), 2);
+    EXPECT_EQ(changed[0][0].toModelIndex(), model.IndexOfRow(3));
+    EXPECT_EQ(changed[1][0].toModelIndex(), model.IndexOfRow(4));
+    model.ShowEvery();
+    EXPECT_EQ(model.rowCount(model.IndexOfRow(0)), 1);
+    EXPECT_EQ(model.rowCount(model.IndexOfRow(1)), 1);
+}
+
 TEST(ItemModels, ListModelReportsAddedAndChangedRows) {
     vm::ContentsList list;
     vm::shell::ListModel model(list, &codePage);
