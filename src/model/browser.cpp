@@ -494,18 +494,21 @@ void ContentsList::SortOnce() {
     const auto col = static_cast<std::size_t>(std::max(0, sortColumn));
     std::vector<SortItem> items(slots_.size());
     std::string texts;
-    VisitCells([&](std::size_t i, const std::vector<std::string>& cells) {
-        const std::string_view cell = col < cells.size() ? std::string_view(cells[col]) : "";
-        SortItem& item = items[i];
-        for (std::size_t b = 0; b < kHead; ++b)
-            item.head[b / 8] = item.head[b / 8] << 8 |
-                               (b < cell.size() ? static_cast<unsigned char>(cell[b]) : 0u);
-        item.size = static_cast<std::uint32_t>(std::min<std::size_t>(cell.size(), UINT32_MAX));
-        item.text = texts.size();
-        // Only the texts longer than their heads are ever read again.
-        if (cell.size() > kHead) texts.append(cell.substr(0, item.size));
-        item.row = static_cast<std::uint32_t>(i);
-    });
+    VisitCells(
+        [&](std::size_t i, const std::vector<std::string>& cells) {
+            const std::string_view cell = col < cells.size() ? std::string_view(cells[col]) : "";
+            SortItem& item = items[i];
+            for (std::size_t b = 0; b < kHead; ++b)
+                item.head[b / 8] = item.head[b / 8] << 8 |
+                                   (b < cell.size() ? static_cast<unsigned char>(cell[b]) : 0u);
+            item.size = static_cast<std::uint32_t>(std::min<std::size_t>(cell.size(), UINT32_MAX));
+            item.text = texts.size();
+            // Only the texts longer than their heads are ever read again.
+            if (cell.size() > kHead) texts.append(cell.substr(0, item.size));
+            item.row = static_cast<std::uint32_t>(i);
+        },
+        // Only the sort column's cell of a message row is made.
+        col < 32 ? 1u << col : 0u);
     // Zero bytes fill a head past its cell's end, and a zero is below every other byte, so
     // heads that differ order their cells as the whole texts do; equal heads of cells that
     // fit in them leave the shorter one first, as "ab" comes before "ab\0".

@@ -581,12 +581,9 @@ std::vector<HeaderRun> PacketHeaderRuns(AppContext& ctx) {
         long& before = earlier[run.area];
         run.firstPosition = before + 1;
         before += entry.total;
-        if (entry.ftiOffset >= 0 && static_cast<std::uint64_t>(entry.ftiOffset) < size) {
+        if (entry.ftiOffset >= 0 && static_cast<std::uint64_t>(entry.ftiOffset) < size)
             run.ftiOffset = static_cast<std::uint64_t>(entry.ftiOffset);
-            run.count = std::min<std::uint64_t>(
-                {entry.total, budget, (size - run.ftiOffset) / kFtiRecordSize});
-            budget -= run.count;
-        }
+        run.count = TakeAreaHeaders(size, entry, budget);
         runs.push_back(run);
     }
     return runs;
