@@ -85,13 +85,6 @@ MixRecord ParseMixRecord(std::string_view bytes) {
     return r;
 }
 
-// The FTI header layout, for the copying parser and the in-place view alike.
-namespace fti {
-constexpr std::size_t kFrom = 0, kTo = 36, kNameWidth = 36, kSubject = 72, kSubjectWidth = 72;
-constexpr std::size_t kDate = 144, kDateWidth = 20, kNumber = 164, kReplyTo = 166;
-constexpr std::size_t kNextReply = 168, kTextOffset = 170, kTextLength = 174, kFlags = 178;
-constexpr std::size_t kZone = 180, kNet = 182, kNode = 184;
-}  // namespace fti
 static_assert(kFtiSearchedFields[0][0] == fti::kFrom && kFtiSearchedFields[1][0] == fti::kTo &&
               kFtiSearchedFields[2][0] == fti::kSubject &&
               kFtiSearchedFields[2][1] == fti::kSubject + fti::kSubjectWidth);
@@ -132,11 +125,6 @@ FtiView ViewFtiRecord(std::string_view record) {
     v.net = ReadWord(record.substr(fti::kNet, 2));
     v.node = ReadWord(record.substr(fti::kNode, 2));
     return v;
-}
-
-FtiTextPlace FtiTextPlaceOf(std::string_view record) {
-    return {ReadLong(record.substr(fti::kTextOffset, 4)),
-            ReadLong(record.substr(fti::kTextLength, 4))};
 }
 
 std::string FtiFlagsText(unsigned flags) {

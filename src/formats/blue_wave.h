@@ -3,6 +3,7 @@
 // Text fields are kept as their raw bytes (the whole field); FieldText() gives the text.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <istream>
 #include <optional>
@@ -10,12 +11,22 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/codecs.h"
+
 namespace vm {
 
 inline constexpr std::size_t kInfHeaderSize = 1230;
 inline constexpr std::size_t kInfAreaRecordSize = 80;
 inline constexpr std::size_t kMixRecordSize = 14;
 inline constexpr std::size_t kFtiRecordSize = 186;
+// The FTI header layout: where each field of a record starts, and the text fields' widths.
+namespace fti {
+inline constexpr std::size_t kFrom = 0, kTo = 36, kNameWidth = 36, kSubject = 72,
+                             kSubjectWidth = 72;
+inline constexpr std::size_t kDate = 144, kDateWidth = 20, kNumber = 164, kReplyTo = 166;
+inline constexpr std::size_t kNextReply = 168, kTextOffset = 170, kTextLength = 174, kFlags = 178;
+inline constexpr std::size_t kZone = 180, kNet = 182, kNode = 184;
+}  // namespace fti
 
 struct InfHeader {
     std::string loginName;  // 43 bytes, whole field
@@ -86,7 +97,13 @@ FtiView ViewFtiRecord(std::string_view record);
 struct FtiTextPlace {
     std::int32_t offset = 0, length = 0;
 };
-FtiTextPlace FtiTextPlaceOf(std::string_view record);
+// Read for every header a full-text search passes, so written out here.
+inline FtiTextPlace FtiTextPlaceOf(std::string_view record) {
+    const auto at = [&](std::size_t k) {
+        return ReadLong(record.substr(std::min(k, record.size()), 4));
+    };
+    return {at(fti::kTextOffset), at(fti::kTextLength)};
+}
 // The text fields a header search looks in, each up to its first NUL: From, To and Subject,
 // as [start, end) within a record.
 inline constexpr std::size_t kFtiSearchedFields[3][2] = {{0, 36}, {36, 72}, {72, 144}};

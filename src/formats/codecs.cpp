@@ -14,29 +14,6 @@ std::string WriteWord(unsigned value) {
     return std::string{static_cast<char>(value % 256), static_cast<char>(value / 256)};
 }
 
-namespace {
-
-std::uint32_t RawLong(std::string_view bytes) {
-    std::uint32_t v = 0;
-    for (std::size_t i = 0; i < 4; ++i) {
-        std::uint32_t b = i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0u;
-        v |= b << (8 * i);
-    }
-    return v;
-}
-
-}  // namespace
-
-std::int32_t ReadLong(std::string_view bytes) {
-    std::uint32_t v = RawLong(bytes);
-    if (v & 0x80000000u) return 0;
-    return static_cast<std::int32_t>(v);
-}
-
-std::int32_t ReadSignedLong(std::string_view bytes) {
-    return static_cast<std::int32_t>(RawLong(bytes));
-}
-
 std::string WriteLong(std::int64_t value) {
     auto v = static_cast<std::uint32_t>(value);
     std::string out(4, '\0');

@@ -13,11 +13,23 @@ namespace vm {
 unsigned ReadWord(std::string_view bytes);
 // 0..65535 to two bytes, low byte first. Values outside the range are taken modulo 65536.
 std::string WriteWord(unsigned value);
+// Four bytes, low byte first, to their 32 bits; bytes missing at the end read as 0.
+inline std::uint32_t RawLong(std::string_view bytes) {
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < 4 && i < bytes.size(); ++i)
+        v |= std::uint32_t{static_cast<unsigned char>(bytes[i])} << (8 * i);
+    return v;
+}
 // Four bytes to a long; a value with the top bit set reads as 0.
-std::int32_t ReadLong(std::string_view bytes);
+inline std::int32_t ReadLong(std::string_view bytes) {
+    const std::uint32_t v = RawLong(bytes);
+    return v & 0x80000000u ? 0 : static_cast<std::int32_t>(v);
+}
 // Four bytes to a signed long (two's complement), for the few fields that hold negative values,
 // such as the stamps of the history file.
-std::int32_t ReadSignedLong(std::string_view bytes);
+inline std::int32_t ReadSignedLong(std::string_view bytes) {
+    return static_cast<std::int32_t>(RawLong(bytes));
+}
 // 0..2^31-1 to four bytes, low byte first. Other values keep their low 32 bits, so a negative
 // value is written in two's complement (what ReadSignedLong reads back).
 std::string WriteLong(std::int64_t value);

@@ -83,6 +83,73 @@ bool Step(AppContext& ctx, std::uint64_t done, std::uint64_t total, bool often,
     return !cancel;
 }
 
+// A file a search reads: mapped where it can be, its bytes scanned where they lie, else read
+// into each reader's window. The pages of the mapping go back behind the readers, so a search
+// holds a few megabytes of a file however large it is.
+class SearchedFile {
+  public:
+    // Mapped for one or two readers, read for more: a copy costs each reader its core's time
+    // for every byte, while the kernel's work of mapping is shared among them, and grows
+    // with their number.
+    SearchedFile(const fs::path& file, std::size_t readers)
+        : mapped_(readers <= kMostMappedReaders ? file : fs::path()) {
+        if (!mapped_.Data()) read_.emplace(file);
+    }
+    std::uint64_t Size() const { return read_ ? read_->Size() : mapped_.Size(); }
+    // The pieces the readers take, by the offset each starts at. Once every piece before one
+    // has been read, the pages before it go back; pieces not in ascending order keep their
+    // pages until the end.
+    void WillRead(std::vector<std::uint64_t> starts) {
+        if (read_ || !std::is_sorted(starts.begin(), starts.end())) return;
+        passed_.assign(starts.size(), 0);
+        starts_ = std::move(starts);
+    }
+    // Runs scan(bytes) over up to `length` bytes from `offset` (fewer at the file's end), piece
+    // `k` of those WillRead was told of. False, with scan stopped where it stood, when another
+    // program shortened the file meanwhile.
+    template <class Scan>
+    bool Read(std::size_t k, std::uint64_t offset, std::size_t length, SearchWindow& window,
+              Scan&& scan) {
+        if (read_) {
+            char* into = window.Data(length);
+            scan(std::string_view(into, read_->ReadAt(offset, into, length)));
+            return true;
+        }
+        const std::uint64_t size = mapped_.Size();
+        const std::string_view bytes(mapped_.Data() + std::min(offset, size),
+                                     static_cast<std::size_t>(std::min<std::uint64_t>(
+                                         length, size - std::min(offset, size))));
+        auto read = [&] { scan(bytes); };
+        const bool whole = ReadMappedSafely(read);
+        Passed(k);
+        return whole;
+    }
+
+  private:
+    static constexpr std::size_t kMostMappedReaders = 2;
+    static constexpr std::uint64_t kGiveBackEvery = std::uint64_t{4} << 20;
+    void Passed(std::size_t k) {
+        if (k >= passed_.size()) return;
+        const std::lock_guard lock(mutex_);
+        passed_[k] = 1;
+        while (lowest_ < passed_.size() && passed_[lowest_]) ++lowest_;
+        // The rest goes with the mapping at the end.
+        if (lowest_ == passed_.size()) return;
+        if (starts_[lowest_] >= givenBack_ + kGiveBackEvery) {
+            mapped_.Release(givenBack_, starts_[lowest_]);
+            givenBack_ = starts_[lowest_];
+        }
+    }
+
+    MappedFile mapped_;
+    std::optional<SharedReadFile> read_;
+    std::mutex mutex_;
+    std::vector<std::uint64_t> starts_;
+    std::vector<char> passed_;
+    std::size_t lowest_ = 0;
+    std::uint64_t givenBack_ = 0;
+};
+
 }  // namespace
 
 char* SearchWindow::Data(std::size_t size) {
@@ -412,11 +479,8 @@ void TextSearch::UseOrderedTexts(std::size_t count, TextAt textAt, std::uint64_t
 // next text starting beyond it can want another: every text starting at or before the match
 // either holds it whole or ends before a later one could end. So a piece finds at most one
 // match per text, however often the word comes.
-void TextSearch::ScanPiece(const Piece& piece, const SharedReadFile& file, SearchWindow& window,
+void TextSearch::ScanPiece(const Piece& piece, std::string_view bytes,
                            std::vector<std::uint64_t>& found) {
-    const auto length = static_cast<std::size_t>(piece.end - piece.from);
-    char* into = window.Data(length);
-    const std::string_view bytes(into, file.ReadAt(piece.from, into, length));
     bytesRead_.fetch_add(bytes.size(), std::memory_order_relaxed);
     const auto starts = static_cast<std::size_t>(piece.to - piece.from);
     const std::size_t count = Count();
@@ -451,7 +515,7 @@ void TextSearch::ScanPiece(const Piece& piece, const SharedReadFile& file, Searc
 }
 
 bool TextSearch::Finish(const TextProgress& progress) {
-    const SharedReadFile file(file_);
+    SearchedFile file(file_, readers_);
     const std::uint64_t fileSize = file.Size();
     std::size_t longest = 0;
     for (const TextMatcher& m : matchers_) longest = std::max(longest, m.Size());
@@ -487,12 +551,18 @@ bool TextSearch::Finish(const TextProgress& progress) {
         cover(runFrom, runEnd);
     }
 
+    std::vector<std::uint64_t> starts(pieces.size());
+    for (std::size_t k = 0; k < pieces.size(); ++k) starts[k] = pieces[k].from;
+    file.WillRead(std::move(starts));
     std::vector<std::vector<std::uint64_t>> found(pieces.size());
     std::vector<SearchWindow> windows(readers_);
     const bool going = RunJobs(
         longest == 0 ? 0 : pieces.size(), readers_, stop_,
         [&](std::size_t worker, std::size_t k) {
-            ScanPiece(pieces[k], file, windows[worker], found[k]);
+            const Piece& piece = pieces[k];
+            file.Read(k, piece.from, static_cast<std::size_t>(piece.end - piece.from),
+                      windows[worker],
+                      [&](std::string_view bytes) { ScanPiece(piece, bytes, found[k]); });
         },
         [&] { return progress(Done(), total); });
     GiveMatches(found, fileSize);
@@ -632,43 +702,51 @@ struct TextPlace {
 // Scans one piece of the FTI as raw bytes: a match inside a searched field marks its record
 // in `hit`. With `places`, where each record's text lies is kept there, and told of in
 // `texts`.
-void ScanHeaders(const SharedReadFile& fti, SearchWindow& block, const HeaderPiece& piece,
+void ScanHeaders(std::string_view bytes, const HeaderPiece& piece,
                  const std::vector<TextMatcher>& matchers, std::vector<char>& hit,
                  TextPlace* places, PieceTexts* texts) {
-    const auto length = static_cast<std::size_t>(piece.records * kFtiRecordSize);
-    char* into = block.Data(length);
-    std::string_view bytes(into, fti.ReadAt(piece.offset, into, length));
     bytes = bytes.substr(0, bytes.size() - bytes.size() % kFtiRecordSize);
-    for (const TextMatcher& m : matchers) {
-        for (std::size_t from = 0;;) {
-            const std::size_t at = m.Find(bytes, from);
-            if (at == std::string_view::npos) break;
-            const std::size_t record = at / kFtiRecordSize;
-            if (InSearchedField(bytes.data() + record * kFtiRecordSize, at % kFtiRecordSize,
-                                m.Size())) {
-                hit[piece.firstVisit + record] = 1;
-                from = (record + 1) * kFtiRecordSize;
-            } else {
-                from = at + 1;
+    const std::size_t records = bytes.size() / kFtiRecordSize;
+    PieceTexts told;
+    // A block of records at a time, its texts' places read while the scan has just passed
+    // them. A hit lies within one record, so no match crosses from one block to the next.
+    constexpr std::size_t kBlockRecords = 64;
+    for (std::size_t first = 0; first < records; first += kBlockRecords) {
+        const std::size_t count = std::min(kBlockRecords, records - first);
+        const std::string_view block = bytes.substr(first * kFtiRecordSize, count * kFtiRecordSize);
+        for (const TextMatcher& m : matchers) {
+            for (std::size_t from = 0;;) {
+                const std::size_t at = m.Find(block, from);
+                if (at == std::string_view::npos) break;
+                const std::size_t record = at / kFtiRecordSize;
+                if (InSearchedField(block.data() + record * kFtiRecordSize, at % kFtiRecordSize,
+                                    m.Size())) {
+                    hit[piece.firstVisit + first + record] = 1;
+                    from = (record + 1) * kFtiRecordSize;
+                } else {
+                    from = at + 1;
+                }
             }
+        }
+        if (!places) continue;
+        for (std::size_t r = first; r < first + count; ++r) {
+            const FtiTextPlace place =
+                FtiTextPlaceOf(bytes.substr(r * kFtiRecordSize, kFtiRecordSize));
+            const TextPlace t{static_cast<std::uint32_t>(std::max(0, place.offset)),
+                              static_cast<std::uint32_t>(std::max(0, place.length))};
+            places[piece.firstVisit + r] = t;
+            if (r == 0)
+                told.first = t.offset;
+            else if (t.offset < told.last)
+                told.ascending = false;
+            told.last = t.offset;
+            told.end = std::max<std::uint64_t>(told.end, std::uint64_t{t.offset} + t.length);
         }
     }
     if (!places) return;
     // Records the file no longer holds have no text.
-    for (std::size_t r = bytes.size() / kFtiRecordSize; r < piece.records; ++r)
-        places[piece.firstVisit + r] = {0, 0};
-    for (std::size_t r = 0; r * kFtiRecordSize < bytes.size(); ++r) {
-        const FtiTextPlace place = FtiTextPlaceOf(bytes.substr(r * kFtiRecordSize, kFtiRecordSize));
-        const TextPlace t{static_cast<std::uint32_t>(std::max(0, place.offset)),
-                          static_cast<std::uint32_t>(std::max(0, place.length))};
-        places[piece.firstVisit + r] = t;
-        if (r == 0)
-            texts->first = t.offset;
-        else if (t.offset < texts->last)
-            texts->ascending = false;
-        texts->last = t.offset;
-        texts->end = std::max<std::uint64_t>(texts->end, std::uint64_t{t.offset} + t.length);
-    }
+    for (std::size_t r = records; r < piece.records; ++r) places[piece.firstVisit + r] = {0, 0};
+    *texts = told;
 }
 
 }  // namespace
@@ -709,19 +787,31 @@ std::vector<FoundMessage> SearchOpenPacket(AppContext& ctx, const SearchRequest&
 
     // The headers first, every reader on pieces of its own: the records whose fields hold the
     // text, and (for a full-text search) where their texts lie.
-    const SharedReadFile fti(ctx.folder.WorkFile(base + ".fti"));
+    const std::size_t readers = TextSearch::DefaultReaders();
+    SearchedFile fti(ctx.folder.WorkFile(base + ".fti"), readers);
+    std::vector<std::uint64_t> starts(pieces.size());
+    for (std::size_t k = 0; k < pieces.size(); ++k) starts[k] = pieces[k].offset;
+    fti.WillRead(std::move(starts));
     std::vector<char> hit(visits, 0);
     const std::unique_ptr<TextPlace[]> places(dat ? new TextPlace[visits] : nullptr);
     std::vector<PieceTexts> texts(dat ? pieces.size() : 0);
-    const std::size_t readers = TextSearch::DefaultReaders();
     std::atomic<bool> stop{cancel};  // Stop may have been pressed already
     std::atomic<std::uint64_t> headersDone{0};
     std::vector<SearchWindow> blocks(readers);
     bool going = RunJobs(
         pieces.size(), readers, stop,
         [&](std::size_t worker, std::size_t k) {
-            ScanHeaders(fti, blocks[worker], pieces[k], m, hit, places.get(),
-                        dat ? &texts[k] : nullptr);
+            const HeaderPiece& piece = pieces[k];
+            const auto scan = [&](std::string_view bytes) {
+                ScanHeaders(bytes, piece, m, hit, places.get(), dat ? &texts[k] : nullptr);
+            };
+            const auto length = static_cast<std::size_t>(piece.records * kFtiRecordSize);
+            // Headers cut off while they were read have no text, and the texts are told
+            // of in no order.
+            if (!fti.Read(k, piece.offset, length, blocks[worker], scan) && places) {
+                scan(std::string_view());
+                texts[k] = PieceTexts{false, 0, 0, 0};
+            }
             headersDone.fetch_add(pieces[k].records * kFtiRecordSize, std::memory_order_relaxed);
         },
         [&] { return Step(ctx, headersDone.load(), total, true, cancel); });

@@ -107,8 +107,7 @@ class TextSearch {
         std::uint32_t id;
     };
     struct Piece;
-    void ScanPiece(const Piece& piece, const SharedReadFile& file, SearchWindow& window,
-                   std::vector<std::uint64_t>& found);
+    void ScanPiece(const Piece& piece, std::string_view bytes, std::vector<std::uint64_t>& found);
     void GiveMatches(const std::vector<std::vector<std::uint64_t>>& found, std::uint64_t fileSize);
     std::size_t Count() const { return ordered_ ? orderedCount_ : texts_.size(); }
     TextSpan At(std::size_t k) const {

@@ -3,6 +3,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
+#include <setjmp.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -297,6 +300,73 @@ std::size_t SharedReadFile::ReadAt(std::uint64_t offset, char* into, std::size_t
         done += static_cast<std::size_t>(n);
     }
     return done;
+}
+
+MappedFile::MappedFile(const fs::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        void* at =
+            ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_SHARED, fd, 0);
+        if (at != MAP_FAILED) {
+            data_ = static_cast<char*>(at);
+            size_ = static_cast<std::uint64_t>(st.st_size);
+        }
+    }
+    ::close(fd);
+}
+
+MappedFile::~MappedFile() {
+    if (data_) ::munmap(data_, static_cast<std::size_t>(size_));
+}
+
+void MappedFile::Release(std::uint64_t from, std::uint64_t to) const {
+    const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    from = (from + page - 1) / page * page;
+    to = std::min(to, size_) / page * page;
+    if (!data_ || to <= from) return;
+    // The mapping stays: only the pages go, read afresh if they are wanted again.
+    ::madvise(data_ + from, static_cast<std::size_t>(to - from), MADV_DONTNEED);
+}
+
+namespace {
+
+// Where a guarded read of this thread goes back to when the mapping's bytes are gone.
+thread_local sigjmp_buf* mappedReadReturn = nullptr;
+struct sigaction busBefore {};
+
+void OnBusError(int, siginfo_t*, void*) {
+    if (sigjmp_buf* back = mappedReadReturn) {
+        mappedReadReturn = nullptr;
+        siglongjmp(*back, 1);
+    }
+    // Not a read of ours: the fault happens again under the handling there was before.
+    ::sigaction(SIGBUS, &busBefore, nullptr);
+}
+
+}  // namespace
+
+bool ReadMappedSafely(void (*read)(void*), void* context) {
+    static const bool guarded = [] {
+        struct sigaction on {};
+        on.sa_sigaction = OnBusError;
+        // Not blocked while handled: the read jumps out of the handler, and the thread must
+        // hear of the next fault too.
+        on.sa_flags = SA_SIGINFO | SA_NODEFER;
+        sigemptyset(&on.sa_mask);
+        return ::sigaction(SIGBUS, &on, &busBefore) == 0;
+    }();
+    if (!guarded) {
+        read(context);
+        return true;
+    }
+    sigjmp_buf back;
+    if (sigsetjmp(back, 0) != 0) return false;
+    mappedReadReturn = &back;
+    read(context);
+    mappedReadReturn = nullptr;
+    return true;
 }
 
 std::optional<TempFile> TempFile::Create(const fs::path& folder, std::string_view name,

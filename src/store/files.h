@@ -73,6 +73,37 @@ class SharedReadFile {
     std::uint64_t size_ = 0;
 };
 
+// A file mapped whole for reading, by any thread at once, without copying its bytes. Pages
+// read are given back as the readers pass them (`Release`), so what the program holds of the
+// file stays small however large it is.
+class MappedFile {
+  public:
+    explicit MappedFile(const fs::path& file);
+    ~MappedFile();
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    // Null when the file could not be mapped (missing, empty, not a plain file): it is to be
+    // read another way.
+    const char* Data() const { return data_; }
+    // The file's length when it was mapped.
+    std::uint64_t Size() const { return size_; }
+    // Gives back the pages wholly within [from, to). Reading them again reads the file again.
+    void Release(std::uint64_t from, std::uint64_t to) const;
+
+  private:
+    char* data_ = nullptr;
+    std::uint64_t size_ = 0;
+};
+
+// Runs `read` over bytes of a mapped file where another program may shorten the file under
+// it: the bytes cut off are gone, and reading one stops `read` where it stood. False then.
+// `read` must hold nothing that needs letting go while it reads the mapping.
+bool ReadMappedSafely(void (*read)(void*), void* context);
+template <class Read>
+bool ReadMappedSafely(Read& read) {
+    return ReadMappedSafely([](void* r) { (*static_cast<Read*>(r))(); }, &read);
+}
+
 // A new file `<name>.<random>.tmp` in a folder, removed again unless committed: the one way
 // every rewrite of the program reaches the disk.
 class TempFile {

@@ -3,6 +3,7 @@
 #include "navigation/search.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include "formats/reply_records.h"
 #include "formats/status_file.h"
@@ -273,6 +274,29 @@ TEST(PacketSearch, EarlierResultSetsStayUnderSearchResults) {
 // field's NUL or in the date; index entries that continue an area, point past the file or
 // before it; texts that overlap, run past the end of `.dat` or come in no order. Every search
 // finds exactly what reading each header and each text on its own finds.
+// The process runs on one core while it lives (when `pin`), as on a machine of one.
+class OneCore {
+  public:
+    explicit OneCore(bool pin) {
+        ::sched_getaffinity(0, sizeof before_, &before_);
+        if (!pin) return;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &before_)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        ::sched_setaffinity(0, sizeof one, &one);
+    }
+    ~OneCore() { ::sched_setaffinity(0, sizeof before_, &before_); }
+    OneCore(const OneCore&) = delete;
+    OneCore& operator=(const OneCore&) = delete;
+
+  private:
+    cpu_set_t before_;
+};
+
 TEST(PacketSearch, ScanningWholeFilesFindsWhatEachHeaderAndTextHolds) {
     const auto put = [](std::string& at, std::size_t offset, std::string_view bytes) {
         at.replace(offset, bytes.size(), bytes);
@@ -348,11 +372,17 @@ TEST(PacketSearch, ScanningWholeFilesFindsWhatEachHeaderAndTextHolds) {
                         expected.emplace_back(pm.place.area, pm.place.position, pm.place.ftiOffset);
                     return true;
                 });
-                for (const FoundMessage& f :
-                     SearchOpenPacket(app.ctx, {word, fullText, false}, app.cancel))
-                    got.emplace_back(f.area, f.position, f.ftiOffset);
-                EXPECT_EQ(got, expected)
-                    << word << (fullText ? " in the texts" : "") << (shuffled ? ", shuffled" : "");
+                // Every core reads the files in windows; one or two map them.
+                for (const bool oneCore : {false, true}) {
+                    const OneCore pinned(oneCore);
+                    got.clear();
+                    for (const FoundMessage& f :
+                         SearchOpenPacket(app.ctx, {word, fullText, false}, app.cancel))
+                        got.emplace_back(f.area, f.position, f.ftiOffset);
+                    EXPECT_EQ(got, expected)
+                        << word << (fullText ? " in the texts" : "")
+                        << (shuffled ? ", shuffled" : "") << (oneCore ? ", on one core" : "");
+                }
             }
         }
     }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <string>
 
 #include "support/fakes.h"
 
@@ -72,6 +74,48 @@ TEST(FilesTest, AtomicWritesLeaveNoTemporaryBehind) {
     EXPECT_FALSE(WriteFileAtomically(temp.Path() / "missing" / "x", "y"));
     EXPECT_EQ(ReadFileRange(file, 3, 100), "ond");
     EXPECT_EQ(ReadFileRange(file, 100, 5), "");
+}
+
+TEST(FilesTest, AMappedFileReadsItsBytesAndAReadCutShortByAnotherProgramFailsInsteadOfCrashing) {
+    TempFolder temp;
+    const fs::path file = temp.Path() / "DEMO.DAT";
+    std::string bytes(3 * 65536, 'a');
+    for (std::size_t i = 0; i < bytes.size(); i += 1000) bytes[i] = 'b';
+    std::ofstream(file, std::ios::binary) << bytes;
+
+    const MappedFile mapped(file);
+    ASSERT_NE(mapped.Data(), nullptr);
+    ASSERT_EQ(mapped.Size(), bytes.size());
+    std::size_t seen = 0;
+    auto count = [&] {
+        seen =
+            static_cast<std::size_t>(std::count(mapped.Data(), mapped.Data() + mapped.Size(), 'b'));
+    };
+    EXPECT_TRUE(ReadMappedSafely(count));
+    EXPECT_EQ(seen, 197u);
+    // Pages given back read the file again.
+    mapped.Release(0, mapped.Size());
+    seen = 0;
+    EXPECT_TRUE(ReadMappedSafely(count));
+    EXPECT_EQ(seen, 197u);
+
+    // Another program shortens the file: the bytes past its new end are gone.
+    fs::resize_file(file, 1000);
+    mapped.Release(0, mapped.Size());
+    char last = 0;
+    auto readEnd = [&] { last = mapped.Data()[mapped.Size() - 1]; };
+    EXPECT_FALSE(ReadMappedSafely(readEnd));
+    EXPECT_EQ(last, 0);
+    // The thread reads on, guarded again, and a read within the file still succeeds.
+    EXPECT_FALSE(ReadMappedSafely(readEnd));
+    char first = 0;
+    auto readStart = [&] { first = mapped.Data()[0]; };
+    EXPECT_TRUE(ReadMappedSafely(readStart));
+    EXPECT_EQ(first, 'b');
+
+    EXPECT_EQ(MappedFile(temp.Path() / "missing").Data(), nullptr);
+    std::ofstream(temp.Path() / "EMPTY.DAT", std::ios::binary).flush();
+    EXPECT_EQ(MappedFile(temp.Path() / "EMPTY.DAT").Data(), nullptr);
 }
 
 }  // namespace
