@@ -512,6 +512,15 @@ int MemoryProbe(const fs::path& root) {
     const bool cancel = false;
     vm::SearchOpenPacket(a.ctx, {"qzxjv", true, false}, cancel);
     const long searchPeak = StatusKb("VmHWM");
+    // The same on two cores, where the search maps the files.
+    long twoCoresPeak = 0, twoCoresRest = 0;
+    {
+        const TwoCores two;
+        twoCoresRest = StatusKb("VmRSS");
+        { std::ofstream("/proc/self/clear_refs") << "5"; }
+        vm::SearchOpenPacket(a.ctx, {"qzxjv", true, false}, cancel);
+        twoCoresPeak = StatusKb("VmHWM");
+    }
     // Then the listing of a word every message holds: what each listed row costs, the hits
     // it is made from among it.
     vm::OpenNode(a.ctx, kPacketFile + std::string(":1"));
@@ -521,14 +530,14 @@ int MemoryProbe(const fs::path& root) {
         vm::SearchOpenPacket(a.ctx, {"the", true, false}, cancel);
     vm::ListFoundMessages(a.ctx, vm::SearchResultsNodeKey(kPacketFile));
     const long listed = StatusKb("VmRSS");
-    std::printf("%ld %ld %lld %ld %ld %zu\n", peak - rest, rest, read, searchPeak - searchRest,
-                listed - listRest, a.browser.list.Size());
+    std::printf("%ld %ld %lld %ld %ld %zu %ld\n", peak - rest, rest, read, searchPeak - searchRest,
+                listed - listRest, a.browser.list.Size(), twoCoresPeak - twoCoresRest);
     return 0;
 }
 
 struct ProbeResult {
     bool ok = false;
-    double peakMb = 0, restMb = 0, readMb = 0, searchMb = 0;
+    double peakMb = 0, restMb = 0, readMb = 0, searchMb = 0, twoCoresSearchMb = 0;
     double listedKb = 0, rows = 0;
 };
 
@@ -538,11 +547,12 @@ ProbeResult RunMemoryProbe(const char* self, PacketWorld& w) {
         std::string("'") + self + "' --memory-probe '" + w.app.root.string() + "'";
     ProbeResult r;
     if (std::FILE* p = ::popen(command.c_str(), "r")) {
-        long peak = 0, rest = 0, search = 0, listed = 0;
+        long peak = 0, rest = 0, search = 0, listed = 0, twoCores = 0;
         long long read = 0;
         std::size_t rows = 0;
-        r.ok = std::fscanf(p, "%ld %ld %lld %ld %ld %zu", &peak, &rest, &read, &search, &listed,
-                           &rows) == 6;
+        r.ok = std::fscanf(p, "%ld %ld %lld %ld %ld %zu %ld", &peak, &rest, &read, &search, &listed,
+                           &rows, &twoCores) == 7;
+        r.twoCoresSearchMb = twoCores / 1024.0;
         r.listedKb = static_cast<double>(listed);
         r.rows = static_cast<double>(rows);
         r.ok = ::pclose(p) == 0 && r.ok;
@@ -632,6 +642,9 @@ int main(int argc, char** argv) {
         std::snprintf(figure, sizeof figure, "%.1f MB above rest", probe.searchMb);
         goals.Value("Memory of a full-text search", figure, "< 16 MB beyond rest",
                     probe.searchMb < 16);
+        std::snprintf(figure, sizeof figure, "%.1f MB above rest", probe.twoCoresSearchMb);
+        goals.Value("Memory of a full-text search on two cores (the files mapped)", figure,
+                    "< 16 MB beyond rest", probe.twoCoresSearchMb < 16);
         const double perRow = probe.rows > 0 ? probe.listedKb * 1024 / probe.rows : -1;
         std::snprintf(figure, sizeof figure, "%.0f bytes a row (%.0f rows, %.1f MB)", perRow,
                       probe.rows, probe.listedKb / 1024);

@@ -1,5 +1,7 @@
 #include "navigation/search.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -96,6 +98,10 @@ class SearchedFile {
         if (!mapped_.Data()) read_.emplace(file);
     }
     std::uint64_t Size() const { return read_ ? read_->Size() : mapped_.Size(); }
+    // How much of the file a reader takes at a time: what a window holds where the file is
+    // read, and more where it is mapped, so that two readers seldom fault on the same table of
+    // pages at once.
+    std::uint64_t PieceBytes() const { return read_ ? kTextWindow : kMappedPiece; }
     // The pieces the readers take, by the offset each starts at. Once every piece before one
     // has been read, the pages before it go back; pieces not in ascending order keep their
     // pages until the end.
@@ -127,6 +133,7 @@ class SearchedFile {
 
   private:
     static constexpr std::size_t kMostMappedReaders = 2;
+    static constexpr std::uint64_t kMappedPiece = std::uint64_t{2} << 20;
     static constexpr std::uint64_t kGiveBackEvery = std::uint64_t{4} << 20;
     void Passed(std::size_t k) {
         if (k >= passed_.size()) return;
@@ -523,13 +530,14 @@ bool TextSearch::Finish(const TextProgress& progress) {
     // The runs of bytes the texts cover, cut into pieces of a window each.
     std::vector<Piece> pieces;
     std::uint64_t total = 0;
+    const std::uint64_t piece = file.PieceBytes();
     const auto cover = [&](std::uint64_t from, std::uint64_t end) {
         end = std::min(end, fileSize);
         if (end <= from) return;
         total += end - from;
-        for (std::uint64_t at = from; at < end; at += kTextWindow)
-            pieces.push_back({at, std::min(end, at + kTextWindow),
-                              std::min(end, at + kTextWindow + longest - 1)});
+        for (std::uint64_t at = from; at < end; at += piece)
+            pieces.push_back(
+                {at, std::min(end, at + piece), std::min(end, at + piece + longest - 1)});
     };
     if (ordered_) {
         cover(orderedFrom_, orderedEnd_);
@@ -669,9 +677,6 @@ std::vector<TextMatcher> SearchMatchers(const std::string& text, const char* cod
 
 namespace {
 
-// The FTI is read in pieces of whole records of about a window each.
-constexpr std::uint64_t kRecordsPerPiece = kTextWindow / kFtiRecordSize;
-
 struct HeaderPiece {
     std::uint64_t offset, records;
     std::uint64_t firstVisit;  // its first record's number among every record the runs visit
@@ -755,15 +760,19 @@ std::vector<FoundMessage> SearchOpenPacket(AppContext& ctx, const SearchRequest&
                                            const bool& cancel) {
     const std::vector<TextMatcher> m = SearchMatchers(request.text, ctx.codePage);
     const std::string base = ctx.browser.CurrentBbsId();
-    const std::vector<HeaderRun> runs = PacketHeaderRuns(ctx);
+    const std::vector<HeaderRun> runs = PacketHeaderRuns(ctx);  // once the headers are there
+    const std::size_t readers = TextSearch::DefaultReaders();
+    SearchedFile fti(ctx.folder.WorkFile(base + ".fti"), readers);
     std::vector<HeaderPiece> pieces;
     std::uint64_t visits = 0;
-    // Runs that follow each other in the file, as a door writes them, are read as one.
+    // Runs that follow each other in the file, as a door writes them, are read as one, in
+    // pieces of whole records.
+    const std::uint64_t pieceRecords = fti.PieceBytes() / kFtiRecordSize;
     std::uint64_t segmentFrom = 0, segmentRecords = 0, segmentVisit = 0;
     const auto cut = [&] {
-        for (std::uint64_t r = 0; r < segmentRecords; r += kRecordsPerPiece)
+        for (std::uint64_t r = 0; r < segmentRecords; r += pieceRecords)
             pieces.push_back({segmentFrom + r * kFtiRecordSize,
-                              std::min(kRecordsPerPiece, segmentRecords - r), segmentVisit + r});
+                              std::min(pieceRecords, segmentRecords - r), segmentVisit + r});
     };
     for (const HeaderRun& run : runs) {
         if (run.count == 0) continue;
@@ -787,8 +796,6 @@ std::vector<FoundMessage> SearchOpenPacket(AppContext& ctx, const SearchRequest&
 
     // The headers first, every reader on pieces of its own: the records whose fields hold the
     // text, and (for a full-text search) where their texts lie.
-    const std::size_t readers = TextSearch::DefaultReaders();
-    SearchedFile fti(ctx.folder.WorkFile(base + ".fti"), readers);
     std::vector<std::uint64_t> starts(pieces.size());
     for (std::size_t k = 0; k < pieces.size(); ++k) starts[k] = pieces[k].offset;
     fti.WillRead(std::move(starts));
