@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "shell/icons.h"
 #include "shell/layout.h"
 
 namespace vm::shell {
@@ -16,7 +17,7 @@ AboutDialog::AboutDialog(QWidget* mainWindow) : QDialog(mainWindow), mainWindow_
 
     auto* icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("picIcon"));
-    icon->setPixmap(QIcon(QStringLiteral(":/icons/velmorinth.png")).pixmap(32, 32));
+    icon->setPixmap(ProgramIcon().pixmap(32, 32));
     auto* name = new QLabel(QStringLiteral("Velmorinth"), this);
     name->setObjectName(QStringLiteral("lblTitle"));
     QFont bold = name->font();

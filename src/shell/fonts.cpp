@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QStringList>
+#include <optional>
 
 namespace vm::shell {
 
@@ -20,6 +21,15 @@ bool NamesFixedPitch(const QString& family) {
 }  // namespace
 
 QFont UsableFont(const QString& family, double pointSize) {
+    // The panes mostly name one font: it is looked up once. Never destroyed: a font must not
+    // outlive the application object in a static destructor.
+    struct Looked {
+        QString family;
+        double pointSize = 0;
+        QFont font;
+    };
+    static auto& last = *new std::optional<Looked>;
+    if (last && last->family == family && last->pointSize == pointSize) return last->font;
     QFont font(family);
     if (family.isEmpty() || !QFontDatabase::hasFamily(family)) {
         font = QFontDatabase::systemFont(NamesFixedPitch(family) ? QFontDatabase::FixedFont
@@ -28,6 +38,7 @@ QFont UsableFont(const QString& family, double pointSize) {
         font.setFamily(QFontInfo(font).family());
     }
     if (pointSize > 0) font.setPointSizeF(pointSize);
+    last = Looked{family, pointSize, font};
     return font;
 }
 

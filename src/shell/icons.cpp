@@ -1,33 +1,40 @@
 #include "shell/icons.h"
 
-#include <QFile>
+#include <QImage>
+#include <QPixmap>
+#include <cstring>
 #include <map>
 
-// The pictures live in the shell's static library, whose resource object the linker keeps only
-// when something refers to it.
-static void LoadBundledPictures() {
-    Q_INIT_RESOURCE(velmorinth);
-}
+#include "shell/baked_pictures.h"
 
 namespace vm::shell {
 
-void EnsureBundledPictures() {
-    static const bool loaded = (LoadBundledPictures(), true);
-    (void)loaded;
+QIcon BundledIcon(const std::string& name) {
+    QIcon icon;
+    for (std::size_t k = 0; k < kBakedPictureCount; ++k) {
+        const BakedPicture& p = kBakedPictures[k];
+        if (name != p.name) continue;
+        // The pixels stay where they are; the pixmap takes its copy.
+        const QImage image(reinterpret_cast<const uchar*>(p.pixels), p.width, p.height, p.width * 4,
+                           QImage::Format_ARGB32_Premultiplied);
+        icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon;
+}
+
+QIcon ProgramIcon() {
+    return BundledIcon("velmorinth");
 }
 
 QIcon ThemeIcon(const std::string& name) {
-    EnsureBundledPictures();
     // Never destroyed: icons must not outlive the application object in a static destructor.
     static auto& cache = *new std::map<std::string, QIcon>;
     if (auto it = cache.find(name); it != cache.end()) return it->second;
     const QString qname = QString::fromStdString(name);
     QIcon icon;
     if (QIcon::hasThemeIcon(qname)) icon = QIcon::fromTheme(qname);
-    if (icon.isNull()) {
-        const QString bundled = QStringLiteral(":/icons/%1.png").arg(qname);
-        icon = QIcon(QFile::exists(bundled) ? bundled : QStringLiteral(":/icons/generic.png"));
-    }
+    if (icon.isNull()) icon = BundledIcon(name);
+    if (icon.isNull()) icon = BundledIcon("generic");
     cache.emplace(name, icon);
     return icon;
 }

@@ -71,8 +71,7 @@ MainWindow::MainWindow(const std::filesystem::path& programFolder, vm::Prompts* 
     : QMainWindow(parent), folder_(programFolder) {
     setObjectName(QStringLiteral("Main"));
     setWindowTitle(QString::fromLatin1(vm::kProgramTitle));
-    EnsureBundledPictures();
-    setWindowIcon(QIcon(QStringLiteral(":/icons/velmorinth.png")));
+    setWindowIcon(ProgramIcon());
     setAcceptDrops(true);
 
     auto* central = new QWidget(this);

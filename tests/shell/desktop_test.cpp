@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QColorSpace>
 #include <QDropEvent>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QMimeData>
 #include <QPalette>
@@ -35,14 +37,27 @@ using testing::Settle;
 // A packet of a BBS the program does not know, dropped from a file manager: the BBS is
 // registered from the packet's folder and the packet opens with its areas in sight.
 // Every toolbar button has a picture of our own where the desktop has no icon theme.
+// Each comes at the tool bar's size as drawn, with no scaling when it is painted, and at the
+// size drawn for a screen of twice the density.
 TEST(ToolbarIcons, EveryButtonHasABundledPicture) {
-    EnsureBundledPictures();
     for (const auto* buttons : {&vm::ToolbarButtons(), &vm::ReaderToolbarButtons()})
         for (const vm::ToolbarButton& b : *buttons)
             if (!b.icon.empty()) {
-                EXPECT_TRUE(QFile::exists(QString::fromStdString(":/icons/" + b.icon + ".png")))
+                const QIcon icon = BundledIcon(b.icon);
+                EXPECT_EQ(icon.availableSizes(), (QList<QSize>{{32, 32}, {16, 16}}))
                     << b.tooltip << ": " << b.icon;
+                // Painted as the file shows it (painting takes no notice of the colour space
+                // a file may name).
+                QImage file(
+                    QStringLiteral("%1/resources/icons/%2.png")
+                        .arg(QStringLiteral(VM_SOURCE_DIR), QString::fromStdString(b.icon)));
+                file.setColorSpace(QColorSpace());
+                EXPECT_EQ(icon.pixmap(32, 32).toImage(),
+                          file.convertToFormat(QImage::Format_ARGB32_Premultiplied))
+                    << b.icon;
             }
+    EXPECT_TRUE(BundledIcon("no such picture").isNull());
+    EXPECT_EQ(ProgramIcon().availableSizes(), (QList<QSize>{{48, 48}, {16, 16}}));
 }
 
 TEST(DroppedPacket, RegistersItsBbsAndOpensIt) {
