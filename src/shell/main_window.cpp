@@ -51,6 +51,7 @@
 #include "shell/status_panel.h"
 #include "shell/toolbar.h"
 #include "shell/tree_model.h"
+#include "store/zip_library.h"
 
 namespace vm::shell {
 
@@ -306,6 +307,14 @@ void MainWindow::Start() {
     // before the root is opened.
     ShowAsSaved();
     QApplication::processEvents();
+    // The ZIP library is loaded once the window shows: without it no packet can be read.
+    if (const vm::ZipLibrary& zip = vm::LoadZipLibrary(); !zip.loaded) {
+        ctx_->prompts.Message("Velmorinth cannot read packets: the ZIP library cannot be loaded (" +
+                                  zip.error + "). Install libzip and start the program again.",
+                              vm::kProgramTitle, vm::Icon::Exclamation);
+        QTimer::singleShot(0, qApp, &QApplication::quit);
+        return;
+    }
     FitOnScreen();
     // A window manager puts its frame round the window a moment after it shows.
     QTimer::singleShot(300, this, &MainWindow::FitOnScreen);

@@ -5,7 +5,6 @@
 #include <isa-l/igzip_lib.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zip.h>
 
 #include <cerrno>
 #include <cstring>
@@ -18,6 +17,7 @@
 
 #include "store/archive_append.h"
 #include "store/files.h"
+#include "store/zip_library.h"
 #include "store/zip_writer.h"
 
 namespace vm {
@@ -25,20 +25,20 @@ namespace vm {
 namespace {
 
 struct ZipCloser {
-    void operator()(zip_t* za) const { zip_discard(za); }
+    void operator()(zip_t* za) const { Zip().zip_discard(za); }
 };
 using ZipHandle = std::unique_ptr<zip_t, ZipCloser>;
 
 struct ZipFileCloser {
-    void operator()(zip_file_t* zf) const { zip_fclose(zf); }
+    void operator()(zip_file_t* zf) const { Zip().zip_fclose(zf); }
 };
 using ZipFileHandle = std::unique_ptr<zip_file_t, ZipFileCloser>;
 
 std::string OpenError(int code) {
     zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    std::string text = zip_error_strerror(&error);
-    zip_error_fini(&error);
+    Zip().zip_error_init_with_code(&error, code);
+    std::string text = Zip().zip_error_strerror(&error);
+    Zip().zip_error_fini(&error);
     return text;
 }
 
@@ -73,7 +73,7 @@ std::string_view LastNamePart(std::string_view name) {
 std::unordered_map<std::string, int> NamesInUse(zip_t* za, zip_int64_t count) {
     std::unordered_map<std::string, int> uses;
     for (zip_int64_t i = 0; i < count; ++i) {
-        const char* raw = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+        const char* raw = Zip().zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
         if (!raw) continue;
         const std::string_view plain = LastNamePart(raw);
         if (!plain.empty()) ++uses[LowerCaseAscii(plain)];
@@ -97,7 +97,7 @@ std::optional<std::string> Refusal(zip_t* za, zip_uint64_t index, const char* ra
     }
     zip_uint8_t opsys = 0;
     zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(za, index, 0, &opsys, &attributes) == 0) {
+    if (Zip().zip_file_get_external_attributes(za, index, 0, &opsys, &attributes) == 0) {
         if (opsys == ZIP_OPSYS_UNIX) {
             const mode_t type = static_cast<mode_t>(attributes >> 16) & S_IFMT;
             if (type != 0 && type != S_IFREG) return "not a plain file (a link or a folder)";
@@ -147,9 +147,9 @@ EntryOutcome InflateEntry(zip_t* za, zip_uint64_t index, const std::string& name
                           const zip_stat_t& st, const fs::path& folder, TempFile& temp,
                           std::string* error, const std::function<void(std::uint64_t)>& wrote,
                           const std::atomic<bool>* stop) {
-    ZipFileHandle raw(zip_fopen_index(za, index, ZIP_FL_COMPRESSED));
+    ZipFileHandle raw(Zip().zip_fopen_index(za, index, ZIP_FL_COMPRESSED));
     if (!raw) {
-        *error = zip_strerror(za);
+        *error = Zip().zip_strerror(za);
         return EntryOutcome::Refused;
     }
     // Written a megabyte at a time, told of every 64 KiB.
@@ -170,9 +170,9 @@ EntryOutcome InflateEntry(zip_t* za, zip_uint64_t index, const std::string& name
     while (state->block_state != ISAL_BLOCK_FINISH) {
         if (stop && stop->load(std::memory_order_relaxed)) return EntryOutcome::Stopped;
         if (state->avail_in == 0 && !inputEnded) {
-            const zip_int64_t n = zip_fread(raw.get(), in.get(), kIn);
+            const zip_int64_t n = Zip().zip_fread(raw.get(), in.get(), kIn);
             if (n < 0) {
-                *error = zip_file_strerror(raw.get());
+                *error = Zip().zip_file_strerror(raw.get());
                 return EntryOutcome::Refused;
             }
             inputEnded = n == 0;
@@ -222,9 +222,9 @@ EntryOutcome ExtractEntry(zip_t* za, zip_uint64_t index, const std::string& name
                           const zip_stat_t& st, const fs::path& folder, const fs::path& target,
                           std::string* error, const std::function<void(std::uint64_t)>& wrote,
                           const std::atomic<bool>* stop = nullptr) {
-    ZipFileHandle entry(zip_fopen_index(za, index, 0));
+    ZipFileHandle entry(Zip().zip_fopen_index(za, index, 0));
     if (!entry) {
-        *error = zip_strerror(za);
+        *error = Zip().zip_strerror(za);
         return EntryOutcome::Refused;
     }
     auto temp = TempFile::Create(folder, name, error);
@@ -243,9 +243,9 @@ EntryOutcome ExtractEntry(zip_t* za, zip_uint64_t index, const std::string& name
     std::uint64_t written = 0;
     for (;;) {
         if (stop && stop->load(std::memory_order_relaxed)) return EntryOutcome::Stopped;
-        zip_int64_t n = zip_fread(entry.get(), buffer.data(), buffer.size());
+        zip_int64_t n = Zip().zip_fread(entry.get(), buffer.data(), buffer.size());
         if (n < 0) {
-            *error = zip_file_strerror(entry.get());
+            *error = Zip().zip_file_strerror(entry.get());
             return EntryOutcome::Refused;
         }
         if (n == 0) break;
@@ -343,16 +343,17 @@ std::optional<std::vector<Source>> CheckSources(const std::vector<fs::path>& fil
 class EntriesByName {
   public:
     explicit EntriesByName(zip_t* za) {
-        const zip_int64_t count = zip_get_num_entries(za, 0);
+        const zip_int64_t count = Zip().zip_get_num_entries(za, 0);
         for (zip_int64_t i = 0; i < count; ++i)
-            if (const char* entry = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW))
+            if (const char* entry =
+                    Zip().zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW))
                 byName_[LowerCaseAscii(entry)].push_back(static_cast<zip_uint64_t>(i));
     }
     // Deletes every entry of the name.
     void Delete(zip_t* za, const std::string& name) {
         const auto it = byName_.find(LowerCaseAscii(name));
         if (it == byName_.end()) return;
-        for (const zip_uint64_t index : it->second) zip_delete(za, index);
+        for (const zip_uint64_t index : it->second) Zip().zip_delete(za, index);
         byName_.erase(it);
     }
     void Added(const std::string& name, zip_uint64_t index) {
@@ -366,10 +367,10 @@ class EntriesByName {
 // The entries an open archive will hold when closed: those not deleted.
 zip_int64_t LiveEntries(zip_t* za) {
     zip_int64_t live = 0;
-    const zip_int64_t count = zip_get_num_entries(za, 0);
+    const zip_int64_t count = Zip().zip_get_num_entries(za, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t st;
-        if (zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st) == 0) ++live;
+        if (Zip().zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st) == 0) ++live;
     }
     return live;
 }
@@ -455,29 +456,32 @@ ArchiveResult RewriteArchive(const fs::path& archive, const std::vector<fs::path
 
     if (!sources->empty()) {
         int code = 0;
-        ZipHandle za(zip_open(temp->Path().c_str(), update ? 0 : ZIP_CREATE | ZIP_TRUNCATE, &code));
+        ZipHandle za(
+            Zip().zip_open(temp->Path().c_str(), update ? 0 : ZIP_CREATE | ZIP_TRUNCATE, &code));
         if (!za)
             return Failure("Cannot open the archive " + archive.string() + ": " + OpenError(code));
         EntriesByName entries(za.get());
         for (const auto& source : *sources) {
             entries.Delete(za.get(), source.name);
-            zip_source_t* data = zip_source_file(za.get(), source.path.c_str(), 0, -1);
+            zip_source_t* data = Zip().zip_source_file(za.get(), source.path.c_str(), 0, -1);
             if (!data)
                 return Failure("Cannot read " + source.path.string() + ": " +
-                               zip_strerror(za.get()));
-            zip_int64_t index = zip_file_add(za.get(), source.name.c_str(), data,
-                                             ZIP_FL_ENC_GUESS | ZIP_FL_OVERWRITE);
+                               Zip().zip_strerror(za.get()));
+            zip_int64_t index = Zip().zip_file_add(za.get(), source.name.c_str(), data,
+                                                   ZIP_FL_ENC_GUESS | ZIP_FL_OVERWRITE);
             if (index < 0) {
-                zip_source_free(data);
-                return Failure("Cannot add " + source.name + ": " + zip_strerror(za.get()));
+                Zip().zip_source_free(data);
+                return Failure("Cannot add " + source.name + ": " + Zip().zip_strerror(za.get()));
             }
-            zip_set_file_compression(za.get(), static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0);
+            Zip().zip_set_file_compression(za.get(), static_cast<zip_uint64_t>(index),
+                                           ZIP_CM_DEFLATE, 0);
             entries.Added(source.name, static_cast<zip_uint64_t>(index));
         }
         const zip_int64_t live = LiveEntries(za.get());
         // zip_close writes the data; on success it has released the handle.
-        if (zip_close(za.get()) != 0) {
-            return Failure("Cannot write " + archive.string() + ": " + zip_strerror(za.get()));
+        if (Zip().zip_close(za.get()) != 0) {
+            return Failure("Cannot write " + archive.string() + ": " +
+                           Zip().zip_strerror(za.get()));
         }
         (void)za.release();
         if (!SyncPath(temp->Path())) {
@@ -486,8 +490,8 @@ ArchiveResult RewriteArchive(const fs::path& archive, const std::vector<fs::path
         // The old entries are copied as they are, so a damaged archive that still opens can
         // come out as one that does not: a packet lost for the sake of its marks. The new
         // archive replaces the old one only when it opens with every entry it should hold.
-        ZipHandle check(zip_open(temp->Path().c_str(), ZIP_RDONLY, &code));
-        if (!check || zip_get_num_entries(check.get(), 0) != live) {
+        ZipHandle check(Zip().zip_open(temp->Path().c_str(), ZIP_RDONLY, &code));
+        if (!check || Zip().zip_get_num_entries(check.get(), 0) != live) {
             return Failure("Cannot add to the archive " + archive.string() +
                            ": it is damaged, and a rewrite would not open again");
         }
@@ -521,12 +525,12 @@ ArchiveResult ExtractAll(const fs::path& archive, const fs::path& folder,
         return missing;
     }
     int code = 0;
-    ZipHandle za(zip_open(archive.c_str(), ZIP_RDONLY, &code));
+    ZipHandle za(Zip().zip_open(archive.c_str(), ZIP_RDONLY, &code));
     if (!za) return Failure("Cannot open the archive " + archive.string() + ": " + OpenError(code));
 
     ArchiveResult result;
     result.ok = true;
-    const zip_int64_t count = zip_get_num_entries(za.get(), 0);
+    const zip_int64_t count = Zip().zip_get_num_entries(za.get(), 0);
     std::uint64_t total = 0;
     std::string lastName;
     const auto uses = NamesInUse(za.get(), std::min<zip_int64_t>(count, limits.maxEntries));
@@ -535,8 +539,8 @@ ArchiveResult ExtractAll(const fs::path& archive, const fs::path& folder,
     std::uint64_t declared = 0;
     for (zip_int64_t i = 0; i < std::min<zip_int64_t>(count, limits.maxEntries); ++i) {
         zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(za.get(), static_cast<zip_uint64_t>(i), 0, &st) == 0 &&
+        Zip().zip_stat_init(&st);
+        if (Zip().zip_stat_index(za.get(), static_cast<zip_uint64_t>(i), 0, &st) == 0 &&
             (st.valid & ZIP_STAT_SIZE))
             declared += std::min<std::uint64_t>(st.size, limits.maxEntrySize);
     }
@@ -555,15 +559,15 @@ ArchiveResult ExtractAll(const fs::path& archive, const fs::path& folder,
     FolderNames names(folder);
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
-        const char* rawName = zip_get_name(za.get(), index, ZIP_FL_ENC_RAW);
+        const char* rawName = Zip().zip_get_name(za.get(), index, ZIP_FL_ENC_RAW);
         const std::string shown = rawName ? rawName : "";
         if (static_cast<std::uint64_t>(i) >= limits.maxEntries) {
             result.skipped.push_back(shown);
             continue;
         }
         zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(za.get(), index, 0, &st) != 0) {
+        Zip().zip_stat_init(&st);
+        if (Zip().zip_stat_index(za.get(), index, 0, &st) != 0) {
             result.skipped.push_back(shown);
             continue;
         }
@@ -617,18 +621,18 @@ ArchiveResult ExtractDeferred(const fs::path& archive, const fs::path& folder,
                               const std::function<void(std::size_t)>& whole,
                               const std::atomic<bool>& stop) {
     int code = 0;
-    ZipHandle za(zip_open(archive.c_str(), ZIP_RDONLY, &code));
+    ZipHandle za(Zip().zip_open(archive.c_str(), ZIP_RDONLY, &code));
     if (!za) return Failure("Cannot open the archive " + archive.string() + ": " + OpenError(code));
     ArchiveResult result;
     result.ok = true;
     for (std::size_t k = 0; k < entries.size(); ++k) {
         const DeferredEntry& e = entries[k];
         zip_stat_t st;
-        zip_stat_init(&st);
+        Zip().zip_stat_init(&st);
         // The same entry as when it was left: an archive replaced since holds other files.
-        const char* raw = zip_get_name(za.get(), e.index, ZIP_FL_ENC_RAW);
-        if (zip_stat_index(za.get(), e.index, 0, &st) != 0 || !raw || LastNamePart(raw) != e.name ||
-            st.size != e.size) {
+        const char* raw = Zip().zip_get_name(za.get(), e.index, ZIP_FL_ENC_RAW);
+        if (Zip().zip_stat_index(za.get(), e.index, 0, &st) != 0 || !raw ||
+            LastNamePart(raw) != e.name || st.size != e.size) {
             result.ok = false;
             result.error = "The archive " + archive.string() + " changed while it was unpacked";
             return result;
@@ -683,17 +687,18 @@ ArchiveResult AddFiles(const fs::path& archive, const std::vector<fs::path>& fil
 
 bool IsReadableArchive(const fs::path& archive) {
     int code = 0;
-    return ZipHandle(zip_open(archive.c_str(), ZIP_RDONLY, &code)) != nullptr;
+    return ZipHandle(Zip().zip_open(archive.c_str(), ZIP_RDONLY, &code)) != nullptr;
 }
 
 std::vector<std::string> ArchiveEntryNames(const fs::path& archive) {
     std::vector<std::string> names;
     int code = 0;
-    ZipHandle zip(zip_open(archive.c_str(), ZIP_RDONLY, &code));
+    ZipHandle zip(Zip().zip_open(archive.c_str(), ZIP_RDONLY, &code));
     if (!zip) return names;
-    const zip_int64_t count = zip_get_num_entries(zip.get(), 0);
+    const zip_int64_t count = Zip().zip_get_num_entries(zip.get(), 0);
     for (zip_int64_t i = 0; i < count; ++i) {
-        const char* name = zip_get_name(zip.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+        const char* name =
+            Zip().zip_get_name(zip.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
         if (!name) continue;
         std::string entry(name);
         const std::size_t slash = entry.find_last_of("/\\");

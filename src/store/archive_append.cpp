@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zip.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,6 +12,7 @@
 #include <string_view>
 
 #include "store/files.h"
+#include "store/zip_library.h"
 #include "store/zip_records.h"
 
 namespace vm {
@@ -115,47 +115,47 @@ std::optional<Layout> ReadLayout(int fd, std::uint64_t size) {
 // the append writes, its directory records what it adds to the big one.
 std::optional<std::string> MemoryArchive(const std::vector<fs::path>& files, std::string* error) {
     zip_error_t ze;
-    zip_error_init(&ze);
-    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &ze);
+    Zip().zip_error_init(&ze);
+    zip_source_t* buffer = Zip().zip_source_buffer_create(nullptr, 0, 0, &ze);
     if (!buffer) {
-        *error = zip_error_strerror(&ze);
-        zip_error_fini(&ze);
+        *error = Zip().zip_error_strerror(&ze);
+        Zip().zip_error_fini(&ze);
         return std::nullopt;
     }
-    zip_source_keep(buffer);  // still ours after zip_close, to read the archive back
+    Zip().zip_source_keep(buffer);  // still ours after zip_close, to read the archive back
     std::optional<std::string> bytes;
-    if (zip_t* za = zip_open_from_source(buffer, ZIP_CREATE | ZIP_TRUNCATE, &ze)) {
+    if (zip_t* za = Zip().zip_open_from_source(buffer, ZIP_CREATE | ZIP_TRUNCATE, &ze)) {
         bool ok = true;
         for (const auto& file : files) {
-            zip_source_t* data = zip_source_file(za, file.c_str(), 0, -1);
+            zip_source_t* data = Zip().zip_source_file(za, file.c_str(), 0, -1);
             const zip_int64_t index =
-                data ? zip_file_add(za, file.filename().c_str(), data, ZIP_FL_ENC_GUESS) : -1;
+                data ? Zip().zip_file_add(za, file.filename().c_str(), data, ZIP_FL_ENC_GUESS) : -1;
             if (index < 0) {
-                if (data) zip_source_free(data);
+                if (data) Zip().zip_source_free(data);
                 ok = false;
                 break;
             }
-            zip_set_file_compression(za, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0);
+            Zip().zip_set_file_compression(za, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0);
         }
-        if (!ok || zip_close(za) != 0) {
-            *error = zip_strerror(za);
-            zip_discard(za);
-        } else if (zip_source_open(buffer) == 0) {
-            zip_source_seek(buffer, 0, SEEK_END);
-            const zip_int64_t length = zip_source_tell(buffer);
-            zip_source_seek(buffer, 0, SEEK_SET);
+        if (!ok || Zip().zip_close(za) != 0) {
+            *error = Zip().zip_strerror(za);
+            Zip().zip_discard(za);
+        } else if (Zip().zip_source_open(buffer) == 0) {
+            Zip().zip_source_seek(buffer, 0, SEEK_END);
+            const zip_int64_t length = Zip().zip_source_tell(buffer);
+            Zip().zip_source_seek(buffer, 0, SEEK_SET);
             if (length > 0) {
                 std::string out(static_cast<std::size_t>(length), '\0');
-                if (zip_source_read(buffer, out.data(), out.size()) == length)
+                if (Zip().zip_source_read(buffer, out.data(), out.size()) == length)
                     bytes = std::move(out);
             }
-            zip_source_close(buffer);
+            Zip().zip_source_close(buffer);
         }
     } else {
-        *error = zip_error_strerror(&ze);
+        *error = Zip().zip_error_strerror(&ze);
     }
-    zip_error_fini(&ze);
-    zip_source_free(buffer);
+    Zip().zip_error_fini(&ze);
+    Zip().zip_source_free(buffer);
     if (!bytes && error->empty()) *error = "Cannot build the entries to add";
     return bytes;
 }
@@ -255,9 +255,10 @@ AppendOutcome AppendToArchive(const fs::path& archive, const std::vector<fs::pat
     // The archive must open with every entry it should hold; one that does not is cut back
     // to the archive it was, and the rewrite decides.
     int code = 0;
-    zip_t* check = zip_open(archive.c_str(), ZIP_RDONLY, &code);
-    const bool opens = check && zip_get_num_entries(check, 0) == static_cast<zip_int64_t>(count);
-    if (check) zip_discard(check);
+    zip_t* check = Zip().zip_open(archive.c_str(), ZIP_RDONLY, &code);
+    const bool opens =
+        check && Zip().zip_get_num_entries(check, 0) == static_cast<zip_int64_t>(count);
+    if (check) Zip().zip_discard(check);
     if (opens) return AppendOutcome::Appended;
     cutBack();
     return AppendOutcome::NotSuitable;
