@@ -35,6 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         codes += static_cast<char>('0' + (control[i] & 3));
     const std::string replaced = ReplaceAreaMarks(bytes, area, codes);
     VM_FUZZ_CHECK(FindAreaMarks(replaced, area) == std::optional<std::string>(codes));
+    // The area has one line after it, however often the file named it: a rewrite never grows
+    // the file by more than the area's own codes.
+    std::size_t lines = 0;
+    for (const auto& line : SplitStatusLines(replaced)) lines += StatusLineArea(line) == area;
+    VM_FUZZ_CHECK(lines == 1);
 
     const std::string marked = SetMessageMark(bytes, area, position, code);
     if (position <= 65535) VM_FUZZ_CHECK(MarkAt(FindAreaMarks(marked, area), position) == code);

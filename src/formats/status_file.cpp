@@ -92,13 +92,19 @@ static std::string AreaLine(long area, std::string_view codes) {
 
 std::string ReplaceAreaMarks(const std::string& statusFileBytes, long area,
                              const std::string& codes) {
-    auto lines = SplitStatusLines(statusFileBytes);
+    // The area's first line takes the codes. A later line of the area is dropped: the first is
+    // the one read, and each repetition rewritten in full would grow the file by the whole
+    // area, past what a reader takes from a packet of its size.
+    std::vector<std::string> lines;
     bool found = false;
-    for (auto& line : lines) {
-        if (StatusLineArea(line) != area) continue;
-        line = AreaLine(area, codes);
-        found = true;
-    }
+    ForEachStatusLine(statusFileBytes, [&](std::string_view line) {
+        if (StatusLineArea(line) != area) {
+            lines.emplace_back(line);
+        } else if (!found) {
+            lines.push_back(AreaLine(area, codes));
+            found = true;
+        }
+    });
     if (!found) lines.push_back(AreaLine(area, codes));
     return JoinStatusLines(lines);
 }
@@ -143,6 +149,8 @@ std::string SetMessageMarks(std::string_view statusFileBytes,
             out.append(line).append("\r\n");
             return;
         }
+        // A repetition of an area's line is dropped, as the area listing's rewrite drops it.
+        if (it->second.found) return;
         std::string codes(MarksOf(line));
         apply(codes, it->second);
         it->second.found = true;

@@ -37,14 +37,15 @@ std::vector<std::string> SplitStatusLines(std::string_view bytes);
 // Lines back to bytes, each ended by CR LF.
 std::string JoinStatusLines(const std::vector<std::string>& lines);
 
-// The area listing's rewrite: every line of `area` becomes "<area>=<codes>"; every other line,
-// empty ones included, stays; without such a line one is added at the end.
+// The area listing's rewrite: the first line of `area` becomes "<area>=<codes>" and any later
+// line of the area goes; every other line, empty ones included, stays; without such a line
+// one is added at the end.
 std::string ReplaceAreaMarks(const std::string& statusFileBytes, long area,
                              const std::string& codes);
 
-// The Personal Messages listing's rewrite of one message: the area's line is extended with "0"
-// up to `position` and its code at `position` (from 1) replaced; empty lines are dropped; an
-// area without a line gets one at the end.
+// The Personal Messages listing's rewrite of one message: the area's first line is extended
+// with "0" up to `position` and its code at `position` (from 1) replaced, and any later line of
+// the area goes; empty lines are dropped; an area without a line gets one at the end.
 std::string SetMessageMark(const std::string& statusFileBytes, long area, long position,
                            MarkCode code);
 

@@ -54,8 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         AreaRewrite{"MissingFile", "", 12, "01000", "12=01000\r\n"},
         AreaRewrite{"AddedAtTheEnd", "3=1\r\n", 12, "01", "3=1\r\n12=01\r\n"},
-        AreaRewrite{"EveryLineOfTheAreaReplacedOthersKept", " 12=1\r\n\r\n5=3\r\n012=22\r\n", 12,
-                    "0001", "12=0001\r\n\r\n5=3\r\n12=0001\r\n"},
+        AreaRewrite{"TheAreasFirstLineReplacedItsRepetitionDroppedOthersKept",
+                    " 12=1\r\n\r\n5=3\r\n012=22\r\n", 12, "0001", "12=0001\r\n\r\n5=3\r\n"},
         AreaRewrite{"LoneLineFeedsBecomeCrLf", "5=3\n12=1", 12, "2", "5=3\r\n12=2\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -107,16 +107,20 @@ TEST_P(MarksRewriteTest, RewritesInOnePassAsOneByOne) {
 INSTANTIATE_TEST_SUITE_P(
     StatusFile, MarksRewriteTest,
     ::testing::Values(
-        MarksRewrite{"SeveralAreasEveryLineOfAnAreaAndNewAreasInOrder",
+        MarksRewrite{"SeveralAreasTheFirstLineOfAnAreaAndNewAreasInOrder",
                      "12=0\r\n\r\n3=111\rx\n12=9\n",
-                     {{12, 3, MarkCode::Read}, {40, 2, MarkCode::Replied},
-                      {3, 2, MarkCode::Unread}, {9, 1, MarkCode::Forwarded},
+                     {{12, 3, MarkCode::Read},
+                      {40, 2, MarkCode::Replied},
+                      {3, 2, MarkCode::Unread},
+                      {9, 1, MarkCode::Forwarded},
                       {40, 1, MarkCode::Read}},
-                     "12=001\r\n3=101\r\nx\r\n12=901\r\n40=12\r\n9=3\r\n"},
-        MarksRewrite{"TheLastMarkOfAMessageWins", "5=000\r\n",
+                     "12=001\r\n3=101\r\nx\r\n40=12\r\n9=3\r\n"},
+        MarksRewrite{"TheLastMarkOfAMessageWins",
+                     "5=000\r\n",
                      {{5, 2, MarkCode::Read}, {5, 2, MarkCode::Replied}, {5, 0, MarkCode::Read}},
                      "5=020\r\n"},
-        MarksRewrite{"PositionsPastOneIndexEntry", "",
+        MarksRewrite{"PositionsPastOneIndexEntry",
+                     "",
                      {{7, 70000, MarkCode::Read}},
                      "7=" + std::string(69999, '0') + "1\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -181,6 +181,24 @@ TEST_F(MessageStatusTest, AStatusFileLargerThanThePacketCanNeedIsRefused) {
     }
 }
 
+// A status file that names an area more than once: the marks go into its first line, the one
+// read, and the repetitions go. Rewritten in full each, they grew the file by the whole area
+// for every one, past what the next opening reads, and every mark was lost.
+TEST_F(MessageStatusTest, AnAreaNamedTwiceKeepsOneLineOfItsMarks) {
+    WriteStatus("12=00000\r\n3=11\r\n12=22222\r\n012=3\r\n");
+    ListArea("12");
+    SetMark(1, MarkCode::Read);
+    SaveMessageStatus(ctx);
+    EXPECT_EQ(Status(), "12=01000\r\n3=11\r\n");
+    ListAreaMessages(ctx, packet + ":12");
+    EXPECT_EQ(app.browser.list.Rows()[1].kind, RowKind::ReadMessage);
+
+    // The personal listing's rewrite too.
+    WriteStatus("12=00000\r\n12=22222\r\n");
+    app.browser.list.Clear();
+    EXPECT_EQ(SetMessageMarks(ReadStatusFile(ctx), {{12, 3, MarkCode::Replied}}), "12=00200\r\n");
+}
+
 TEST_F(MessageStatusTest, NothingIsWrittenForAnEmptyListOrAnotherListing) {
     app.browser.list.Clear();
     SaveMessageStatus(ctx);
