@@ -2,7 +2,6 @@
 
 #include <QImage>
 #include <QPixmap>
-#include <cstring>
 #include <map>
 
 #include "shell/baked_pictures.h"
